@@ -1,0 +1,61 @@
+# Small helpers shared by the CMakeLists of the sub-folders.
+
+# Adds every direct sub-folder of DIR that has a CMakeLists.txt, in name order.
+function(tarvex_add_subfolders dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt
+       AND NOT (dir STREQUAL "tests" AND child STREQUAL "support"))
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# tarvex_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [LABELS gl])
+# One GoogleTest program, registered with CTest as one test. Tests never need a display or
+# a sound card: they run on SDL's offscreen video and dummy audio drivers.
+function(tarvex_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    LABELS "${T_LABELS}"
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TARVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARVEX_REALDATA_DIR=${PROJECT_SOURCE_DIR}/../shared/realdata")
+endfunction()
+
+# tarvex_add_fuzz(NAME name SOURCE entry.cpp LIBS lib... CORPUS dir)
+# Every fuzz entry point is built twice over: as a plain program that replays its corpus (a CTest
+# test in every build), and, with TARVEX_FUZZ under clang, as a libFuzzer program.
+function(tarvex_add_fuzz)
+  cmake_parse_arguments(F "" "NAME;SOURCE;CORPUS" "LIBS" ${ARGN})
+  add_executable(${F_NAME}_replay ${F_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/support/ReplayMain.cpp)
+  target_link_libraries(${F_NAME}_replay PRIVATE ${F_LIBS})
+  target_include_directories(${F_NAME}_replay PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  add_test(NAME ${F_NAME}_replay COMMAND ${F_NAME}_replay ${F_CORPUS})
+  set_tests_properties(${F_NAME}_replay PROPERTIES TIMEOUT 300
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  if(TARVEX_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(${F_NAME}_fuzzer ${F_SOURCE})
+    target_compile_options(${F_NAME}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${F_NAME}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${F_NAME}_fuzzer PRIVATE ${F_LIBS})
+    target_include_directories(${F_NAME}_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  endif()
+endfunction()
+
+# tarvex_add_tool(NAME name SOURCES ... LIBS ...): a command-line tool installed beside the demo.
+function(tarvex_add_tool)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+endfunction()

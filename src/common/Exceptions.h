@@ -1,0 +1,22 @@
+#pragma once
+// The system's exception types. Each carries the system's own message text; the message loop hands
+// every escaped exception to the error hook, which logs `what()`.
+#include <stdexcept>
+#include <string>
+
+class Exception : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A stream could not deliver the bytes a reader asked for.
+class EReadError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A text that should be a number is not one.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};

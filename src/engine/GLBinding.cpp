@@ -1,0 +1,100 @@
+#include "engine/GLBinding.h"
+
+#include <cfenv>
+
+#include "common/Exceptions.h"
+#include "platform/System.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <fpu_control.h>
+#endif
+
+TOpenGLTable GL;
+TGLUTable GLU;
+
+namespace {
+template <typename Function>
+void Lookup(void* library, Function& entry, const char* name) {
+    entry = reinterpret_cast<Function>(platform::LibrarySymbol(library, name));
+}
+}  // namespace
+
+void BindOpenGL(const std::string& libraryFileName) {
+    UnbindOpenGL();
+    void* library = platform::LoadLibrary(libraryFileName);
+    if (!library) throw Exception("Could not load OpenGL from " + libraryFileName);
+    GL.Library = library;
+#define TARVEX_GL_FUNCTION(name) Lookup(library, GL.name, #name);
+#include "engine/GLFunctions.inc"
+#undef TARVEX_GL_FUNCTION
+    Lookup(library, GL.ChoosePixelFormat, "ChoosePixelFormat");
+}
+
+void UnbindOpenGL() {
+    void* library = GL.Library;
+    GL = TOpenGLTable{};
+    platform::FreeLibrary(library);
+}
+
+void BindGLU(const std::string& libraryFileName) {
+    UnbindGLU();
+    void* library = platform::LoadLibrary(libraryFileName);
+    if (!library) throw Exception("Could not load GLu from " + libraryFileName);
+    GLU.Library = library;
+#define TARVEX_GLU_FUNCTION(name) Lookup(library, GLU.name, #name);
+#include "engine/GLUFunctions.inc"
+#undef TARVEX_GLU_FUNCTION
+    Lookup(library, GLU.gluErrorUnicodeStringEXT, "gluErrorUnicodeStringEXT");
+}
+
+void UnbindGLU() {
+    void* library = GLU.Library;
+    GLU = TGLUTable{};
+    platform::FreeLibrary(library);
+}
+
+void MaskFloatingPointExceptions() {
+#if defined(__i386__) || defined(__x86_64__)
+    // 0x133F: all six exceptions masked, 64-bit significand, round to nearest.
+    fpu_control_t controlWord = 0x133F;
+    _FPU_SETCW(controlWord);
+#endif
+    std::feclearexcept(FE_ALL_EXCEPT);
+#if defined(__GLIBC__)
+    fedisableexcept(FE_ALL_EXCEPT);
+#endif
+}
+
+void BindingsStartup() {
+    MaskFloatingPointExceptions();
+    try {
+        BindOpenGL(kOpenGLLibraryName);
+    } catch (const Exception&) {
+        // A missing library is not reported; drawing then has no effect.
+    }
+    try {
+        BindGLU(kGLULibraryName);
+    } catch (const Exception&) {
+    }
+}
+
+void BindingsShutdown() {
+    UnbindGLU();
+    UnbindOpenGL();
+}
+
+int BoundOpenGLEntryCount() {
+    int count = 0;
+#define TARVEX_GL_FUNCTION(name) count += GL.name != nullptr;
+#include "engine/GLFunctions.inc"
+#undef TARVEX_GL_FUNCTION
+    return count;
+}
+
+int BoundGLUEntryCount() {
+    int count = 0;
+#define TARVEX_GLU_FUNCTION(name) count += GLU.name != nullptr;
+#include "engine/GLUFunctions.inc"
+#undef TARVEX_GLU_FUNCTION
+    return count + (GLU.gluErrorUnicodeStringEXT != nullptr);
+}

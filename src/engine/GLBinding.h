@@ -1,0 +1,61 @@
+#pragma once
+// The OpenGL 1.1 and GLU binding tables. Every GL and GLU call of the system goes through `GL` and
+// `GLU`, filled at start-up from the system's libraries. The tables are also the test seam: a test
+// fills them with a recorder and checks the exact call sequence without a context.
+//
+// Each entry has the type of the prototype in Mesa's headers; an entry the library does not export
+// stays empty, and nothing tests an entry before calling it.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cwchar>
+#include <string>
+
+struct TOpenGLTable {
+#define TARVEX_GL_FUNCTION(name) decltype(&::name) name = nullptr;
+#include "engine/GLFunctions.inc"
+#undef TARVEX_GL_FUNCTION
+    // The pixel-format chooser. SDL chooses the framebuffer configuration on this platform, so the
+    // entry is filled from the library only if it happens to export one; nothing calls it here.
+    using ChoosePixelFormatFunction = int (*)(void* deviceContext, const void* descriptor);
+    ChoosePixelFormatFunction ChoosePixelFormat = nullptr;
+    void* Library = nullptr;
+};
+
+struct TGLUTable {
+#define TARVEX_GLU_FUNCTION(name) decltype(&::name) name = nullptr;
+#include "engine/GLUFunctions.inc"
+#undef TARVEX_GLU_FUNCTION
+    using ErrorUnicodeStringFunction = const wchar_t* (*)(GLenum errorCode);
+    ErrorUnicodeStringFunction gluErrorUnicodeStringEXT = nullptr;
+    void* Library = nullptr;
+};
+
+extern TOpenGLTable GL;
+extern TGLUTable GLU;
+
+// The library file names bound at start-up.
+inline constexpr const char* kOpenGLLibraryName = "libGL.so.1";
+inline constexpr const char* kGLULibraryName = "libGLU.so.1";
+
+// Unbinds, loads the library and looks up every entry. A library that cannot be loaded raises
+// Exception("Could not load OpenGL from " + file name).
+void BindOpenGL(const std::string& libraryFileName);
+void UnbindOpenGL();
+// The same for GLU; the message is "Could not load GLu from " + file name.
+void BindGLU(const std::string& libraryFileName);
+void UnbindGLU();
+
+// Start-up: masks every floating-point exception, then binds OpenGL and GLU, dropping a failure
+// without a message (the tables then stay empty). Shut-down unbinds in reverse order.
+void BindingsStartup();
+void BindingsShutdown();
+
+// Masks every floating-point exception so that a division by zero yields an infinity or a
+// not-a-number instead of a trap; on x86 also selects the 64-bit x87 significand and rounding
+// to nearest.
+void MaskFloatingPointExceptions();
+
+// Counts the table entries that are filled (for the start-up check and the tests).
+int BoundOpenGLEntryCount();
+int BoundGLUEntryCount();

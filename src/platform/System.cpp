@@ -1,0 +1,54 @@
+#include "platform/System.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace platform {
+
+int64_t PerformanceCounter() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+int64_t PerformanceFrequency() {
+    return 1000000000;
+}
+
+std::string ExecutableFolder() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return {};
+    std::string folder(path, size_t(length));
+    const size_t slash = folder.rfind('/');
+    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
+
+std::string TemporaryDirectory() {
+    std::string folder;
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) folder = tmp;
+    else folder = "/tmp";
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+void* LoadLibrary(const std::string& fileName) {
+    return dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* LibrarySymbol(void* library, const char* name) {
+    return library ? dlsym(library, name) : nullptr;
+}
+
+void FreeLibrary(void* library) {
+    if (library) dlclose(library);
+}
+
+}  // namespace platform

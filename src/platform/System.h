@@ -1,0 +1,27 @@
+#pragma once
+// Operating-system services that need no window: the performance counter, the executable's folder,
+// the temporary directory and loading shared libraries by file name. Nothing here uses SDL, so the
+// console, the bindings and the asset code can build without it.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// A monotonic counter with its frequency in ticks per second.
+int64_t PerformanceCounter();
+int64_t PerformanceFrequency();
+
+// The folder of the running executable, ending in '/'; empty when it cannot be found.
+std::string ExecutableFolder();
+
+// The system's folder for temporary files, ending in '/' (TMPDIR, else /tmp/); empty when the
+// environment names no usable folder.
+std::string TemporaryDirectory();
+
+// Loads a shared library by file name (the search rules of the dynamic loader apply); nullptr on
+// failure. Each successful load adds one reference, each FreeLibrary drops one.
+void* LoadLibrary(const std::string& fileName);
+void* LibrarySymbol(void* library, const char* name);
+void FreeLibrary(void* library);
+
+}  // namespace platform
