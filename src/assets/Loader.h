@@ -1,0 +1,59 @@
+#pragma once
+// The one door through which the demo reads its asset files, from the packed archive or from a
+// folder of loose files.
+//
+// Archive mode: TLoader("data.plk", true). Folder mode: TLoader("data/", false); the folder prefix
+// ends in '/' and asset names are appended to it directly.
+//
+// Used only from the thread that loads the demo; no locking.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Stream.h"
+
+class TMupStream;
+
+class TLoader {
+public:
+    // Seeds the program-wide generator (Randomize) and, in archive mode, reads the archive. A
+    // missing archive leaves the loader usable (every asset is then empty); a file that is not an
+    // archive raises EMupStreamException from here.
+    TLoader(std::string path, bool fromArchive);
+    // Deletes every temporary file made by ExtractToTemp.
+    ~TLoader();
+    TLoader(const TLoader&) = delete;
+    TLoader& operator=(const TLoader&) = delete;
+
+    // Opens the named asset and calls `reader` once with it, positioned at its start; the stream
+    // lives only during the call. Archive mode logs "Loading <name>" and always calls the reader
+    // (an absent member gives an empty stream). Folder mode logs "Unable to load <path><name>" for
+    // a missing file and does not call the reader. Exceptions from the reader reach the caller.
+    void LoadStream(const std::string& assetName, const TStreamReader& reader);
+
+    // Copies the asset to a new temporary file "~" + seven capital letters + `extension` (for
+    // example ".dmf", ".md3") in TempDirectory() and returns its full path. The file is created
+    // exclusively with owner-only permissions (never through an existing file or link); on a name
+    // collision new letters are drawn. A missing asset leaves an empty file. The file lives until
+    // the loader is destroyed.
+    std::string ExtractToTemp(const std::string& assetName, const std::string& extension);
+
+    const std::string& Path() const { return path_; }
+    bool FromArchive() const { return fromArchive_; }
+    // Full paths of the temporary files made so far, in order.
+    const std::vector<std::string>& TempFiles() const { return tempFiles_; }
+
+private:
+    std::string path_;
+    bool fromArchive_;
+    std::unique_ptr<TMupStream> archive_;
+    std::vector<std::string> tempFiles_;
+};
+
+// The system's folder for temporary files, ending in '/'; empty when there is none.
+std::string TempDirectory();
+
+// The program-wide loader. The scene script creates it; the shell resets it at program end.
+// Its temporary files are also deleted when the program ends by exit() or by an exception that
+// escapes main (std::terminate).
+extern std::unique_ptr<TLoader> Loader;
