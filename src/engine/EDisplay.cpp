@@ -1,0 +1,131 @@
+#include "engine/EDisplay.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "common/Exceptions.h"
+#include "engine/EConsole.h"
+#include "engine/EError.h"
+
+TDisplayMode CurrentMode;
+TEDForm* ActiveDisplay = nullptr;
+
+int DisplayTextToInt(const std::string& text) {
+    if (text.empty()) return 0;
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(begin, &end, 10);
+    const bool whole = end != begin && *end == '\0' && text.find_first_of(" \t\n") == std::string::npos;
+    if (!whole || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        throw EConvertError("'" + text + "' is not a valid integer value");
+    return int(value);
+}
+
+TEDForm::TEDForm(const platform::WindowOptions& options) : platform::Window(options) {
+    if (platform::Application* application = platform::Application::Instance())
+        application->OnException = [](const std::exception& error) { HandleException(error); };
+}
+
+TEDForm::~TEDForm() {
+    ReleaseOpenGL();
+    if (ActiveDisplay == this) ActiveDisplay = nullptr;
+}
+
+void TEDForm::InitDisplay() {
+    const platform::DisplaySettingsText settings = platform::ReadDisplaySettings();
+    const size_t comma = settings.Resolution.find(',');
+    const std::string widthText = comma == std::string::npos ? "" : settings.Resolution.substr(0, comma);
+    const std::string heightText =
+        comma == std::string::npos ? settings.Resolution : settings.Resolution.substr(comma + 1);
+    TDisplayMode mode;
+    mode.Width = DisplayTextToInt(widthText);
+    mode.Height = DisplayTextToInt(heightText);
+    mode.BitsPerPixel = DisplayTextToInt(settings.BitsPerPixel);
+    mode.RefreshRate = DisplayTextToInt(settings.RefreshRate);
+    CurrentMode = mode;
+    ActiveDisplay = this;
+    InitOpenGL();
+    Log("Display set to " + widthText + "x" + heightText + " resolution.");
+    Log("  Bit depth is " + settings.BitsPerPixel + " bits per pixel.");
+    Log("  Refresh rate is " + settings.RefreshRate + " Hz.");
+}
+
+void TEDForm::SetupPixelFormat() {
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
+
+void TEDForm::InitOpenGL() {
+    Log("Initializing OpenGL for " + Name() + "...");
+    SetupPixelFormat();
+    // A failure leaves no context; drawing then simply has no effect, as with a driver that
+    // refuses the format.
+    renderContext_.Create(Handle());
+    MakeCurrent();
+}
+
+void TEDForm::MakeCurrent() {
+    if (renderContext_.Created()) renderContext_.MakeCurrent();
+}
+
+void TEDForm::Present() {
+    renderContext_.SwapBuffers();
+}
+
+void TEDForm::ReleaseOpenGL() {
+    Log("Releasing OpenGL resources for " + Name() + "...");
+    if (renderContext_.Created()) {
+        renderContext_.ReleaseCurrent();
+        renderContext_.Release();
+    }
+}
+
+void PresentDisplay() {
+    if (ActiveDisplay) ActiveDisplay->Present();
+}
+
+void SetDisplayMode(int width, int height, int bitsPerPixel, platform::DisplayModes& modes) {
+    using namespace platform;
+    LogFmt("Setting display to %dx%dx%d...", width, height, bitsPerPixel);
+    DisplayModeRecord record;
+    for (int index = 0;; ++index) {
+        const bool found = modes.Enumerate(index, record);
+        if (!found) Log("  Mode not supported? Trying anyway...");
+        if (record.BitsPerPixel == bitsPerPixel && record.Width == width && record.Height == height) {
+            if (modes.Change(record, kModeWidth | kModeHeight | kModeBitsPerPixel | kModeRefreshRate)) {
+                CurrentMode = {width, height, bitsPerPixel, record.RefreshRate};
+                Log("  Successfully changed mode.");
+                return;
+            }
+            Log("  Couldn't set mode.");
+        }
+        if (!found) break;
+    }
+    DisplayModeRecord request;
+    modes.Enumerate(0, request);
+    request.BitsPerPixel = bitsPerPixel;
+    request.Width = width;
+    request.Height = height;
+    if (modes.Change(request, kModeWidth | kModeHeight | kModeBitsPerPixel)) {
+        CurrentMode = {width, height, bitsPerPixel, 0};
+        Log("  Successfully changed mode.");
+        return;
+    }
+    Log("  Ignoring refresh didn't work either.");
+    if (modes.Change(request, kModeBitsPerPixel) && modes.Change(request, kModeWidth | kModeHeight)) {
+        modes.ReturnToDesktopMode();
+        return;
+    }
+    LogFmt("  Please set your display to %dx%dx%d manually.", width, height, bitsPerPixel);
+}
+
+void RestoreDisplay(platform::DisplayModes& modes) {
+    SetDisplayMode(0, 0, 0, modes);
+    CurrentMode = TDisplayMode{};
+    Log("Display has been restored.");
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The window class that renders with OpenGL: it reads the desktop's display values, creates and
+// owns the GL context, presents frames and releases everything when destroyed. The demo window
+// derives from it. The unit also switches display modes with a chain of fall-backs.
+//
+// Thread ownership: only the GUI thread creates, uses and releases the context.
+#include <string>
+
+#include "platform/Display.h"
+#include "platform/GLContext.h"
+#include "platform/Window.h"
+
+struct TDisplayMode {
+    int Width = 0;
+    int Height = 0;
+    int BitsPerPixel = 0;
+    int RefreshRate = 0;
+};
+
+// The display as last read or set; all 0 at start-up.
+extern TDisplayMode CurrentMode;
+
+class TEDForm : public platform::Window {
+public:
+    // Creates the window and makes the application hand every exception that reaches the message
+    // loop to the error hook.
+    explicit TEDForm(const platform::WindowOptions& options);
+    ~TEDForm();
+
+    // Reads the display values, becomes the active display, sets up OpenGL and reports the mode.
+    void InitDisplay();
+    void InitOpenGL();
+    void MakeCurrent();
+    void Present();
+    void ReleaseOpenGL();
+    // Asks for the framebuffer the system draws with: double-buffered RGBA, 24 colour bits, 32 depth
+    // bits (24 where that is all there is), 8 stencil bits. On this platform the context creation
+    // itself chooses the closest configuration, and there are no palette formats.
+    void SetupPixelFormat();
+
+    platform::GLContext& RenderContext() { return renderContext_; }
+
+private:
+    platform::GLContext renderContext_;
+};
+
+// The display window that ran InitDisplay last; PresentDisplay presents it.
+extern TEDForm* ActiveDisplay;
+void PresentDisplay();
+
+// Switches the display to W x H x B with its fall-backs, reporting through the console. The mode
+// source is the system's unless a test passes its own.
+void SetDisplayMode(int width, int height, int bitsPerPixel,
+                    platform::DisplayModes& modes = platform::SystemDisplayModes());
+// Puts the desktop's mode back, clears CurrentMode and reports it.
+void RestoreDisplay(platform::DisplayModes& modes = platform::SystemDisplayModes());
+
+// Converts a decimal text as the display settings need it: empty is 0, anything else that is not
+// a decimal integer raises EConvertError.
+int DisplayTextToInt(const std::string& text);

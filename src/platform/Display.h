@@ -1,0 +1,52 @@
+#pragma once
+// The desktop's display values and display modes. The values come from the desktop mode SDL
+// reports, as text in the form the system keeps them in ("1024,768", "32", "60").
+#include <functional>
+#include <string>
+
+namespace platform {
+
+struct DisplaySettingsText {
+    std::string Resolution;     // "width,height"
+    std::string BitsPerPixel;
+    std::string RefreshRate;    // Hz
+};
+
+// Reads the desktop values; empty texts where the system has no answer (no display).
+DisplaySettingsText ReadDisplaySettings();
+// Tests replace the source of the values (a desktop without the key, odd texts); nullptr restores
+// the real one.
+void SetDisplaySettingsSource(std::function<DisplaySettingsText()> source);
+
+struct DisplayModeRecord {
+    int Width = 0;
+    int Height = 0;
+    int BitsPerPixel = 0;
+    int RefreshRate = 0;
+};
+
+// Which members of a mode record a change request asks for.
+enum DisplayModeFields : unsigned {
+    kModeWidth = 1,
+    kModeHeight = 2,
+    kModeBitsPerPixel = 4,
+    kModeRefreshRate = 8,
+};
+
+// The display modes of the primary display and temporary changes to them.
+class DisplayModes {
+public:
+    virtual ~DisplayModes() = default;
+    // Mode number index; false when there is no such mode.
+    virtual bool Enumerate(int index, DisplayModeRecord& mode) = 0;
+    // Asks for a temporary full-screen change to the named fields of mode.
+    virtual bool Change(const DisplayModeRecord& mode, unsigned fields) = 0;
+    // Puts the display back to the mode the desktop keeps.
+    virtual void ReturnToDesktopMode() = 0;
+};
+
+// The real modes, from SDL. Full screen here never switches the mode (it is a borderless window
+// over the desktop), so a change succeeds only where it asks for what the desktop already runs.
+DisplayModes& SystemDisplayModes();
+
+}  // namespace platform

@@ -1,0 +1,273 @@
+#include "platform/Window.h"
+
+#include <algorithm>
+
+#include "common/Exceptions.h"
+
+namespace platform {
+
+namespace {
+
+ShiftState StateFrom(uint32_t buttons) {
+    ShiftState state;
+    const SDL_Keymod mod = SDL_GetModState();
+    state.Shift = (mod & KMOD_SHIFT) != 0;
+    state.Alt = (mod & KMOD_ALT) != 0;
+    state.Ctrl = (mod & KMOD_CTRL) != 0;
+    state.Left = (buttons & SDL_BUTTON_LMASK) != 0;
+    state.Right = (buttons & SDL_BUTTON_RMASK) != 0;
+    state.Middle = (buttons & SDL_BUTTON_MMASK) != 0;
+    return state;
+}
+
+bool ButtonFrom(uint8_t sdlButton, MouseButton& button) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT: button = MouseButton::Left; return true;
+        case SDL_BUTTON_RIGHT: button = MouseButton::Right; return true;
+        case SDL_BUTTON_MIDDLE: button = MouseButton::Middle; return true;
+        default: return false;
+    }
+}
+
+// Keys that type a control character rather than text.
+bool ControlCharacter(SDL_Keycode key, char& character) {
+    switch (key) {
+        case SDLK_ESCAPE: character = 27; return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: character = 13; return true;
+        case SDLK_BACKSPACE: character = 8; return true;
+        case SDLK_TAB: character = 9; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+Window::Window(const WindowOptions& options) : name_(options.Name) {
+    uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.OpenGL) flags |= SDL_WINDOW_OPENGL;
+    if (options.Sizeable) flags |= SDL_WINDOW_RESIZABLE;
+    if (options.ToolWindow) flags |= SDL_WINDOW_UTILITY;
+    if (options.AlwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    window_ = SDL_CreateWindow(options.Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options.ClientWidth, options.ClientHeight, flags);
+    if (!window_) throw Exception(std::string("Could not create window: ") + SDL_GetError());
+    if (Application* application = Application::Instance()) application->Register(this);
+}
+
+Window::~Window() {
+    if (Application* application = Application::Instance()) application->Unregister(this);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+uint32_t Window::Id() const { return SDL_GetWindowID(window_); }
+
+void Window::Show() {
+    closed_ = false;
+    SDL_ShowWindow(window_);
+}
+
+void Window::Hide() { SDL_HideWindow(window_); }
+
+bool Window::Visible() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
+
+void Window::BringToFront() { SDL_RaiseWindow(window_); }
+
+void Window::SetCaption(const std::string& caption) { SDL_SetWindowTitle(window_, caption.c_str()); }
+
+std::string Window::Caption() const { return SDL_GetWindowTitle(window_); }
+
+void Window::SetBordered(bool bordered) { SDL_SetWindowBordered(window_, bordered ? SDL_TRUE : SDL_FALSE); }
+
+bool Window::Bordered() const {
+    return !fullScreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_BORDERLESS) == 0;
+}
+
+void Window::SetFullScreen(bool fullScreen) {
+    // The desktop's own mode: nothing is switched, which is also what keeps this safe on compositors.
+    SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    fullScreen_ = fullScreen;
+}
+
+bool Window::FullScreen() const { return fullScreen_; }
+
+void Window::Maximize() { SDL_MaximizeWindow(window_); }
+
+void Window::Restore() { SDL_RestoreWindow(window_); }
+
+void Window::Center() {
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void Window::SetPosition(int left, int top) { SDL_SetWindowPosition(window_, left, top); }
+
+void Window::ClientSize(int& width, int& height) const {
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) SDL_GL_GetDrawableSize(window_, &width, &height);
+    else SDL_GetWindowSize(window_, &width, &height);
+}
+
+void Window::OuterSize(int& width, int& height) const {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
+        width += left + right;
+        height += top + bottom;
+    }
+}
+
+bool Window::Close() {
+    if (handlers_.CloseQuery && !handlers_.CloseQuery()) return false;
+    if (handlers_.Close) handlers_.Close();
+    Hide();
+    closed_ = true;
+    return true;
+}
+
+void Window::Dispatch(const SDL_Event& event) {
+    if (handlers_.RawEvent) handlers_.RawEvent(event);
+    switch (event.type) {
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                Close();
+            } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && handlers_.Resize) {
+                int width = 0, height = 0;
+                ClientSize(width, height);
+                handlers_.Resize(width, height);
+            }
+            break;
+        case SDL_KEYDOWN: {
+            // Window managers deliver Alt+F4 as a close request; without one (the offscreen
+            // driver, a bare X server) the key itself asks to close.
+            if (event.key.keysym.sym == SDLK_F4 && (event.key.keysym.mod & KMOD_ALT)) {
+                if (!event.key.repeat) Close();
+                break;
+            }
+            char character = 0;
+            if (ControlCharacter(event.key.keysym.sym, character) && handlers_.KeyPress)
+                handlers_.KeyPress(character);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (handlers_.KeyPress)
+                for (const char* c = event.text.text; *c; ++c) handlers_.KeyPress(*c);
+            break;
+        case SDL_MOUSEBUTTONDOWN: {
+            MouseButton button;
+            if (!ButtonFrom(event.button.button, button)) break;
+            if (event.button.clicks == 2 && button == MouseButton::Left && handlers_.DblClick)
+                handlers_.DblClick();
+            if (handlers_.MouseDown)
+                handlers_.MouseDown(button, StateFrom(SDL_GetMouseState(nullptr, nullptr)), event.button.x,
+                                    event.button.y);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (handlers_.MouseMove) handlers_.MouseMove(StateFrom(event.motion.state), event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONUP: {
+            MouseButton button;
+            if (ButtonFrom(event.button.button, button) && handlers_.MouseUp)
+                handlers_.MouseUp(button, StateFrom(SDL_GetMouseState(nullptr, nullptr)), event.button.x,
+                                  event.button.y);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+void ScreenSize(int& width, int& height) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        width = mode.w;
+        height = mode.h;
+    } else {
+        width = height = 0;
+    }
+}
+
+Application* Application::instance_ = nullptr;
+
+Application::Application() {
+    // Close requests are ours to decide: SDL must not turn the last window's close into a quit.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw Exception(std::string("Could not start the video system: ") + SDL_GetError());
+    instance_ = this;
+}
+
+Application::~Application() {
+    instance_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Application::Register(Window* window) { windows_.push_back(window); }
+
+void Application::Unregister(Window* window) {
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+}
+
+Window* Application::FindWindow(uint32_t windowId) const {
+    for (Window* window : windows_)
+        if (window->Id() == windowId) return window;
+    return nullptr;
+}
+
+void Application::DispatchEvent(const SDL_Event& event) {
+    try {
+        uint32_t windowId = 0;
+        switch (event.type) {
+            case SDL_QUIT:
+                // An interrupt or a session ending: a close request to every window that shows,
+                // the main window last.
+                for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+                    if ((*it)->Visible() || *it == windows_.front()) (*it)->Close();
+                return;
+            case SDL_WINDOWEVENT: windowId = event.window.windowID; break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: windowId = event.key.windowID; break;
+            case SDL_TEXTINPUT: windowId = event.text.windowID; break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: windowId = event.button.windowID; break;
+            case SDL_MOUSEMOTION: windowId = event.motion.windowID; break;
+            case SDL_MOUSEWHEEL: windowId = event.wheel.windowID; break;
+            default: return;
+        }
+        Window* window = FindWindow(windowId);
+        // Keyboard events without a focused window go to the topmost visible one.
+        if (!window && (event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT || event.type == SDL_KEYUP))
+            for (auto it = windows_.rbegin(); it != windows_.rend() && !window; ++it)
+                if ((*it)->Visible()) window = *it;
+        if (window) window->Dispatch(event);
+    } catch (const std::exception& error) {
+        if (OnException) OnException(error);
+    }
+}
+
+void Application::ProcessMessages() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) DispatchEvent(event);
+}
+
+void Application::Run() {
+    while (!terminated_ && !windows_.empty() && !windows_.front()->Closed()) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 15)) {
+            DispatchEvent(event);
+            ProcessMessages();
+        }
+        if (terminated_ || windows_.empty() || windows_.front()->Closed()) break;
+        if (OnIdle) {
+            try {
+                OnIdle();
+            } catch (const std::exception& error) {
+                if (OnException) OnException(error);
+            }
+        }
+    }
+}
+
+}  // namespace platform
