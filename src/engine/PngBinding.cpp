@@ -51,6 +51,10 @@ bool BindPng() {
     TARVEX_PNG_ENTRY(png_set_longjmp_fn)
     TARVEX_PNG_ENTRY(png_set_error_fn)
     TARVEX_PNG_ENTRY(png_set_strip_16)
+    TARVEX_PNG_ENTRY(png_set_read_fn)
+    TARVEX_PNG_ENTRY(png_get_io_ptr)
+    TARVEX_PNG_ENTRY(png_set_interlace_handling)
+    TARVEX_PNG_ENTRY(png_set_gamma)
 #undef TARVEX_PNG_ENTRY
     return true;
 }

@@ -44,6 +44,11 @@ struct TPngTable {
     decltype(&::png_set_longjmp_fn) png_set_longjmp_fn = nullptr;
     decltype(&::png_set_error_fn) png_set_error_fn = nullptr;
     decltype(&::png_set_strip_16) png_set_strip_16 = nullptr;
+    // Reading from memory (the fuzz targets), interlaced files, and gamma correction for display.
+    decltype(&::png_set_read_fn) png_set_read_fn = nullptr;
+    decltype(&::png_get_io_ptr) png_get_io_ptr = nullptr;
+    decltype(&::png_set_interlace_handling) png_set_interlace_handling = nullptr;
+    decltype(&::png_set_gamma) png_set_gamma = nullptr;
 };
 
 extern TPngTable Png;
