@@ -1,5 +1,8 @@
 # Small helpers shared by the CMakeLists of the sub-folders.
 
+set(TARVEX_SKIP_FOLDERS "" CACHE STRING
+  "Sub-folders of tests/, tools/, fuzz/ and bench/ to leave out of the build (a list such as tests/music;bench/music)")
+
 # Adds every direct sub-folder of DIR that has a CMakeLists.txt, in name order.
 function(tarvex_add_subfolders dir)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
@@ -7,7 +10,8 @@ function(tarvex_add_subfolders dir)
   list(SORT children)
   foreach(child ${children})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt
-       AND NOT (dir STREQUAL "tests" AND child STREQUAL "support"))
+       AND NOT (dir STREQUAL "tests" AND child STREQUAL "support")
+       AND NOT "${dir}/${child}" IN_LIST TARVEX_SKIP_FOLDERS)
       add_subdirectory(${dir}/${child})
     endif()
   endforeach()

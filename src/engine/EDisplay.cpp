@@ -53,20 +53,23 @@ void TEDForm::InitDisplay() {
 }
 
 void TEDForm::SetupPixelFormat() {
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    pixelFormat_ = TPixelFormat{};
+    if (!renderContext_.Created()) return;
+    pixelFormat_.ColorBits = renderContext_.ColorBits();
+    pixelFormat_.DepthBits = renderContext_.DepthBits();
+    pixelFormat_.StencilBits = renderContext_.StencilBits();
+    int doubleBuffer = 0;
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
+    pixelFormat_.DoubleBuffer = doubleBuffer != 0;
 }
 
 void TEDForm::InitOpenGL() {
     Log("Initializing OpenGL for " + Name() + "...");
-    SetupPixelFormat();
     // A failure leaves no context; drawing then simply has no effect, as with a driver that
     // refuses the format.
     renderContext_.Create(Handle());
     MakeCurrent();
+    SetupPixelFormat();
 }
 
 void TEDForm::MakeCurrent() {

@@ -33,15 +33,24 @@ public:
     void MakeCurrent();
     void Present();
     void ReleaseOpenGL();
-    // Asks for the framebuffer the system draws with: double-buffered RGBA, 24 colour bits, 32 depth
-    // bits (24 where that is all there is), 8 stencil bits. On this platform the context creation
-    // itself chooses the closest configuration, and there are no palette formats.
+    // Reads back the framebuffer the window system chose for the window: it was asked for when the
+    // window was made (double-buffered RGBA, 24 colour bits, 32 depth bits or 24 where that is all
+    // there is, 8 stencil bits). This platform has no palette formats, so no palette is ever made.
     void SetupPixelFormat();
+
+    struct TPixelFormat {
+        int ColorBits = 0;
+        int DepthBits = 0;
+        int StencilBits = 0;
+        bool DoubleBuffer = false;
+    };
+    const TPixelFormat& PixelFormat() const { return pixelFormat_; }
 
     platform::GLContext& RenderContext() { return renderContext_; }
 
 private:
     platform::GLContext renderContext_;
+    TPixelFormat pixelFormat_;
 };
 
 // The display window that ran InitDisplay last; PresentDisplay presents it.

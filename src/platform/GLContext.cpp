@@ -2,8 +2,7 @@
 
 namespace platform {
 
-namespace {
-void RequestAttributes(int depthBits) {
+void RequestGLAttributes(int depthBits) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -14,18 +13,11 @@ void RequestAttributes(int depthBits) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 }
-}  // namespace
 
 bool GLContext::Create(SDL_Window* window) {
     Release();
     window_ = window;
-    // Ask for 32 depth bits first; most drivers offer 24 only.
-    RequestAttributes(32);
     context_ = SDL_GL_CreateContext(window);
-    if (!context_) {
-        RequestAttributes(24);
-        context_ = SDL_GL_CreateContext(window);
-    }
     if (!context_) return false;
     SDL_GL_MakeCurrent(window_, context_);
     // Tie swaps to the display's refresh where the driver lets us; a refusal is not an error.

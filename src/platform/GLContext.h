@@ -6,6 +6,11 @@
 
 namespace platform {
 
+// Asks for the framebuffer above with depthBits of depth. The window system picks the framebuffer
+// configuration when a window is created, so this runs before each GL window is made.
+void RequestGLAttributes(int depthBits);
+
+// The context of one window; the window's framebuffer was chosen when it was created.
 class GLContext {
 public:
     GLContext() = default;

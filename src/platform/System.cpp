@@ -10,10 +10,19 @@
 
 namespace platform {
 
-int64_t PerformanceCounter() {
+namespace {
+int64_t MonotonicNanoseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+}  // namespace
+
+int64_t PerformanceCounter() {
+    // Counted from the first reading rather than from boot: the frame loop keeps its start time in
+    // seconds as a 32-bit float, which after days of uptime would be off by a good part of a second.
+    static const int64_t base = MonotonicNanoseconds();
+    return MonotonicNanoseconds() - base;
 }
 
 int64_t PerformanceFrequency() {

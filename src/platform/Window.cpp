@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Exceptions.h"
+#include "platform/GLContext.h"
 
 namespace platform {
 
@@ -49,8 +50,21 @@ Window::Window(const WindowOptions& options) : name_(options.Name) {
     if (options.Sizeable) flags |= SDL_WINDOW_RESIZABLE;
     if (options.ToolWindow) flags |= SDL_WINDOW_UTILITY;
     if (options.AlwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-    window_ = SDL_CreateWindow(options.Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options.ClientWidth, options.ClientHeight, flags);
+    auto create = [&] {
+        return SDL_CreateWindow(options.Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                options.ClientWidth, options.ClientHeight, flags);
+    };
+    if (options.OpenGL) {
+        // 32 depth bits where the system offers them; most offer 24 only.
+        RequestGLAttributes(32);
+        window_ = create();
+        if (!window_) {
+            RequestGLAttributes(24);
+            window_ = create();
+        }
+    } else {
+        window_ = create();
+    }
     if (!window_) throw Exception(std::string("Could not create window: ") + SDL_GetError());
     if (Application* application = Application::Instance()) application->Register(this);
 }

@@ -1,0 +1,101 @@
+#include "shell/CommandLine.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool ParseSeconds(const char* text, float& seconds) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < 0) return false;
+    seconds = float(value);
+    return true;
+}
+
+bool ParseSeed(const char* text, uint32_t& seed) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE || value > 0xFFFFFFFFull || text[0] == '-') return false;
+    seed = uint32_t(value);
+    return true;
+}
+
+}  // namespace
+
+const char* UsageText() {
+    return "usage: tarvex [options]\n"
+           "  --no-dialog         start at once, without the setup dialog\n"
+           "  --window            play in a 640 x 384 window\n"
+           "  --fullscreen        play full screen (a borderless window over the desktop)\n"
+           "  --quit-after SECS   end as Escape would, at that demo time\n"
+           "  --print-console     echo console lines to standard error\n"
+           "  --data DIR          read the assets from a folder instead of the archive\n"
+           "  --archive FILE      read the assets from another archive than data.plk\n"
+           "  --seed N            seed the random generator with N (reproducible runs)\n"
+           "  --help              show this text\n"
+           "  --version           show the version\n";
+}
+
+bool ParseCommandLine(int argc, const char* const* argv, TCommandLine& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                error = std::string("tarvex: ") + name + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (argument == "--no-dialog") {
+            options.NoDialog = true;
+        } else if (argument == "--window") {
+            options.FullScreen = false;
+        } else if (argument == "--fullscreen") {
+            options.FullScreen = true;
+        } else if (argument == "--quit-after") {
+            const char* text = value("--quit-after");
+            if (!text) return false;
+            if (!ParseSeconds(text, options.QuitAfterSeconds)) {
+                error = std::string("tarvex: --quit-after takes a number of seconds, not '") + text + "'";
+                return false;
+            }
+        } else if (argument == "--print-console") {
+            options.PrintConsole = true;
+        } else if (argument == "--data") {
+            const char* text = value("--data");
+            if (!text) return false;
+            options.DataFolder = text;
+            if (options.DataFolder.empty()) {
+                error = "tarvex: --data needs a folder";
+                return false;
+            }
+            if (options.DataFolder.back() != '/') options.DataFolder += '/';
+        } else if (argument == "--archive") {
+            const char* text = value("--archive");
+            if (!text) return false;
+            options.ArchiveFile = text;
+        } else if (argument == "--seed") {
+            const char* text = value("--seed");
+            if (!text) return false;
+            uint32_t seed = 0;
+            if (!ParseSeed(text, seed)) {
+                error = std::string("tarvex: --seed takes a whole number from 0 to 4294967295, not '") + text + "'";
+                return false;
+            }
+            options.Seed = seed;
+        } else if (argument == "--help" || argument == "-h") {
+            options.Help = true;
+        } else if (argument == "--version") {
+            options.Version = true;
+        } else {
+            error = "tarvex: unknown option '" + argument + "' (see --help)";
+            return false;
+        }
+    }
+    return true;
+}

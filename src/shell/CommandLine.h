@@ -1,0 +1,21 @@
+#pragma once
+// The command line of the demo: every option is optional; without any, the setup dialog decides.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct TCommandLine {
+    bool NoDialog = false;
+    std::optional<bool> FullScreen;        // --fullscreen / --window
+    float QuitAfterSeconds = -1.0f;        // --quit-after SECONDS; negative for never
+    bool PrintConsole = false;             // --print-console
+    std::string DataFolder;                // --data DIR: folder mode instead of the archive
+    std::string ArchiveFile = "data.plk";  // --archive FILE
+    std::optional<uint32_t> Seed;          // --seed N
+    bool Help = false;
+    bool Version = false;
+};
+
+// Parses argv. On bad usage returns false with one line for standard error in `error`.
+bool ParseCommandLine(int argc, const char* const* argv, TCommandLine& options, std::string& error);
+const char* UsageText();

@@ -1,0 +1,228 @@
+#include "shell/Main.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "assets/Loader.h"
+#include "effects/effects.h"
+#include "engine/EConsole.h"
+#include "engine/EUtils.h"
+#include "engine/GLBinding.h"
+#include "music/xt32play.h"
+#include "shell/startup.h"
+
+bool QuitRequested = false;
+bool LoopFinished = false;
+bool ViewReady = false;
+bool CameraMoveMode = false;
+float DemoTime = 0;
+float StartSeconds = 0;
+float FrameRate = 0;
+std::unique_ptr<TDmf> Music;
+TTarvexForm* TarvexForm = nullptr;
+
+namespace {
+
+constexpr float kFieldOfViewDegrees = 45.0f;
+constexpr double kNearPlane = 0.001;
+constexpr double kFarPlane = 40.0;
+
+int RoundHalfEven(double value) {
+    return int(std::nearbyint(value));
+}
+
+// The user's decimal separator, looked up without changing the program's own locale (the parsers
+// of the tools and parameter texts rely on the C locale's '.').
+std::string UserDecimalSeparator() {
+    static const std::string separator = [] {
+        std::string result = ".";
+        if (locale_t user = newlocale(LC_NUMERIC_MASK, "", locale_t(0))) {
+            if (const char* radix = nl_langinfo_l(RADIXCHAR, user); radix && *radix) result = radix;
+            freelocale(user);
+        }
+        return result;
+    }();
+    return separator;
+}
+
+std::string FormatTwoDecimals(float value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", double(value));
+    std::string result = text;
+    const std::string& separator = UserDecimalSeparator();
+    if (separator != ".")
+        if (const size_t point = result.find('.'); point != std::string::npos) result.replace(point, 1, separator);
+    return result;
+}
+
+}  // namespace
+
+TViewport LetterboxViewport(int width, int height) {
+    int viewWidth = RoundHalfEven(double(height) * double(kViewAspect));
+    int viewHeight = height;
+    if (viewWidth > width + 1) {
+        viewWidth = width;
+        viewHeight = RoundHalfEven(double(width) / double(kViewAspect));
+    }
+    return {(width - viewWidth) / 2, (height - viewHeight) / 2, viewWidth, viewHeight};
+}
+
+std::string FrameCaption(float frameRate, float demoTime) {
+    return "Tarvex - " + FormatTwoDecimals(frameRate) + " fps" + FormatTwoDecimals(demoTime) + " s";
+}
+
+TTarvexForm::TTarvexForm()
+    : TEDForm([] {
+          platform::WindowOptions options;
+          options.Caption = "Tarvex";
+          options.Name = "TarvexForm";
+          options.ClientWidth = kDesignClientWidth;
+          options.ClientHeight = kDesignClientHeight;
+          options.Sizeable = true;
+          return options;
+      }()) {
+    TarvexForm = this;
+    auto& handlers = Handlers();
+    handlers.KeyPress = [this](char character) { FormKeyPress(character); };
+    handlers.CloseQuery = [this] { return FormCloseQuery(); };
+    handlers.Close = [this] { FormClose(); };
+    handlers.Resize = [this](int, int) { FormResize(); };
+    handlers.DblClick = [this] { FormDblClick(); };
+}
+
+TTarvexForm::~TTarvexForm() {
+    if (TarvexForm == this) TarvexForm = nullptr;
+}
+
+void TTarvexForm::InitDemo(bool fullScreen) {
+    if (fullScreen) {
+        SetPosition(0, 0);
+        SetFullScreen(true);
+        InitDisplay();
+        platform::ShowCursor(false);
+    } else {
+        InitDisplay();
+    }
+    int width = 0, height = 0;
+    ClientSize(width, height);
+    SetupViewport(width, height);
+
+    GL.glEnable(GL_TEXTURE_2D);
+    GL.glEnable(GL_LIGHTING);
+    GL.glEnable(GL_LIGHT0);
+    const GLfloat lightPosition[4] = {0, 0, 0, 1};
+    const GLfloat lightDiffuse[4] = {2, 2, 2, 1};
+    GL.glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
+    GL.glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
+    GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    GL.glEnable(GL_BLEND);
+    GL.glDisable(GL_DEPTH_TEST);
+    GL.glShadeModel(GL_SMOOTH);
+    GL.glLoadIdentity();
+    PresentDisplay();
+    ViewReady = true;
+}
+
+void TTarvexForm::SetupViewport(int width, int height) {
+    const TViewport view = LetterboxViewport(width, height);
+    GL.glViewport(view.X, view.Y, view.Width, view.Height);
+    GL.glMatrixMode(GL_PROJECTION);
+    GL.glLoadIdentity();
+    GLU.gluPerspective(kFieldOfViewDegrees, kViewAspect, kNearPlane, kFarPlane);
+    GL.glMatrixMode(GL_MODELVIEW);
+    GL.glLoadIdentity();
+}
+
+int TTarvexForm::LoadStepCount() const {
+    return LoadCounter;
+}
+
+void TTarvexForm::LoadDemoData(bool fromArchive) {
+    LoadCounter = 0;
+    EffectList = std::make_unique<TEffectList>();
+    Loader = fromArchive ? std::make_unique<TLoader>(ArchiveFileName, true)
+                         : std::make_unique<TLoader>(DataFolder, false);
+    ++LoadCounter;
+    Music = std::make_unique<TDmf>();
+    ++LoadCounter;
+}
+
+void TTarvexForm::Go() {
+    MainLoop();
+    Log("mainloop leave");
+}
+
+void TTarvexForm::MainLoop() {
+    int64_t previousSample = ReadCounter();
+    if (Music) Music->PlaySong();
+    StartSeconds = float((long double)ReadCounter() / (long double)CounterFrequency);
+    while (!QuitRequested) {
+        DemoTime = float((long double)ReadCounter() / (long double)CounterFrequency - (long double)StartSeconds);
+        if (DemoTime > kFadeStartSeconds && Music && Music->MasterVolume.load() > 0)
+            Music->MasterVolume.store(uint8_t(Music->MasterVolume.load() - 1));
+        if (DemoTime > kDemoEndSeconds) Close();
+        GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        GL.glLoadIdentity();
+        if (EffectList) UpdateAndRenderEffects(*EffectList, DemoTime);
+        PresentDisplay();
+        ClockSource().FramePresented();
+        FrameRate = 1.0f / SecondsSince(previousSample);
+        previousSample = ReadCounter();
+        SetCaption(FrameCaption(FrameRate, DemoTime));
+        if (QuitAfterSeconds >= 0 && DemoTime >= QuitAfterSeconds) QuitRequested = true;
+        if (platform::Application* application = platform::Application::Instance())
+            application->ProcessMessages();
+    }
+    if (Music) Music->StopSong();
+    DemoTime = 0;
+    LoopFinished = true;
+}
+
+void TTarvexForm::DeInitDemo() {
+    EffectList.reset();
+    RestoreDisplay();
+    Log("Stopping BASS");
+    Log("Freeing BASS");
+}
+
+void TTarvexForm::FormKeyPress(char character) {
+    if (character == 27) QuitRequested = true;
+    if (character == 32) CameraMoveMode = !CameraMoveMode;
+}
+
+bool TTarvexForm::FormCloseQuery() {
+    if (LoopFinished) return true;
+    QuitRequested = true;
+    return false;
+}
+
+void TTarvexForm::FormClose() {
+    DeInitDemo();
+    platform::ShowCursor(true);
+}
+
+bool TTarvexForm::FormCanResize(int, int) {
+    return true;
+}
+
+void TTarvexForm::FormResize() {
+    if (!ViewReady) return;
+    int width = 0, height = 0;
+    ClientSize(width, height);
+    SetupViewport(width, height);
+}
+
+void TTarvexForm::FormDblClick() {
+    if (Bordered()) {
+        SetFullScreen(true);
+        platform::ShowCursor(false);
+    } else {
+        SetFullScreen(false);
+        SetBordered(true);
+        Restore();
+        platform::ShowCursor(true);
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The demo window: the window in which the timeline plays, its view set-up, the frame loop that
+// turns the clock into the demo time and draws the active effects, and its keyboard and window
+// handlers.
+//
+// Thread ownership: everything here runs on the GUI thread, which also owns the GL context. The
+// music is mixed on the audio thread; the only value the frame loop shares with it without the
+// player's lock is the atomic MasterVolume.
+#include <memory>
+#include <string>
+
+#include "engine/EDisplay.h"
+
+class TDmf;
+
+// Shared state of the demo window (one instance each).
+extern bool QuitRequested;   // the frame loop ends before its next frame
+extern bool LoopFinished;    // the frame loop has ended; the window may now close
+extern bool ViewReady;       // InitDemo has run; resizing may now touch OpenGL
+extern bool CameraMoveMode;  // mouse drags move the camera instead of turning it; Space toggles
+extern float DemoTime;       // seconds since the timeline started
+extern float StartSeconds;   // the clock in seconds when the timeline started
+extern float FrameRate;      // frames per second of the last frame
+// The module player, made by the scene script.
+extern std::unique_ptr<TDmf> Music;
+
+inline constexpr float kViewAspect = 1.7f;
+inline constexpr float kFadeStartSeconds = 218.0f;  // the music fades out from here, a step per frame
+inline constexpr float kDemoEndSeconds = 224.0f;    // the first frame past this is the last
+inline constexpr int kDesignClientWidth = 640;
+inline constexpr int kDesignClientHeight = 384;
+
+struct TViewport {
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
+// The letterboxed view with the aspect ratio 1.7 for a client area of width x height. The view may
+// be one pixel wider than the window before it switches to fitting the width.
+TViewport LetterboxViewport(int width, int height);
+
+// "Tarvex - 59.94 fps12.34 s": the frame rate and the demo time with two decimals each, in the
+// user's decimal separator.
+std::string FrameCaption(float frameRate, float demoTime);
+
+class TTarvexForm : public TEDForm {
+public:
+    // Created hidden: client area 640 x 384, caption "Tarvex", sizeable, centred.
+    TTarvexForm();
+    ~TTarvexForm();
+
+    void InitDemo(bool fullScreen);
+    // Sets the letterboxed viewport and the perspective for a client area of width x height.
+    void SetupViewport(int width, int height);
+    // Builds the timeline: the scene script. fromArchive chooses "data.plk" or the data folder.
+    void LoadDemoData(bool fromArchive);
+    // Runs the frame loop to its end, then writes "mainloop leave".
+    void Go();
+    void MainLoop();
+    void DeInitDemo();
+
+    // Handlers.
+    void FormKeyPress(char character);
+    bool FormCloseQuery();
+    void FormClose();
+    bool FormCanResize(int newWidth, int newHeight);
+    void FormResize();
+    void FormDblClick();
+
+    // The --quit-after option: end as Escape would at the first frame at or past this demo time;
+    // negative for never.
+    float QuitAfterSeconds = -1.0f;
+    // Where the assets come from: the archive file, or the folder prefix in folder mode.
+    bool UseArchive = true;
+    std::string ArchiveFileName = "data.plk";
+    std::string DataFolder = "data/";
+    // Load steps counted by the last LoadDemoData.
+    int LoadStepCount() const;
+};
+
+// The one demo window of the program, while it exists.
+extern TTarvexForm* TarvexForm;

@@ -1,0 +1,40 @@
+#include "shell/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(CommandLine, ReadsEveryOption) {
+    const char* argv[] = {"tarvex", "--no-dialog", "--window", "--quit-after", "2.5", "--print-console",
+                          "--data", "assets", "--archive", "other.plk", "--seed", "4294967295"};
+    TCommandLine options;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(int(std::size(argv)), argv, options, error)) << error;
+    EXPECT_TRUE(options.NoDialog);
+    ASSERT_TRUE(options.FullScreen.has_value());
+    EXPECT_FALSE(*options.FullScreen);
+    EXPECT_FLOAT_EQ(options.QuitAfterSeconds, 2.5f);
+    EXPECT_TRUE(options.PrintConsole);
+    EXPECT_EQ(options.DataFolder, "assets/");
+    EXPECT_EQ(options.ArchiveFile, "other.plk");
+    EXPECT_EQ(options.Seed, 4294967295u);
+}
+
+TEST(CommandLine, RefusesBadUsageWithOneLine) {
+    const std::vector<std::vector<const char*>> cases = {
+        {"tarvex", "--bogus"},
+        {"tarvex", "--quit-after"},
+        {"tarvex", "--quit-after", "soon"},
+        {"tarvex", "--quit-after", "-1"},
+        {"tarvex", "--seed", "-3"},
+        {"tarvex", "--seed", "4294967296"},
+        {"tarvex", "--data"},
+    };
+    for (const auto& argv : cases) {
+        TCommandLine options;
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(int(argv.size()), argv.data(), options, error)) << argv[1];
+        EXPECT_EQ(error.rfind("tarvex: ", 0), 0u) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}

@@ -1,0 +1,75 @@
+// The real program, started with no display on SDL's offscreen driver.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RunResult {
+    int ExitStatus = -1;
+    std::vector<std::string> ErrorLines;
+};
+
+RunResult RunTarvex(const std::string& arguments) {
+    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " TARVEX_EXECUTABLE " " +
+                                arguments + " 2>&1 >/dev/null";
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        result.ErrorLines.push_back(text);
+    }
+    const int status = pclose(pipe);
+    result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& wanted) {
+    for (const std::string& line : lines)
+        if (line == wanted) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(Program, HeadlessRunPrintsItsConsoleAndEndsCleanly) {
+    const std::filesystem::path errorLog = std::filesystem::path(TARVEX_EXECUTABLE).parent_path() / "fuckedup.log";
+    std::filesystem::remove(errorLog);
+    // An error log left in the working directory by an earlier run is removed at start-up.
+    { std::ofstream("fuckedup.log") << "old\r\n"; }
+
+    const RunResult run = RunTarvex("--no-dialog --window --quit-after 2 --print-console");
+
+    EXPECT_EQ(run.ExitStatus, 0);
+    ASSERT_FALSE(run.ErrorLines.empty());
+    EXPECT_EQ(run.ErrorLines.front(), "*** PLOSK DEMO ZOTPEL V1");
+    for (const char* line : {"Initializing OpenGL for TarvexForm...", "mainloop leave", "Deleting console..."})
+        EXPECT_TRUE(Contains(run.ErrorLines, line)) << line;
+    int displayLines = 0;
+    for (const std::string& line : run.ErrorLines) {
+        displayLines += line.rfind("Display set to ", 0) == 0 && line.find(" resolution.") != std::string::npos;
+        displayLines += line.rfind("  Bit depth is ", 0) == 0;
+        displayLines += line.rfind("  Refresh rate is ", 0) == 0;
+    }
+    EXPECT_EQ(displayLines, 3);
+    EXPECT_EQ(run.ErrorLines.back(), "Deleting console...");
+    EXPECT_FALSE(std::filesystem::exists("fuckedup.log"));
+    EXPECT_FALSE(std::filesystem::exists(errorLog));
+}
+
+TEST(Program, HelpVersionAndBadUsage) {
+    EXPECT_EQ(RunTarvex("--help").ExitStatus, 0);
+    EXPECT_EQ(RunTarvex("--version").ExitStatus, 0);
+    const RunResult bad = RunTarvex("--frobnicate");
+    EXPECT_EQ(bad.ExitStatus, 2);
+    ASSERT_EQ(bad.ErrorLines.size(), 1u);
+    EXPECT_EQ(bad.ErrorLines[0], "tarvex: unknown option '--frobnicate' (see --help)");
+}
