@@ -139,6 +139,7 @@ public:
     bool Looped = false;
     bool Is16Bit = false;
     bool Stereo = false;
+    bool Packed = false;  // how the file stored it; playback does not care
     std::unique_ptr<uint8_t[]> Buffer;
     uint8_t* Data = nullptr;  // Buffer + kSampleGuardBytes
     std::array<int32_t, kDmfMaxJumpPoints> JumpPoints;  // bytes from Data, -1 for none

@@ -317,6 +317,7 @@ void ReadSampleData(ByteReader& file, TDmf& dmf, const std::vector<SampleHeader>
         sample.Looped = header.Flags & kSampleFlagLooped;
         sample.Is16Bit = header.Flags & kSampleFlag16Bit;
         sample.Stereo = header.Flags & kSampleFlagStereo;
+        sample.Packed = header.Flags & kSampleFlagPacked;
         sample.SetName(header.Name);
     }
 }
