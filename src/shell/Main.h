@@ -49,13 +49,14 @@ class TTarvexForm : public TEDForm {
 public:
     // Created hidden: client area 640 x 384, caption "Tarvex", sizeable, centred.
     TTarvexForm();
-    ~TTarvexForm();
+    virtual ~TTarvexForm();
 
     void InitDemo(bool fullScreen);
     // Sets the letterboxed viewport and the perspective for a client area of width x height.
     void SetupViewport(int width, int height);
     // Builds the timeline: the scene script. fromArchive chooses "data.plk" or the data folder.
-    void LoadDemoData(bool fromArchive);
+    // Virtual so a test can stand in a timeline of its own.
+    virtual void LoadDemoData(bool fromArchive);
     // Runs the frame loop to its end, then writes "mainloop leave".
     void Go();
     void MainLoop();

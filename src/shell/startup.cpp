@@ -150,7 +150,7 @@ TStartupForm::TStartupForm()
 }
 
 TStartupForm::~TStartupForm() {
-    StopLoaderThread();
+    loaderThread_.reset();
     if (platform::Application* application = platform::Application::Instance()) application->OnIdle = nullptr;
     context_.MakeCurrent();
     ImGui::SetCurrentContext(gui_);
@@ -366,38 +366,52 @@ void TStartupForm::Button2Click() {
     Close();
 }
 
-void TStartupForm::RunLoaderThread() {
+void TLoaderThread::Start() {
+    abandoned_ = false;
+    thread_ = std::thread([this] { Execute(); });
+}
+
+void TLoaderThread::WaitFor() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void TLoaderThread::Abandon() {
+    abandoned_ = true;
+    WaitFor();
+}
+
+void TLoaderThread::Execute() {
     // The GUI thread is busy with the scene script and processes no messages, so this thread owns
-    // the dialog's context and redraws the gauge whenever the step count moves.
-    context_.MakeCurrent();
+    // the dialog's context until loading is done.
+    form_.DialogContext().MakeCurrent();
     int32_t lastShown = 0;
     do {
         const int32_t counter = LoadCounter.load(std::memory_order_relaxed);
         if (counter != lastShown) {
-            GaugeProgress = GaugeProgressFor(counter);
-            ImGui::SetCurrentContext(gui_);
-            ImGui_ImplOpenGL2_NewFrame();
-            ImGuiIO& io = ImGui::GetIO();
-            io.DisplaySize = At(kDialogClientWidth, kDialogClientHeight);
-            io.DeltaTime = 1.0f / 60.0f;
-            BuildFrame();
-            int width = 0, height = 0;
-            ClientSize(width, height);
-            GL.glViewport(0, 0, width, height);
-            GL.glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
-            context_.SwapBuffers();
+            form_.DrawProgressFromLoaderThread(counter);
             lastShown = counter;
         }
         std::this_thread::yield();
-    } while (!LoadingDone.load() && !abandonLoaderThread_.load());
-    context_.ReleaseCurrent();
+    } while (!LoadingDone.load() && !abandoned_.load());
+    form_.DialogContext().ReleaseCurrent();
 }
 
-void TStartupForm::StopLoaderThread() {
-    if (!loaderThread_.joinable()) return;
-    abandonLoaderThread_ = true;
-    loaderThread_.join();
+void TStartupForm::DrawProgressFromLoaderThread(int32_t counter) {
+    GaugeProgress = GaugeProgressFor(counter);
+    ImGui::SetCurrentContext(gui_);
+    ImGui_ImplOpenGL2_NewFrame();
+    // The platform side of the GUI library is not asked here: it reads input state that belongs to
+    // the GUI thread, and the gauge needs none.
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = At(kDialogClientWidth, kDialogClientHeight);
+    io.DeltaTime = 1.0f / 60.0f;
+    BuildFrame();
+    int width = 0, height = 0;
+    ClientSize(width, height);
+    GL.glViewport(0, 0, width, height);
+    GL.glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    context_.SwapBuffers();
 }
 
 void TStartupForm::RunGo() {
@@ -422,12 +436,13 @@ void TStartupForm::RunGo() {
     // Hand the dialog's context to the progress thread: a context is current on one thread at most.
     context_.ReleaseCurrent();
     demoWindow_->MakeCurrent();
-    abandonLoaderThread_ = false;
-    loaderThread_ = std::thread([this] { RunLoaderThread(); });
+    loaderThread_ = std::make_unique<TLoaderThread>(*this);
+    loaderThread_->Start();
 
     demoWindow_->LoadDemoData(demoWindow_->UseArchive);
     LoadingDone = true;
-    loaderThread_.join();
+    loaderThread_->WaitFor();
+    loaderThread_.reset();
     Hide();
     demoWindow_->MakeCurrent();
     demoWindow_->Go();
@@ -444,7 +459,7 @@ void TStartupForm::Button1Click() {
         const bool loading = !LoadingDone.load();
         if (loading) {
             // The dialog stays up without its panel; closing it ends the program.
-            StopLoaderThread();
+            loaderThread_.reset();
             HandleException(error);
             ExitStatus = 1;
             if (EndOnLoadingFailure) Close();

@@ -57,6 +57,31 @@ inline constexpr TColor kButtonColor{225, 225, 225};
 // The dialog's 400 x 320 picture, drawn by the program itself: RGBA rows, top row first.
 std::vector<uint8_t> GenerateDialogPicture();
 
+class TStartupForm;
+
+// The progress thread: lives from just before the scene script runs until LoadingDone is set, and
+// redraws the dialog's gauge itself whenever LoadCounter moves. It does not sleep between passes.
+class TLoaderThread {
+public:
+    explicit TLoaderThread(TStartupForm& form) : form_(form) {}
+    ~TLoaderThread() { Abandon(); }
+    TLoaderThread(const TLoaderThread&) = delete;
+    TLoaderThread& operator=(const TLoaderThread&) = delete;
+
+    void Start();
+    // Waits for the thread to see LoadingDone and end.
+    void WaitFor();
+    // Ends the thread without LoadingDone (loading failed, or the program is ending).
+    void Abandon();
+
+private:
+    void Execute();
+
+    TStartupForm& form_;
+    std::thread thread_;
+    std::atomic<bool> abandoned_{false};
+};
+
 class TStartupForm : public platform::Window {
 public:
     TStartupForm();
@@ -90,10 +115,12 @@ public:
     enum class Focus { Fullscreen, Go, Quit };
     Focus FocusedControl() const { return focus_; }
 
+    // The progress thread's drawing: the gauge at the position for counter, on the calling thread.
+    void DrawProgressFromLoaderThread(int32_t counter);
+    platform::GLContext& DialogContext() { return context_; }
+
 private:
     void RunGo();
-    void RunLoaderThread();
-    void StopLoaderThread();
     void HandleKey(const SDL_Event& event);
     void BuildFrame();
     void DrawGauge();
@@ -109,6 +136,5 @@ private:
     bool quitPressed_ = false;
     bool goStarted_ = false;
     Focus focus_ = Focus::Fullscreen;
-    std::thread loaderThread_;
-    std::atomic<bool> abandonLoaderThread_{false};
+    std::unique_ptr<TLoaderThread> loaderThread_;
 };

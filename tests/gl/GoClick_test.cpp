@@ -1,0 +1,121 @@
+// The setup dialog's two buttons, end to end on the offscreen driver: Quit before Go, Go through a
+// whole (short) run, and the way out after an exception in the frame loop.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "assets/Loader.h"
+#include "common/Exceptions.h"
+#include "effects/effects.h"
+#include "engine/EConsole.h"
+#include "engine/EError.h"
+#include "engine/EUtils.h"
+#include "engine/GLBinding.h"
+#include "music/xt32play.h"
+#include "shell/Main.h"
+#include "shell/startup.h"
+
+namespace {
+
+class FailingEffect : public TEffect {
+public:
+    void Render(float time) override {
+        if (time >= 0.5f) throw Exception("effect failed on purpose");
+    }
+};
+
+// A demo window whose timeline fails half a second in.
+class FailingTarvexForm : public TTarvexForm {
+public:
+    void LoadDemoData(bool fromArchive) override {
+        TTarvexForm::LoadDemoData(fromArchive);
+        auto effect = std::make_unique<FailingEffect>();
+        effect->StartTime = 0;
+        effect->EndTime = 100;
+        EffectList->Add(std::move(effect));
+    }
+};
+
+template <typename DemoWindow>
+class GoClickTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BindingsStartup();
+        ConsoleStartup();
+        ErrorStartup();
+        SetClockSource(std::make_unique<TFixedStepClock>(20.0));
+        application_ = std::make_unique<platform::Application>();
+        dialog_ = std::make_unique<TStartupForm>();
+        demo_ = std::make_unique<DemoWindow>();
+        dialog_->SetDemoWindow(demo_.get());
+        dialog_->FullscreenChecked = false;
+        demo_->ArchiveFileName = "no-such-archive.plk";
+        LoopFinished = false;
+        QuitRequested = false;
+        LoadCounter = 0;
+        dialog_->Show();
+    }
+    void TearDown() override {
+        demo_.reset();
+        dialog_.reset();
+        application_.reset();
+        EffectList.reset();
+        Music.reset();
+        Loader.reset();
+        SetClockSource(nullptr);
+        ErrorShutdown();
+        BindingsShutdown();
+    }
+
+    std::unique_ptr<platform::Application> application_;
+    std::unique_ptr<TStartupForm> dialog_;
+    std::unique_ptr<DemoWindow> demo_;
+};
+
+using NormalRun = GoClickTest<TTarvexForm>;
+using FailingRun = GoClickTest<FailingTarvexForm>;
+
+}  // namespace
+
+TEST_F(NormalRun, QuitBeforeGoLoadsNothingAndNeverShowsTheDemo) {
+    dialog_->Button2Click();
+    EXPECT_TRUE(dialog_->Closed());
+    EXPECT_FALSE(demo_->Visible());
+    EXPECT_EQ(Loader, nullptr);
+    EXPECT_EQ(EffectList, nullptr);
+    EXPECT_EQ(dialog_->ExitStatus, 0);
+}
+
+TEST_F(NormalRun, GoLoadsPlaysAndClosesTheDialog) {
+    demo_->QuitAfterSeconds = 1.0f;
+    dialog_->Button1Click();
+    EXPECT_TRUE(LoadingDone);
+    EXPECT_GT(LoadCounter.load(), 0);
+    EXPECT_TRUE(LoopFinished);
+    EXPECT_TRUE(dialog_->Closed());
+    EXPECT_FALSE(dialog_->PanelVisible);
+    EXPECT_EQ(dialog_->ExitStatus, 0);
+    EXPECT_EQ(Console().Lines().back(), "mainloop leave");
+    // Pressing Go again does nothing: the run is over.
+    const size_t lines = Console().Count();
+    dialog_->Button1Click();
+    EXPECT_EQ(Console().Count(), lines);
+}
+
+TEST_F(FailingRun, AnExceptionInTheFrameLoopEndsTheRunWithTheErrorLog) {
+    const std::string errorLog = ErrorLogPath();
+    std::filesystem::remove(errorLog);
+    dialog_->Button1Click();
+    EXPECT_EQ(dialog_->ExitStatus, 1);
+    EXPECT_TRUE(dialog_->Closed());
+    EXPECT_EQ(Console().Lines().back(), "effect failed on purpose");
+    ASSERT_TRUE(std::filesystem::exists(errorLog));
+    std::ifstream file(errorLog, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str().rfind("*** PLOSK DEMO ZOTPEL V1\r\n", 0), 0u);
+    EXPECT_NE(text.str().find("effect failed on purpose\r\n"), std::string::npos);
+    std::filesystem::remove(errorLog);
+}
