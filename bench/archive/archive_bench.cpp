@@ -130,10 +130,13 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration) {
+                realTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+                cpuTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<std::string, double> realTimes, cpuTimes;
 };
 
 }  // namespace
@@ -143,11 +146,14 @@ int main(int argc, char** argv) {
     Archive();
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto extract = reporter.times.find("ExtractEveryMember");
-    const auto raw = reporter.times.find("RawZlibInflate");
-    if (extract != reporter.times.end() && raw != reporter.times.end() && raw->second > 0) {
+    // CPU time is the steadier measure on a shared machine; wall time is printed beside it.
+    for (auto* times : {&reporter.cpuTimes, &reporter.realTimes}) {
+        const auto extract = times->find("ExtractEveryMember");
+        const auto raw = times->find("RawZlibInflate");
+        if (extract == times->end() || raw == times->end() || raw->second <= 0) continue;
         const double ratio = extract->second / raw->second;
-        std::printf("ratio extract / raw zlib = %.3f (limit 1.5): %s\n", ratio, ratio <= 1.5 ? "met" : "NOT met");
+        std::printf("ratio extract / raw zlib (%s time) = %.3f (limit 1.5): %s\n",
+                    times == &reporter.cpuTimes ? "cpu" : "wall", ratio, ratio <= 1.5 ? "met" : "NOT met");
     }
     benchmark::Shutdown();
     return 0;
