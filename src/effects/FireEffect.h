@@ -1,0 +1,93 @@
+#pragma once
+// A small fire of 300 particles. Each rises from the emitter, slows, narrows towards the fire's
+// axis as it climbs, shrinks and fades, and is re-spawned when its life is over. Each is drawn as a
+// soft pentagon (a fan with a transparent rim) turned to face the viewer, with additive blending,
+// so overlapping particles add up to a glowing flame.
+//
+// The simulation draws from the program-wide random generator. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "effects/effects.h"
+
+struct TVector4 {
+    float x = 0;
+    float y = 0;
+    float z = 0;
+    float w = 1;  // 1 for points; takes no part in the drawing
+};
+
+// (2u - 1) x with u uniform in [0, 1) from the program-wide generator.
+float RandomSigned(float x);
+// Uniform between low and high (in either order): low + |RandomSigned(high - low)|.
+float RandomBetween(float high, float low);
+TVector4 MakeVector(float x, float y, float z);
+TVector4 AddVector(const TVector4& a, const TVector4& b);
+TVector4 ScaleVector(const TVector4& v, float fx, float fy, float fz);
+// Rotations in place about one axis, angle in radians; each sets w to 1.
+void RotateX(TVector4& v, float angle);
+void RotateY(TVector4& v, float angle);
+void RotateZ(TVector4& v, float angle);
+
+class TFireEffect;
+
+class TParticle {
+public:
+    virtual ~TParticle() = default;
+    virtual void Reset() = 0;
+    virtual void Update(float dt) = 0;  // seconds
+    virtual void Draw() = 0;
+
+    TVector4 Offset;  // position relative to the origin
+    TFireEffect* Owner = nullptr;
+};
+
+class TFireParticle : public TParticle {
+public:
+    void Reset() override;
+    void Update(float dt) override;
+    void Draw() override;
+
+    TVector4 Origin;    // the emitter at spawn time
+    TVector4 Velocity;  // particle units per second
+    float Life = 0;      // seconds left
+    float LifeTotal = 0; // seconds it was spawned with
+    float Size = 0;      // radius of the fan
+    float Spread = 0;    // the owner's spread at spawn time
+};
+
+// The longest time step one Update takes. Beyond it the slow-down factor 1 - dt x Life / LifeTotal
+// could fall below 0 (a pause of the frame loop, a dragged window) and its square root would be
+// undefined; one second keeps it at 0 or above, since Life never exceeds LifeTotal.
+inline constexpr float kFireMaxTimeStep = 1.0f;
+inline constexpr int kFireParticleCount = 300;
+inline constexpr int kFireWarmUpRounds = 501;
+inline constexpr float kFireWarmUpStep = 0.05f;  // seconds
+
+class TFireEffect : public TEffect {
+public:
+    TFireEffect();
+    ~TFireEffect() override;
+
+    void Create() override;
+    void Start(float time) override;
+    void Stop() override;
+    void Render(float time) override;
+
+    void AddParticles(int count);
+    void ResetAll();
+
+    // The simulation goes through the particle base's operations only, so a test may put its own
+    // particles here; AddParticles fills it with fire particles.
+    std::vector<std::unique_ptr<TParticle>> Particles;
+    TFloat3 ViewRotation;  // degrees, copied from the camera at every Render
+    // Emitter settings; Start sets them to these values again.
+    TVector4 EmitterPosition = {0, 0, 0, 1};
+    TVector4 VelocityMin = {0, 2.5f, 0, 1};
+    TVector4 VelocityMax = {6, 10.5f, 6, 1};
+    float LifeJitter = 1.0f;
+    float LifeBase = 3.0f;
+    float Spread = 7.0f;
+    int32_t FanSegments = 5;
+};

@@ -1,0 +1,112 @@
+#include "effects/bitmapanimation.h"
+
+#include <cmath>
+
+#include "assets/glBMP.h"
+#include "engine/EConsole.h"
+#include "engine/GLBinding.h"
+
+namespace {
+
+constexpr const char* kDegreeUnit = "\xC2\xB0";
+
+enum : int { kXPosition, kYPosition, kZPosition, kXRotation, kYRotation, kZRotation, kXScale, kYScale, kFrame };
+
+// Where the flip-book stands in its scene, shared with the fire that burns beside it.
+constexpr float kPlaceX = 1.8293f, kPlaceY = -0.0653f, kPlaceZ = -2.3169f;
+constexpr float kQuadHalfSide = 100.0f;  // 100 x scale each way before the 1/1000 scale
+constexpr float kUnitScale = 0.001f;
+
+}  // namespace
+
+std::string BitmapAnimationNumberText(int number) {
+    std::string text = std::to_string(number);
+    if (number >= 0 && text.size() < 2) text = "0" + text;
+    return text;
+}
+
+TBitmapAnimation::TBitmapAnimation(const std::string& imagePrefix, const std::string& maskPrefix, int firstNumber,
+                                   int lastNumber) {
+    Create();
+    for (int64_t n = firstNumber; n <= lastNumber && Frames.size() < size_t(kBitmapAnimationMaxFrames); ++n) {
+        const std::string number = BitmapAnimationNumberText(int(n));
+        auto picture = std::make_unique<TGLBMP>(imagePrefix + number + ".jpg");
+        picture->LoadAlphaMask(maskPrefix + number + ".jpga");
+        picture->MirrorHorizontal();
+        picture->FlipVertical();
+        picture->GenTexture();
+        Frames.push_back(std::move(picture));
+    }
+    FrameTotal = int32_t(Frames.size());
+    picturesLoaded_ = true;
+    AddFrameParameter();
+}
+
+TBitmapAnimation::~TBitmapAnimation() = default;
+
+void TBitmapAnimation::Create() {
+    TEffect::Create();
+    Parameters.Add(std::make_unique<TEffectParameter>("X-Position", -1.0f, 1.0f));
+    Parameters.Add(std::make_unique<TEffectParameter>("Y-Position", -1.0f, 1.0f));
+    Parameters.Add(std::make_unique<TEffectParameter>("Z-Position", -1.0f, 1.0f));
+    Parameters.Add(std::make_unique<TEffectParameter>("X-Rotation", -180.0f, 180.0f, kDegreeUnit));
+    Parameters.Add(std::make_unique<TEffectParameter>("Y-Rotation", -180.0f, 180.0f, kDegreeUnit));
+    Parameters.Add(std::make_unique<TEffectParameter>("Z-Rotation", -180.0f, 180.0f, kDegreeUnit));
+    Parameters.Add(std::make_unique<TEffectParameter>("X-Scale", 0.0f, 4.0f));
+    Parameters.Add(std::make_unique<TEffectParameter>("Y-Scale", 0.0f, 4.0f));
+    if (picturesLoaded_) AddFrameParameter();
+}
+
+void TBitmapAnimation::AddFrameParameter() {
+    Parameters.Add(std::make_unique<TEffectParameter>("Frame", 0.0f, float(FrameTotal - 1)));
+}
+
+void TBitmapAnimation::Start(float) { Log("BitmapAnimation.start"); }
+
+void TBitmapAnimation::Stop() {}
+
+int TBitmapAnimation::FrameSlot(float frameValue) const {
+    if (FrameTotal <= 0) return -1;
+    // The track's range is exactly the loaded slots; the clamp only guards a damaged track.
+    const float rounded = std::isfinite(frameValue) ? std::nearbyint(frameValue) : 0.0f;
+    if (rounded < 0) return 0;
+    if (rounded > float(FrameTotal - 1)) return FrameTotal - 1;
+    return int(rounded);
+}
+
+void TBitmapAnimation::Render(float time) {
+    if (!Active) return;
+    // With no pictures there is nothing to show; drawing a quad with whatever texture happens to
+    // be bound would put a stray picture into the scene.
+    const float T = time * 10.0f;
+    auto value = [&](int index) { return Parameters.Items(index).ValueAt(T); };
+    const int slot = FrameSlot(value(kFrame));
+    if (slot < 0) return;
+    GL.glEnable(GL_BLEND);
+    GL.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    GL.glDisable(GL_LIGHTING);
+    GL.glPushMatrix();
+    GL.glTranslatef(kPlaceX, kPlaceY, kPlaceZ);
+    GL.glTranslatef(value(kXPosition), value(kYPosition), value(kZPosition));
+    GL.glRotatef(value(kXRotation), 1, 0, 0);
+    GL.glRotatef(value(kYRotation), 0, 1, 0);
+    GL.glRotatef(value(kZRotation), 0, 0, 1);
+    const float x = kQuadHalfSide * value(kXScale);
+    const float y = kQuadHalfSide * value(kYScale);
+    GL.glColor4f(1, 1, 1, 1);
+    GL.glScalef(kUnitScale, kUnitScale, kUnitScale);
+    Frames[size_t(slot)]->Bind();
+    GL.glBegin(GL_QUADS);
+    GL.glNormal3f(0, 0, 1);
+    GL.glTexCoord2f(0, 0);
+    GL.glVertex3f(-x, -y, 0);
+    GL.glTexCoord2f(1, 0);
+    GL.glVertex3f(x, -y, 0);
+    GL.glTexCoord2f(1, 1);
+    GL.glVertex3f(x, y, 0);
+    GL.glTexCoord2f(0, 1);
+    GL.glVertex3f(-x, y, 0);
+    GL.glEnd();
+    GL.glPopMatrix();
+    GL.glEnable(GL_LIGHTING);
+}

@@ -1,0 +1,79 @@
+#include "effects/bitmapeffect.h"
+
+#include "assets/glBMP.h"
+#include "engine/EConsole.h"
+#include "engine/GLBinding.h"
+
+namespace {
+
+constexpr const char* kDegreeUnit = "\xC2\xB0";
+
+enum : int { kXPosition, kYPosition, kZPosition, kXScale, kYScale, kXRotation, kYRotation, kZRotation, kFlash, kLight };
+
+}  // namespace
+
+TBitmapEffect::TBitmapEffect(const std::string& imageFileName, const std::string& maskFileName) {
+    Create();
+    Bitmap = std::make_unique<TGLBMP>(imageFileName);
+    if (!maskFileName.empty()) Bitmap->LoadAlphaMask(maskFileName);
+    Bitmap->MirrorHorizontal();
+    Bitmap->FlipVertical();
+    Bitmap->GenTexture();
+}
+
+TBitmapEffect::~TBitmapEffect() = default;
+
+void TBitmapEffect::Create() {
+    TEffect::Create();
+    Parameters.Add(std::make_unique<TEffectParameter>("X-Position", -1.0f, 1.0f));
+    Parameters.Add(std::make_unique<TEffectParameter>("Y-Position", -1.0f, 1.0f));
+    Parameters.Add(std::make_unique<TEffectParameter>("Z-Position", -1.0f, 1.0f));
+    Parameters.Add(std::make_unique<TEffectParameter>("X-Scale", 0.0f, 20.0f));
+    Parameters.Add(std::make_unique<TEffectParameter>("Y-Scale", 0.0f, 20.0f));
+    Parameters.Add(std::make_unique<TEffectParameter>("X-Rotation", -180.0f, 180.0f, kDegreeUnit));
+    Parameters.Add(std::make_unique<TEffectParameter>("Y-Rotation", -180.0f, 180.0f, kDegreeUnit));
+    Parameters.Add(std::make_unique<TEffectParameter>("Z-Rotation", -180.0f, 180.0f, kDegreeUnit));
+    Parameters.Add(std::make_unique<TEffectParameter>("Flash", 0.0f, 1.0f));
+    Parameters.Add(std::make_unique<TEffectParameter>("Light", 0.0f, 1.0f));
+}
+
+void TBitmapEffect::Start(float) { Log("BitmapEffect.start"); }
+
+void TBitmapEffect::Stop() {}
+
+void TBitmapEffect::Render(float time) {
+    if (!Active) return;
+    const float T = time * 10.0f;
+    auto value = [&](int index) { return Parameters.Items(index).ValueAt(T); };
+    // Identity first: the quad sits in eye coordinates whatever camera came before.
+    GL.glMatrixMode(GL_MODELVIEW);
+    GL.glLoadIdentity();
+    GL.glPushMatrix();
+    GL.glEnable(GL_BLEND);
+    GL.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    GL.glDisable(GL_DEPTH_TEST);
+    GL.glDisable(GL_LIGHTING);
+    GL.glTranslatef(value(kXPosition), value(kYPosition), value(kZPosition));
+    GL.glRotatef(value(kXRotation), 1, 0, 0);
+    GL.glRotatef(value(kYRotation), 0, 1, 0);
+    GL.glRotatef(value(kZRotation), 0, 0, 1);
+    GL.glColor4f(1, 1, 1, value(kLight));
+    GL.glScalef(kBitmapEffectUnitScale, kBitmapEffectUnitScale, kBitmapEffectUnitScale);
+    if (Bitmap) Bitmap->Bind();
+    const float x = kBitmapQuadHalfSide * value(kXScale);
+    const float y = kBitmapQuadHalfSide * value(kYScale);
+    GL.glBegin(GL_QUADS);
+    GL.glNormal3f(0, 0, 1);
+    GL.glTexCoord2f(0, 0);
+    GL.glVertex3f(-x, -y, 0);
+    GL.glTexCoord2f(1, 0);
+    GL.glVertex3f(x, -y, 0);
+    GL.glTexCoord2f(1, 1);
+    GL.glVertex3f(x, y, 0);
+    GL.glTexCoord2f(0, 1);
+    GL.glVertex3f(-x, y, 0);
+    GL.glEnd();
+    GL.glEnable(GL_DEPTH_TEST);
+    GL.glEnable(GL_LIGHTING);
+    GL.glPopMatrix();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// One picture drawn as a flat, alpha-blended quad in eye space, over whatever the effects before it
+// drew: text plates, filters, fades and the closing scroller. Its tracks move, turn, stretch and
+// fade the quad; "Light" is its opacity.
+//
+// Main thread only.
+#include <memory>
+#include <string>
+
+#include "effects/effects.h"
+
+class TGLBMP;
+
+class TBitmapEffect : public TEffect {
+public:
+    // An empty maskFileName leaves the picture's own alpha (opaque for JPEG pictures).
+    TBitmapEffect(const std::string& imageFileName, const std::string& maskFileName);
+    ~TBitmapEffect() override;
+
+    void Create() override;
+    void Start(float time) override;
+    void Stop() override;
+    // Leaves blending on, depth testing and lighting on, and the modelview matrix at the identity.
+    void Render(float time) override;
+
+    std::unique_ptr<TGLBMP> Bitmap;
+};
+
+// The quad's half side in its own units before the 1/10000 scale: 100 x scale on each side.
+inline constexpr float kBitmapQuadHalfSide = 100.0f;
+inline constexpr float kBitmapEffectUnitScale = 0.0001f;
