@@ -347,8 +347,10 @@ void TDmf::LoadFromMemory(const uint8_t* data, size_t size, const std::string& p
     first.SetRowCount(128);
     first.ClearCells();
     SetSampleCount(0);
+    // The whole order list is reset, loop end included: a new module whose loop end is 0 must not
+    // play on to the loop end of the one before it.
+    Sequencer = TSequencer{};
     Sequencer.Count = 1;
-    Sequencer.Orders[0] = 0;
     Messages.clear();
     SongName.clear();
     Composer.clear();

@@ -254,15 +254,19 @@ TEST(DmfLoad, EveryTruncationLoadsCleanlyAndOnlyTheWholeFileLoads) {
 TEST(DmfLoad, ReloadReplacesTheModuleAndUnloadFreesSamples) {
     TDmfModuleDesc first = SimpleModule(16);
     first.Patterns[0].Cell(0, 10) = TSector{1, 37, 0, 0, 0, 0, 0, 0, 0};
-    TDmfModuleDesc second = SimpleModule(16);
+    first.Orders = {0, 0, 0};
+    first.LoopEnd = 2;
+    TDmfModuleDesc second = SimpleModule(16);  // loop end 0
     second.Patterns[0].RawTrackCount = 1;
     second.Patterns[0].RawData = {0x00, 0x00};  // row 0 only; the other rows are never decoded
     TDmf dmf;
     const std::vector<uint8_t> a = WriteDmf(first), b = WriteDmf(second);
     dmf.LoadFromMemory(a.data(), a.size(), "a.dmf");
     ASSERT_EQ(dmf.GetPattern(0)->Tracks[0].Cells[10].Note, 37);
+    ASSERT_EQ(dmf.Sequencer.LoopEnd, 2);
     dmf.LoadFromMemory(b.data(), b.size(), "b.dmf");
     EXPECT_EQ(dmf.GetPattern(0)->Tracks[0].Cells[10], TSector{});
+    EXPECT_EQ(dmf.Sequencer.LoopEnd, 0);
     EXPECT_EQ(dmf.FileName, "b.dmf");
     dmf.Unload();
     EXPECT_FALSE(dmf.Loaded);

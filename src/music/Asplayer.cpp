@@ -1,0 +1,149 @@
+#include "music/Asplayer.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::atomic<int32_t> TAsyncPlayer::InFlight{0};
+std::atomic<bool> TAsyncPlayer::ErrorFlag{false};
+
+TAsyncPlayer::TAsyncPlayer()
+    : Headers(std::make_unique<std::array<std::unique_ptr<TWaveBlock>, kWaveOutHeaderSlots>>()) {
+    ErrorFlag = false;
+}
+
+TAsyncPlayer::~TAsyncPlayer() {
+    Close();
+}
+
+void TAsyncPlayer::Open(int32_t rate, int32_t bits, int32_t channels) {
+    Close();
+    platform::WaveFormat format;
+    format.Rate = rate;
+    format.Bits = bits;
+    format.Channels = channels;
+    std::unique_ptr<platform::WaveOutDevice> device;
+    LastError = platform::WaveOutOpen(device, format, &TAsyncPlayer::DeviceCallback, this);
+    if (LastError != platform::kWaveOutOk) device.reset();
+    {
+        std::lock_guard<std::mutex> guard(deviceMutex_);
+        device_ = std::move(device);
+    }
+    Handle = device_.get();
+    CheckError();
+    State = 1;
+    Deferred = true;
+    InFlight = 0;
+}
+
+void TAsyncPlayer::DeviceCallback(platform::WaveOutMessage message, void* instance, platform::WaveHeader* header) {
+    TAsyncPlayer& player = *static_cast<TAsyncPlayer*>(instance);
+    switch (message) {
+    case platform::WaveOutMessage::Close:
+        player.Handle = nullptr;
+        break;
+    case platform::WaveOutMessage::Done:
+        header->User.store(kWaveHeaderFree, std::memory_order_release);
+        if (InFlight.fetch_sub(1) - 1 == 0) player.State = 1;
+        break;
+    case platform::WaveOutMessage::Open:
+        break;
+    }
+}
+
+TWaveBlock* TAsyncPlayer::FreeBlock() const {
+    for (int i = 0; i < HeaderCount; ++i) {
+        TWaveBlock* block = (*Headers)[size_t(i)].get();
+        if (block->Header.User.load(std::memory_order_acquire) == kWaveHeaderFree) return block;
+    }
+    return nullptr;
+}
+
+bool TAsyncPlayer::Submit(TWaveBlock& block) {
+    platform::WaveOutDevice* device = Handle.load();
+    LastError = device ? device->Write(block.Header) : platform::kWaveOutNoDevice;
+    CheckError();
+    if (Handle.load() == nullptr) return false;
+    State = 2;
+    return true;
+}
+
+void TAsyncPlayer::Write(const uint8_t* data, int32_t length) {
+    if (Handle.load() == nullptr) throw EAsyncPlayerError(kNoOutputDeviceMessage);
+    while (length > 0) {
+        TWaveBlock* block = FreeBlock();
+        if (block == nullptr) {
+            if (HeaderCount >= kWaveOutMaxBuffers) {
+                Close();
+                throw EAsyncPlayerError(kMaxBuffersMessage);
+            }
+            auto fresh = std::make_unique<TWaveBlock>();
+            fresh->Data = std::make_unique<uint8_t[]>(BufferSize);  // zeroed
+            fresh->Header.Data = fresh->Data.get();
+            fresh->Header.BufferLength = BufferSize;
+            Handle.load()->Prepare(fresh->Header);
+            block = fresh.get();
+            (*Headers)[size_t(HeaderCount++)] = std::move(fresh);
+        }
+        const int32_t piece = std::min<int32_t>(length, BufferSize);
+        block->Header.User.store(kWaveHeaderInUse, std::memory_order_relaxed);
+        block->Header.BufferLength = uint32_t(piece);
+        std::memcpy(block->Data.get(), data, size_t(piece));
+        // A failed submit has closed the device and freed every header, this one included: the rest
+        // of the data has nowhere to go, and the next Write reports the missing device.
+        if (!Deferred && !Submit(*block)) return;
+        ++InFlight;
+        data += piece;
+        length -= piece;
+    }
+}
+
+void TAsyncPlayer::Flush() {
+    if (!Deferred) return;
+    if (Handle.load() == nullptr) throw EAsyncPlayerError(kNoOutputDeviceMessage);
+    Deferred = false;
+    for (int i = 0; i < HeaderCount; ++i) {
+        TWaveBlock& block = *(*Headers)[size_t(i)];
+        if (block.Header.User.load(std::memory_order_acquire) != kWaveHeaderFree && !Submit(block)) return;
+    }
+}
+
+void TAsyncPlayer::Reset() {
+    platform::WaveOutDevice* device = Handle.load();
+    if (device == nullptr) return;
+    device->Reset();
+    for (int i = 0; i < HeaderCount; ++i) {
+        std::unique_ptr<TWaveBlock>& slot = (*Headers)[size_t(i)];
+        device->Unprepare(slot->Header);
+        slot.reset();
+    }
+    HeaderCount = 0;
+    InFlight = 0;
+}
+
+void TAsyncPlayer::Close() {
+    platform::WaveOutDevice* device = Handle.load();
+    if (device == nullptr) return;
+    Reset();
+    device->Close();
+    std::lock_guard<std::mutex> guard(deviceMutex_);
+    closedUnderruns_ += device_->UnderrunCount();
+    device_.reset();
+    // The device's Close message has cleared Handle already; a device that sends none must not
+    // leave it pointing at freed memory.
+    Handle = nullptr;
+    State = 0;
+}
+
+void TAsyncPlayer::CheckError() {
+    if (LastError == platform::kWaveOutOk) {
+        ErrorFlag = false;
+    } else {
+        Close();
+        ErrorFlag = true;
+    }
+}
+
+uint64_t TAsyncPlayer::UnderrunCount() const {
+    std::lock_guard<std::mutex> guard(deviceMutex_);
+    return closedUnderruns_ + (device_ ? device_->UnderrunCount() : 0);
+}
