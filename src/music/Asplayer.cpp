@@ -69,6 +69,8 @@ bool TAsyncPlayer::Submit(TWaveBlock& block) {
 
 void TAsyncPlayer::Write(const uint8_t* data, int32_t length) {
     if (Handle.load() == nullptr) throw EAsyncPlayerError(kNoOutputDeviceMessage);
+    // Nothing could ever be written into headers of no bytes: refuse rather than loop for ever.
+    if (BufferSize == 0 && length > 0) throw EAsyncPlayerError("TAsyncPlayer.Write: BufferSize 0");
     while (length > 0) {
         TWaveBlock* block = FreeBlock();
         if (block == nullptr) {
@@ -80,11 +82,13 @@ void TAsyncPlayer::Write(const uint8_t* data, int32_t length) {
             fresh->Data = std::make_unique<uint8_t[]>(BufferSize);  // zeroed
             fresh->Header.Data = fresh->Data.get();
             fresh->Header.BufferLength = BufferSize;
+            fresh->Capacity = BufferSize;
             Handle.load()->Prepare(fresh->Header);
             block = fresh.get();
             (*Headers)[size_t(HeaderCount++)] = std::move(fresh);
         }
-        const int32_t piece = std::min<int32_t>(length, BufferSize);
+        // A block made before BufferSize was raised keeps its smaller capacity.
+        const int32_t piece = std::min<int32_t>({length, BufferSize, block->Capacity});
         block->Header.User.store(kWaveHeaderInUse, std::memory_order_relaxed);
         block->Header.BufferLength = uint32_t(piece);
         std::memcpy(block->Data.get(), data, size_t(piece));

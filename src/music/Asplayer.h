@@ -35,6 +35,7 @@ public:
 struct TWaveBlock {
     platform::WaveHeader Header;
     std::unique_ptr<uint8_t[]> Data;
+    uint16_t Capacity = 0;  // bytes of Data: BufferSize when the block was made
 };
 
 class TAsyncPlayer {

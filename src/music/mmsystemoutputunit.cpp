@@ -1,0 +1,93 @@
+#include "music/mmsystemoutputunit.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "music/xt32play.h"
+
+namespace {
+
+constexpr auto kQueueFullSleep = std::chrono::milliseconds(2);
+constexpr int32_t kMaxBlockBytes = 65535;  // the player's buffer size is 16-bit
+
+}  // namespace
+
+TMMSystemPlayerThread::TMMSystemPlayerThread(TDmf* module, TAsyncPlayer* player, int32_t maxQueued,
+                                             int32_t blockBytes)
+    : Module(module), Player(player), MaxQueued(maxQueued), BlockBytes(blockBytes) {}
+
+TMMSystemPlayerThread::~TMMSystemPlayerThread() {
+    Terminate();
+    WaitFor();
+}
+
+void TMMSystemPlayerThread::Resume() {
+    if (!thread_.joinable() && !finished_) thread_ = std::thread(&TMMSystemPlayerThread::Execute, this);
+}
+
+void TMMSystemPlayerThread::WaitFor() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void TMMSystemPlayerThread::Execute() {
+    // A device that failed raises from Flush or Write; that ends the feeding and nothing else: the
+    // program goes on without sound.
+    try {
+        const platform::ThreadPriorityResult priority = platform::RaiseCurrentThreadToTimeCritical();
+        PriorityRealTime = priority.RealTime;
+        PriorityLevel = priority.Level;
+        Player->Flush();
+        Block = std::make_unique<uint8_t[]>(size_t(std::max<int32_t>(BlockBytes, 0)));
+        std::chrono::steady_clock::time_point lastWrite{};
+        for (;;) {
+            while (TAsyncPlayer::InFlight.load() > MaxQueued && !terminated_) std::this_thread::sleep_for(kQueueFullSleep);
+            if (Module != nullptr)
+                Module->Render(Block.get(), BlockBytes);
+            else
+                std::memset(Block.get(), 0, size_t(std::max<int32_t>(BlockBytes, 0)));
+            Player->Write(Block.get(), BlockBytes);
+            const auto now = std::chrono::steady_clock::now();
+            if (BlocksWritten.fetch_add(1) > 0) {
+                const int64_t gap =
+                    std::chrono::duration_cast<std::chrono::microseconds>(now - lastWrite).count();
+                if (gap > MaxWriteGapMicroseconds.load(std::memory_order_relaxed))
+                    MaxWriteGapMicroseconds.store(gap, std::memory_order_relaxed);
+            }
+            lastWrite = now;
+            if (terminated_) break;
+        }
+        Player->Reset();
+    } catch (...) {
+    }
+    finished_ = true;
+}
+
+TMMSystemPlayer::~TMMSystemPlayer() {
+    TMMSystemPlayer::StopOutput();
+}
+
+void TMMSystemPlayer::Setup(int32_t blockBytes, int32_t maxQueued) {
+    // A player still being fed must not be replaced under its thread.
+    StopOutput();
+    BlockBytes = std::clamp<int32_t>(blockBytes, 1, kMaxBlockBytes);
+    MaxQueued = maxQueued;
+    Player = std::make_unique<TAsyncPlayer>();
+    Player->BufferSize = uint16_t(BlockBytes);
+    Player->Open(kDmfOutputRate, 16, 2);
+}
+
+void TMMSystemPlayer::StartOutput() {
+    if (Running || !Player) return;
+    Running = true;
+    Thread = std::make_unique<TMMSystemPlayerThread>(Module, Player.get(), MaxQueued, BlockBytes);
+    Thread->Resume();
+}
+
+void TMMSystemPlayer::StopOutput() {
+    if (!Running) return;
+    Running = false;
+    Thread->Terminate();
+    Thread->WaitFor();
+    Thread.reset();
+}

@@ -1,0 +1,202 @@
+#include "platform/WaveOut.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/EConsole.h"
+
+namespace platform {
+
+namespace {
+
+// 512 frames are 11.6 ms at 44100 Hz: small enough that a block written now is heard soon, large
+// enough that the device thread wakes no more than about 90 times a second.
+constexpr Uint16 kDeviceBufferFrames = 512;
+
+// Thread ownership: the queue (head_, tail_, headOffset_) belongs to SDL's audio thread while the
+// device lock is not held by us; Write, Reset and Close take the lock to touch it. The counters are
+// written by the audio thread only.
+class SdlWaveOutDevice : public WaveOutDevice {
+public:
+    SdlWaveOutDevice(WaveOutCallback callback, void* instance) : callback_(callback), instance_(instance) {}
+    ~SdlWaveOutDevice() override { Stop(); }
+
+    // Starts the audio system with whatever driver SDL picks now and opens its default device.
+    bool Start(const WaveFormat& format, std::string& failure) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            failure = SDL_GetError();
+            return false;
+        }
+        SDL_AudioSpec wanted{};
+        wanted.freq = format.Rate;
+        wanted.format = format.Bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+        wanted.channels = Uint8(format.Channels);
+        wanted.samples = kDeviceBufferFrames;
+        wanted.callback = &SdlWaveOutDevice::FillThunk;
+        wanted.userdata = this;
+        SDL_AudioSpec obtained{};
+        // No changes allowed: SDL converts to whatever the hardware wants behind the callback.
+        id_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        if (id_ == 0) {
+            failure = SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        silence_ = obtained.silence;
+        return true;
+    }
+
+    int32_t Prepare(WaveHeader& header) override {
+        if (header.Data == nullptr) return kWaveOutInvalidHeader;
+        header.Flags.fetch_or(kWaveHeaderPrepared);
+        return kWaveOutOk;
+    }
+
+    int32_t Unprepare(WaveHeader& header) override {
+        if (header.Flags.load() & kWaveHeaderInQueue) return kWaveOutStillPlaying;
+        header.Flags.fetch_and(~kWaveHeaderPrepared);
+        return kWaveOutOk;
+    }
+
+    int32_t Write(WaveHeader& header) override {
+        const uint32_t flags = header.Flags.load();
+        if (!(flags & kWaveHeaderPrepared)) return kWaveOutNotPrepared;
+        if (flags & kWaveHeaderInQueue) return kWaveOutStillPlaying;
+        header.Flags.store((flags & ~kWaveHeaderDone) | kWaveHeaderInQueue);
+        header.Next = nullptr;
+        SDL_LockAudioDevice(id_);
+        if (tail_ != nullptr)
+            tail_->Next = &header;
+        else
+            head_ = &header;
+        tail_ = &header;
+        SDL_UnlockAudioDevice(id_);
+        if (!playing_) {
+            playing_ = true;
+            SDL_PauseAudioDevice(id_, 0);
+        }
+        return kWaveOutOk;
+    }
+
+    int32_t Reset() override {
+        if (id_ == 0) return kWaveOutOk;
+        // Paused until the next write, so the silence between a reset and new blocks is no underrun.
+        SDL_PauseAudioDevice(id_, 1);
+        playing_ = false;
+        SDL_LockAudioDevice(id_);
+        while (head_ != nullptr) HandBackHead();
+        SDL_UnlockAudioDevice(id_);
+        return kWaveOutOk;
+    }
+
+    int32_t Close() override {
+        if (id_ == 0) return kWaveOutOk;
+        Reset();
+        Stop();
+        callback_(WaveOutMessage::Close, instance_, nullptr);
+        return kWaveOutOk;
+    }
+
+    uint64_t UnderrunCount() const override { return underruns_.load(std::memory_order_relaxed); }
+    uint64_t SilenceBytes() const override { return silenceBytes_.load(std::memory_order_relaxed); }
+
+private:
+    static void SDLCALL FillThunk(void* self, Uint8* stream, int length) {
+        static_cast<SdlWaveOutDevice*>(self)->Fill(stream, size_t(length));
+    }
+
+    // SDL's audio thread, device lock held.
+    void Fill(uint8_t* stream, size_t length) {
+        while (length > 0) {
+            if (head_ == nullptr) {
+                std::memset(stream, silence_, length);
+                underruns_.fetch_add(1, std::memory_order_relaxed);
+                silenceBytes_.fetch_add(length, std::memory_order_relaxed);
+                return;
+            }
+            const size_t count = std::min<size_t>(length, head_->BufferLength - headOffset_);
+            std::memcpy(stream, head_->Data + headOffset_, count);
+            stream += count;
+            length -= count;
+            headOffset_ += count;
+            if (headOffset_ >= head_->BufferLength) HandBackHead();
+        }
+    }
+
+    // Device lock held.
+    void HandBackHead() {
+        WaveHeader* header = head_;
+        head_ = header->Next;
+        if (head_ == nullptr) tail_ = nullptr;
+        headOffset_ = 0;
+        header->Next = nullptr;
+        header->Flags.store((header->Flags.load() & ~kWaveHeaderInQueue) | kWaveHeaderDone);
+        callback_(WaveOutMessage::Done, instance_, header);
+    }
+
+    void Stop() {
+        if (id_ == 0) return;
+        SDL_CloseAudioDevice(id_);  // waits for the audio thread to leave the callback
+        id_ = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    WaveOutCallback callback_;
+    void* instance_;
+    SDL_AudioDeviceID id_ = 0;
+    uint8_t silence_ = 0;
+    bool playing_ = false;
+    WaveHeader* head_ = nullptr;
+    WaveHeader* tail_ = nullptr;
+    size_t headOffset_ = 0;  // bytes of head_ already played
+    std::atomic<uint64_t> underruns_{0};
+    std::atomic<uint64_t> silenceBytes_{0};
+};
+
+WaveOutOpener& InstalledOpener() {
+    static WaveOutOpener opener;
+    return opener;
+}
+
+}  // namespace
+
+int32_t OpenSdlWaveOut(std::unique_ptr<WaveOutDevice>& device, const WaveFormat& format, WaveOutCallback callback,
+                       void* instance) {
+    device.reset();
+    if ((format.Bits != 8 && format.Bits != 16) || (format.Channels != 1 && format.Channels != 2) ||
+        format.Rate <= 0 || callback == nullptr)
+        return kWaveOutBadFormat;
+    auto sdlDevice = std::make_unique<SdlWaveOutDevice>(callback, instance);
+    std::string failure;
+    if (!sdlDevice->Start(format, failure)) {
+        // The override beats an SDL_AUDIODRIVER the user set, which is what failed just now. It is
+        // withdrawn at once so that the next device tries the real driver again.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        std::string dummyFailure;
+        const bool started = sdlDevice->Start(format, dummyFailure);
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (!started) return kWaveOutNoDevice;
+        Log("No sound device (" + failure + "), playing without sound on the dummy audio driver");
+    }
+    device = std::move(sdlDevice);
+    callback(WaveOutMessage::Open, instance, nullptr);
+    return kWaveOutOk;
+}
+
+int32_t WaveOutOpen(std::unique_ptr<WaveOutDevice>& device, const WaveFormat& format, WaveOutCallback callback,
+                    void* instance) {
+    const WaveOutOpener& opener = InstalledOpener();
+    if (opener) return opener(device, format, callback, instance);
+    return OpenSdlWaveOut(device, format, callback, instance);
+}
+
+WaveOutOpener SetWaveOutOpener(WaveOutOpener opener) {
+    WaveOutOpener previous = std::move(InstalledOpener());
+    InstalledOpener() = std::move(opener);
+    return previous;
+}
+
+}  // namespace platform
