@@ -3,7 +3,7 @@
 # byte, and bad input gives exit status 1 with one line on standard error.
 # Usage: plk_roundtrip.sh PATH-TO-PLK
 set -u
-plk="$1"
+plk="$(realpath "$1")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -51,13 +51,11 @@ expect_bad "missing member" "$plk" extract out.plk absent.txt
 expect_bad "name over 255 bytes" "$plk" create long.plk "sub/$(printf 'n%.0s' $(seq 1 256))"
 
 # One flipped byte inside the first member's stream: check names it and exits 1.
-python3 - <<'PY'
-import struct
-d = bytearray(open('out.plk', 'rb').read())
-directory_size = struct.unpack('<i', d[12:16])[0]
-d[16 + directory_size + 1000] ^= 0xFF
-open('damaged.plk', 'wb').write(d)
-PY
+cp out.plk damaged.plk
+directory_size=$(od -An -t d4 -j 12 -N 4 out.plk | tr -d ' ')
+offset=$((16 + directory_size + 1000))
+byte=$(od -An -t u1 -j "$offset" -N 1 out.plk | tr -d ' ')
+printf "\\x$(printf %02x $((byte ^ 255)))" | dd of=damaged.plk bs=1 seek="$offset" conv=notrunc status=none
 "$plk" check damaged.plk > check.out
 [ $? -eq 1 ] || fail "check of a damaged archive did not exit 1"
 grep -q '^noise.bin: damaged' check.out || fail "check did not name the damaged member"
