@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "assets/Loader.h"
+#include "effects/ParamFile.h"
+#include "effects/cameraeffect.h"
 #include "effects/effects.h"
 #include "engine/EConsole.h"
 #include "engine/EUtils.h"
@@ -22,6 +24,9 @@ float DemoTime = 0;
 float StartSeconds = 0;
 float FrameRate = 0;
 std::unique_ptr<TDmf> Music;
+bool MouseDown = false;
+int32_t LastMouseX = 0;
+int32_t LastMouseY = 0;
 TTarvexForm* TarvexForm = nullptr;
 
 namespace {
@@ -91,6 +96,13 @@ TTarvexForm::TTarvexForm()
     handlers.Close = [this] { FormClose(); };
     handlers.Resize = [this](int, int) { FormResize(); };
     handlers.DblClick = [this] { FormDblClick(); };
+    handlers.MouseDown = [this](platform::MouseButton button, platform::ShiftState shift, int x, int y) {
+        FormMouseDown(button, shift, x, y);
+    };
+    handlers.MouseMove = [this](platform::ShiftState shift, int x, int y) { FormMouseMove(shift, x, y); };
+    handlers.MouseUp = [this](platform::MouseButton button, platform::ShiftState shift, int x, int y) {
+        FormMouseUp(button, shift, x, y);
+    };
 }
 
 TTarvexForm::~TTarvexForm() {
@@ -191,6 +203,96 @@ void TTarvexForm::DeInitDemo() {
 void TTarvexForm::FormKeyPress(char character) {
     if (character == 27) QuitRequested = true;
     if (character == 32) CameraMoveMode = !CameraMoveMode;
+    // Keeps the camera editor's work: without it every drag is lost when the demo ends.
+    if (character == 's' || character == 'S') SaveActiveCamera();
+}
+
+void TTarvexForm::FormMouseDown(platform::MouseButton, platform::ShiftState, int x, int y) {
+    MouseDown = true;
+    LastMouseX = x;
+    LastMouseY = y;
+}
+
+void TTarvexForm::FormMouseUp(platform::MouseButton, platform::ShiftState, int, int) {
+    MouseDown = false;
+}
+
+TEffect* TTarvexForm::ActiveCamera() {
+    if (!EffectList) return nullptr;
+    for (int i = 0; i < EffectList->Count(); ++i) {
+        TEffect& effect = EffectList->Items(i);
+        if (!dynamic_cast<TcameraEffect*>(&effect)) continue;
+        effect.UpdateActive(DemoTime);
+        if (effect.Active) return &effect;
+    }
+    return nullptr;
+}
+
+void TTarvexForm::FormMouseMove(platform::ShiftState shift, int x, int y) {
+    if (!MouseDown) return;
+    if (!shift.Left && !shift.Right) return;
+    const int32_t dx = x - LastMouseX;
+    const int32_t dy = y - LastMouseY;
+    LastMouseX = x;
+    LastMouseY = y;
+
+    // Indices of the camera's parameters: positions 0..2, rotations 3..5 (degrees).
+    float change[6] = {0, 0, 0, 0, 0, 0};
+    if (!CameraMoveMode) {
+        if (shift.Left) {
+            change[3] = float(dy);
+            change[4] = float(dx);
+        } else {
+            change[5] = float(dx);
+        }
+    } else {
+        if (shift.Left) {
+            change[0] = float(dx);
+            change[2] = float(dy);
+        } else {
+            change[1] = float(dy);
+        }
+    }
+
+    TEffect* camera = ActiveCamera();
+    if (!camera || camera->Parameters.Count() < 6) return;
+    const float T = DemoTime * 10.0f;
+    for (const int index : {3, 4, 5, 0, 1, 2}) {
+        TEffectParameter& parameter = camera->Parameters.Items(index);
+        const int K = parameter.NearestKey(T);
+        float V;
+        if (index >= 3) {
+            V = parameter.KeyValue(K) + change[index] * kDragDegreesPerPixel;
+            if (V > 360.0f) V -= 360.0f;
+            if (V < -360.0f) V += 360.0f;
+        } else {
+            V = parameter.KeyValue(K) + change[index] * kDragUnitsPerPixel;
+        }
+        parameter.SetKeyValue(K, V);
+    }
+}
+
+std::string TTarvexForm::SaveActiveCamera() {
+    TEffect* camera = ActiveCamera();
+    if (!camera) {
+        Log("No active camera to save.");
+        return {};
+    }
+    const std::string folder = UseArchive ? std::string() : DataFolder;
+    const std::string path = folder + camera->Name + ".dat";
+    const std::vector<uint8_t> bytes = WriteParameterFile(*camera);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file && std::fclose(file) != 0) {
+        Log("Could not write " + path);
+        return {};
+    }
+    if (!written) {
+        Log("Could not write " + path);
+        return {};
+    }
+    Log("Saved camera " + camera->Name + " to " + path);
+    return path;
 }
 
 bool TTarvexForm::FormCloseQuery() {

@@ -6,12 +6,14 @@
 // Thread ownership: everything here runs on the GUI thread, which also owns the GL context. The
 // music is mixed on the audio thread; the only value the frame loop shares with it without the
 // player's lock is the atomic MasterVolume.
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "engine/EDisplay.h"
 
 class TDmf;
+class TEffect;
 
 // Shared state of the demo window (one instance each).
 extern bool QuitRequested;   // the frame loop ends before its next frame
@@ -23,6 +25,14 @@ extern float StartSeconds;   // the clock in seconds when the timeline started
 extern float FrameRate;      // frames per second of the last frame
 // The module player, made by the scene script.
 extern std::unique_ptr<TDmf> Music;
+// The live camera editor's drag state.
+extern bool MouseDown;    // a mouse button is held on the window
+extern int32_t LastMouseX;  // the previous mouse position of a drag
+extern int32_t LastMouseY;
+
+// The camera editor's scales: a pixel of drag turns by one degree or moves by 1/400 of a unit.
+inline constexpr float kDragDegreesPerPixel = 1.0f;
+inline constexpr float kDragUnitsPerPixel = 1.0f / 400.0f;
 
 inline constexpr float kViewAspect = 1.7f;
 inline constexpr float kFadeStartSeconds = 218.0f;  // the music fades out from here, a step per frame
@@ -69,6 +79,17 @@ public:
     bool FormCanResize(int newWidth, int newHeight);
     void FormResize();
     void FormDblClick();
+    void FormMouseDown(platform::MouseButton button, platform::ShiftState shift, int x, int y);
+    void FormMouseMove(platform::ShiftState shift, int x, int y);
+    void FormMouseUp(platform::MouseButton button, platform::ShiftState shift, int x, int y);
+
+    // The camera that is active at the current demo time: the first camera effect of the list that
+    // is active after UpdateActive(DemoTime); nullptr when none is.
+    TEffect* ActiveCamera();
+    // Writes the active camera's parameter file, edits included: into the data folder in folder
+    // mode, into the working directory in archive mode. Reports on the console where it went.
+    // Returns the path written, or empty when there was nothing to write or writing failed.
+    std::string SaveActiveCamera();
 
     // The --quit-after option: end as Escape would at the first frame at or past this demo time;
     // negative for never.

@@ -1,0 +1,122 @@
+// The live camera editor: mouse drags on the demo window change the active camera's nearest keys.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "effects/cameraeffect.h"
+#include "effects/effects.h"
+#include "platform/Window.h"
+#include "shell/Main.h"
+#include "support/GLRecorder.h"
+
+namespace {
+
+using platform::MouseButton;
+using platform::ShiftState;
+
+ShiftState Buttons(bool left, bool right, bool middle = false) {
+    ShiftState state;
+    state.Left = left;
+    state.Right = right;
+    state.Middle = middle;
+    return state;
+}
+
+class CameraDragTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application_ = std::make_unique<platform::Application>();
+        form_ = std::make_unique<TTarvexForm>();
+        EffectList = std::make_unique<TEffectList>();
+        auto camera = std::make_unique<TcameraEffect>();
+        camera->Name = "Camera test";
+        camera->StartTime = 0;
+        camera->EndTime = 100;
+        // Three keys on every track, at 0, 5 and 10 s.
+        for (int p = 0; p < camera->Parameters.Count(); ++p) {
+            TEffectParameter& parameter = camera->Parameters.Items(p);
+            parameter.TrackStart = 0;
+            parameter.TrackEnd = 100;
+            parameter.KeyCount = 3;
+            for (int k = 0; k < 3; ++k) parameter.Keys[size_t(k + 1)].Time = 250.0f * float(k);
+            for (int k = 0; k < 3; ++k) parameter.SetKeyValue(k, 0.0f);
+        }
+        camera_ = camera.get();
+        EffectList->Add(std::move(camera));
+        DemoTime = 4.0f;  // nearest key: the one at 5 s (K = 1)
+        CameraMoveMode = false;
+        MouseDown = false;
+    }
+    void TearDown() override {
+        EffectList.reset();
+        form_.reset();
+        application_.reset();
+        DemoTime = 0;
+    }
+    float Key(int parameter, int K) { return camera_->Parameters.Items(parameter).KeyValue(K); }
+
+    GLRecorder recorder_;
+    std::unique_ptr<platform::Application> application_;
+    std::unique_ptr<TTarvexForm> form_;
+    TcameraEffect* camera_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CameraDragTest, TurnsAndMovesTheNearestKeysFromThePressPosition) {
+    camera_->Parameters.Items(4).SetKeyValue(1, 350.0f);
+    form_->FormMouseDown(MouseButton::Left, Buttons(true, false), 100, 100);
+    form_->FormMouseMove(Buttons(true, false), 120, 103);
+    // Left drag turns: X-Rotation by DY, Y-Rotation by DX (350 + 20 wraps to 10).
+    EXPECT_NEAR(Key(3, 1), 3.0f, 1e-3f);
+    EXPECT_NEAR(Key(4, 1), 10.0f, 1e-3f);
+    EXPECT_NEAR(Key(5, 1), 0.0f, 1e-3f);
+    // Keys further from the current time keep their values.
+    EXPECT_NEAR(Key(4, 0), 0.0f, 1e-4f);
+    EXPECT_NEAR(Key(4, 2), 0.0f, 1e-4f);
+
+    // Space: the right button now moves along Y, 1/400 of a unit per pixel, measured from the last
+    // position of the drag.
+    CameraMoveMode = true;
+    form_->FormMouseMove(Buttons(false, true), 120, 113);
+    EXPECT_NEAR(Key(1, 1), 10 * 0.0025f, 1e-5f);
+    EXPECT_NEAR(Key(0, 1), 0.0f, 1e-5f);
+    form_->FormMouseMove(Buttons(true, false), 124, 113);
+    EXPECT_NEAR(Key(0, 1), 4 * 0.0025f, 1e-5f);
+}
+
+TEST_F(CameraDragTest, DragsThatChangeNothing) {
+    // The middle button alone: held, but no change.
+    form_->FormMouseDown(MouseButton::Middle, Buttons(false, false, true), 10, 10);
+    EXPECT_TRUE(MouseDown);
+    form_->FormMouseMove(Buttons(false, false, true), 50, 50);
+    EXPECT_NEAR(Key(3, 1), 0.0f, 1e-4f);
+    EXPECT_EQ(LastMouseX, 10);
+    form_->FormMouseUp(MouseButton::Middle, Buttons(false, false), 50, 50);
+    EXPECT_FALSE(MouseDown);
+    // Moves with a button but without a press on the window.
+    form_->FormMouseMove(Buttons(true, false), 80, 80);
+    EXPECT_NEAR(Key(4, 1), 0.0f, 1e-4f);
+    // No camera active at 20 s.
+    DemoTime = 20.0f;
+    form_->FormMouseDown(MouseButton::Left, Buttons(true, false), 0, 0);
+    form_->FormMouseMove(Buttons(true, false), 30, 30);
+    DemoTime = 4.0f;
+    EXPECT_NEAR(Key(4, 1), 0.0f, 1e-4f);
+}
+
+TEST_F(CameraDragTest, SWritesTheActiveCamerasEditedParameterFile) {
+    form_->UseArchive = false;
+    form_->DataFolder = std::filesystem::temp_directory_path().string() + "/";
+    camera_->Parameters.Items(4).SetKeyValue(1, 42.0f);
+    form_->FormKeyPress('s');
+    const std::string path = form_->DataFolder + "Camera test.dat";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    TcameraEffect reread;
+    TFileStream stream(path, TFileStream::Mode::OpenRead);
+    LoadParameters(reread, stream, path);
+    EXPECT_NEAR(reread.Parameters.Items(4).KeyValue(1), 42.0f, 1e-3f);
+    EXPECT_EQ(reread.Name, "Camera test");
+    std::filesystem::remove(path);
+}
