@@ -131,6 +131,7 @@ void TAsyncPlayer::Close() {
     device->Close();
     std::lock_guard<std::mutex> guard(deviceMutex_);
     closedUnderruns_ += device_->UnderrunCount();
+    closedSilenceBytes_ += device_->SilenceBytes();
     device_.reset();
     // The device's Close message has cleared Handle already; a device that sends none must not
     // leave it pointing at freed memory.
@@ -150,4 +151,9 @@ void TAsyncPlayer::CheckError() {
 uint64_t TAsyncPlayer::UnderrunCount() const {
     std::lock_guard<std::mutex> guard(deviceMutex_);
     return closedUnderruns_ + (device_ ? device_->UnderrunCount() : 0);
+}
+
+uint64_t TAsyncPlayer::SilenceBytes() const {
+    std::lock_guard<std::mutex> guard(deviceMutex_);
+    return closedSilenceBytes_ + (device_ ? device_->SilenceBytes() : 0);
 }

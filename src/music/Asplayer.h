@@ -63,6 +63,8 @@ public:
 
     // Device blocks that found nothing queued, on every device this player has opened.
     uint64_t UnderrunCount() const;
+    // Bytes of silence those blocks played in place of data.
+    uint64_t SilenceBytes() const;
 
     int32_t LastError = 0;          // result of the last device open or write, 0 for success
     std::atomic<uint8_t> State{0};  // 0 closed, 1 open and idle, 2 playing
@@ -88,4 +90,5 @@ private:
     std::unique_ptr<platform::WaveOutDevice> device_;
     mutable std::mutex deviceMutex_;
     uint64_t closedUnderruns_ = 0;  // counted by devices already closed
+    uint64_t closedSilenceBytes_ = 0;
 };

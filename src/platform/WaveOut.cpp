@@ -16,9 +16,9 @@ namespace {
 // enough that the device thread wakes no more than about 90 times a second.
 constexpr Uint16 kDeviceBufferFrames = 512;
 
-// Thread ownership: the queue (head_, tail_, headOffset_) belongs to SDL's audio thread while the
-// device lock is not held by us; Write, Reset and Close take the lock to touch it. The counters are
-// written by the audio thread only.
+// Thread ownership: the queue (head_, tail_, headOffset_) and playing_ belong to SDL's audio thread
+// while we do not hold the device lock; Write, Reset and Close take the lock to touch them. The
+// counters are written by the audio thread only.
 class SdlWaveOutDevice : public WaveOutDevice {
 public:
     SdlWaveOutDevice(WaveOutCallback callback, void* instance) : callback_(callback), instance_(instance) {}
@@ -46,6 +46,9 @@ public:
             return false;
         }
         silence_ = obtained.silence;
+        // The device runs from now on and plays silence until blocks arrive, so that everything it
+        // plays passes through Fill and is accounted for.
+        SDL_PauseAudioDevice(id_, 0);
         return true;
     }
 
@@ -73,20 +76,16 @@ public:
         else
             head_ = &header;
         tail_ = &header;
+        playing_ = true;
         SDL_UnlockAudioDevice(id_);
-        if (!playing_) {
-            playing_ = true;
-            SDL_PauseAudioDevice(id_, 0);
-        }
         return kWaveOutOk;
     }
 
     int32_t Reset() override {
         if (id_ == 0) return kWaveOutOk;
-        // Paused until the next write, so the silence between a reset and new blocks is no underrun.
-        SDL_PauseAudioDevice(id_, 1);
-        playing_ = false;
         SDL_LockAudioDevice(id_);
+        // Idle until the next write: the silence between a reset and new blocks is no underrun.
+        playing_ = false;
         while (head_ != nullptr) HandBackHead();
         SDL_UnlockAudioDevice(id_);
         return kWaveOutOk;
@@ -113,7 +112,7 @@ private:
         while (length > 0) {
             if (head_ == nullptr) {
                 std::memset(stream, silence_, length);
-                underruns_.fetch_add(1, std::memory_order_relaxed);
+                if (playing_) underruns_.fetch_add(1, std::memory_order_relaxed);
                 silenceBytes_.fetch_add(length, std::memory_order_relaxed);
                 return;
             }
@@ -148,7 +147,7 @@ private:
     void* instance_;
     SDL_AudioDeviceID id_ = 0;
     uint8_t silence_ = 0;
-    bool playing_ = false;
+    bool playing_ = false;  // a block has been written since the open or the last reset
     WaveHeader* head_ = nullptr;
     WaveHeader* tail_ = nullptr;
     size_t headOffset_ = 0;  // bytes of head_ already played
