@@ -127,7 +127,7 @@ TDmfSampleDesc Kick() {
         out[size_t(i)] = std::tanh(1.8 * (body + click));
     }
     Normalize(out, 0.95);
-    return MakeSample("kick", Store8(out), uint16_t(rate), 230, false, false, true);
+    return MakeSample("kick", Store8(out), uint16_t(rate), 250, false, false, true);
 }
 
 TDmfSampleDesc Snare(TSynthRandom& random) {
@@ -143,7 +143,7 @@ TDmfSampleDesc Snare(TSynthRandom& random) {
         out[size_t(i)] = 0.7 * tone + 0.9 * bright * std::exp(-t / 0.085);
     }
     Normalize(out, 0.95);
-    return MakeSample("snare", Store8(out), uint16_t(rate), 190, false, false, true);
+    return MakeSample("snare", Store8(out), uint16_t(rate), 220, false, false, true);
 }
 
 TDmfSampleDesc Hat(TSynthRandom& random, const char* name, double seconds, double decay, uint8_t volume) {
@@ -183,7 +183,7 @@ TDmfSampleDesc Crash(TSynthRandom& random) {
     }
     std::vector<double> frames2 = Interleave(left, right);
     Normalize(frames2, 0.9);
-    return MakeSample("crash", Store16(frames2), uint16_t(rate), 120, true, true, false);
+    return MakeSample("crash", Store16(frames2), uint16_t(rate), 140, true, true, false);
 }
 
 // --- tonal instruments -------------------------------------------------------------------------
@@ -204,7 +204,7 @@ TDmfSampleDesc Bass() {
         out[size_t(i)] = 0.55 * Saw(phase, hz, rate, rollOff, 1500.0 + 3000.0 * settle) + 0.6 * std::sin(phase);
     }
     Normalize(out, 0.95);
-    TDmfSampleDesc sample = MakeSample("bass", Store16(out), TunedRate(rate, hz), 170, true, false, false);
+    TDmfSampleDesc sample = MakeSample("bass", Store16(out), TunedRate(rate, hz), 200, true, false, false);
     SetLoop(sample, attack, loop, 2);
     return sample;
 }
@@ -235,7 +235,7 @@ TDmfSampleDesc Pad() {
     }
     std::vector<double> frames2 = Interleave(left, right);
     Normalize(frames2, 0.9);
-    TDmfSampleDesc sample = MakeSample("pad", Store16(frames2), TunedRate(rate, hz), 60, true, true, false);
+    TDmfSampleDesc sample = MakeSample("pad", Store16(frames2), TunedRate(rate, hz), 70, true, true, false);
     SetLoop(sample, attack, loop, 4);
     return sample;
 }
@@ -258,7 +258,7 @@ TDmfSampleDesc Lead() {
         out[size_t(i)] = (0.6 * square + 0.5 * saw) * envelope;
     }
     Normalize(out, 0.95);
-    TDmfSampleDesc sample = MakeSample("lead", Store16(out), TunedRate(rate, hz), 120, true, false, false);
+    TDmfSampleDesc sample = MakeSample("lead", Store16(out), TunedRate(rate, hz), 140, true, false, false);
     SetLoop(sample, attack, loop, 2);
     return sample;
 }
@@ -280,7 +280,7 @@ TDmfSampleDesc Pluck(TSynthRandom& random) {
         out[size_t(i)] = current;
     }
     Normalize(out, 0.95);
-    return MakeSample("pluck", Store8(out), TunedRate(rate, hz), 90, false, false, true);
+    return MakeSample("pluck", Store8(out), TunedRate(rate, hz), 105, false, false, true);
 }
 
 // Two-operator bell: the modulator's depth falls faster than the carrier, so the strike is bright
@@ -297,7 +297,7 @@ TDmfSampleDesc Bell() {
         out[size_t(i)] = std::sin(2 * kPi * hz * t + index * modulator) * std::exp(-t / 0.5) * std::min(1.0, t / 0.001);
     }
     Normalize(out, 0.95);
-    return MakeSample("bell", Store8(out), TunedRate(rate, hz), 90, false, false, true);
+    return MakeSample("bell", Store8(out), TunedRate(rate, hz), 105, false, false, true);
 }
 
 // Noise through a resonant band-pass whose centre glides from `fromHz` to `toHz`, louder toward
@@ -334,15 +334,15 @@ std::vector<TDmfSampleDesc> SynthesizeInstruments(uint32_t seed) {
     std::vector<TDmfSampleDesc> samples;
     samples.push_back(Kick());
     samples.push_back(Snare(random));
-    samples.push_back(Hat(random, "closed hat", 0.07, 0.014, 100));
-    samples.push_back(Hat(random, "open hat", 0.4, 0.11, 90));
+    samples.push_back(Hat(random, "closed hat", 0.07, 0.014, 115));
+    samples.push_back(Hat(random, "open hat", 0.4, 0.11, 105));
     samples.push_back(Crash(random));
     samples.push_back(Bass());
     samples.push_back(Pad());
     samples.push_back(Lead());
     samples.push_back(Pluck(random));
     samples.push_back(Bell());
-    samples.push_back(Sweep(random, "riser", 3.84, 250.0, 7000.0, true, true, 110));
-    samples.push_back(Sweep(random, "down sweep", 2.0, 6000.0, 150.0, false, false, 110));
+    samples.push_back(Sweep(random, "riser", 3.84, 250.0, 7000.0, true, true, 130));
+    samples.push_back(Sweep(random, "down sweep", 2.0, 6000.0, 150.0, false, false, 130));
     return samples;
 }

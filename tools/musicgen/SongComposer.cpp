@@ -35,6 +35,9 @@ constexpr int kPatternRows = 64;
 constexpr uint8_t kTempoBpm = 125;
 constexpr uint8_t kBeatByte = 0x40;  // four rows a beat
 constexpr uint8_t kNoteOffByte = 0x7F;
+// The volumes written in the cells were balanced by ear at a lower level; this lifts them with the
+// samples' default volumes so the mix peaks just under full scale.
+constexpr double kCellVolumeGain = 1.17;
 constexpr uint8_t kSlideTargetBit = 0x80;
 
 // Cell effect numbers as the sequencer reads them.
@@ -83,7 +86,7 @@ public:
         TSector& cell = pattern_.Cell(track, row);
         cell.Instrument = instrument;
         cell.Note = uint8_t(note);
-        cell.Volume = uint8_t(std::clamp(volume, 0, 254));
+        cell.Volume = uint8_t(std::clamp(int(std::lround(volume * kCellVolumeGain)), 0, 254));
         lastNote_[size_t(track)] = note;
         lastInstrument_[size_t(track)] = instrument;
     }
