@@ -119,8 +119,13 @@ void WriteDmfOrders(ByteWriter& out, const TDmfModuleDesc& module) {
 
 void WriteDmfPatterns(ByteWriter& out, const std::vector<TDmfPatternDesc>& patterns) {
     const size_t length = BeginChunk(out, "PATT");
+    // Our reader skips this byte; other readers take it as the module's channel count, so it holds
+    // the widest pattern's track count.
+    int trackCountMost = 0;
+    for (const TDmfPatternDesc& pattern : patterns)
+        trackCountMost = std::max(trackCountMost, pattern.RawData.empty() ? int(pattern.Tracks.size()) : pattern.RawTrackCount);
     out.U16le(uint16_t(patterns.size()));
-    out.U8(0);
+    out.U8(uint8_t(std::min(trackCountMost, 255)));
     for (const TDmfPatternDesc& pattern : patterns) {
         const bool raw = !pattern.RawData.empty();
         const std::vector<uint8_t> rows = raw ? pattern.RawData : EncodePatternRows(pattern);

@@ -252,12 +252,15 @@ TEST(DmfMixer, MatchesTheScalarReferenceBitForBit) {
     }
     TDmf dmf;
     std::array<TVoice, kDmfChannelCount> reference{};
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 60; ++round) {
         for (int v = 0; v < kDmfChannelCount; ++v) {
             if (round % 5 != 0 && dmf.Voices[size_t(v)].Active) continue;  // let most voices run on
             const SampleMemory& memory = memories[size_t(v)];
             const uint32_t length = uint32_t(memory.bytes.size() - 2 * kSampleGuardBytes);
-            TVoice voice = MonoVoice(memory, uniform(0, length), uniform(0, 250000), uint8_t(uniform(0, 3) * 2));
+            // Slow voices (below about 0.86 of a frame per output frame) and fast ones take
+            // different paths through the mixer; both must give the reference's bytes.
+            const uint32_t freq = uniform(0, 1) ? uniform(0, 38000) : uniform(0, 250000);
+            TVoice voice = MonoVoice(memory, uniform(0, length), freq, uint8_t(uniform(0, 3) * 2));
             voice.Pos = uniform(0, voice.End);
             voice.PosFrac = uint16_t(uniform(0, 65535));
             voice.Looped = uniform(0, 3) != 0;
