@@ -101,6 +101,7 @@ public:
 
     uint64_t UnderrunCount() const override { return underruns_.load(std::memory_order_relaxed); }
     uint64_t SilenceBytes() const override { return silenceBytes_.load(std::memory_order_relaxed); }
+    uint64_t PlayedBytes() const override { return playedBytes_.load(std::memory_order_relaxed); }
 
 private:
     static void SDLCALL FillThunk(void* self, Uint8* stream, int length) {
@@ -118,6 +119,7 @@ private:
             }
             const size_t count = std::min<size_t>(length, head_->BufferLength - headOffset_);
             std::memcpy(stream, head_->Data + headOffset_, count);
+            playedBytes_.fetch_add(count, std::memory_order_relaxed);
             stream += count;
             length -= count;
             headOffset_ += count;
@@ -153,6 +155,7 @@ private:
     size_t headOffset_ = 0;  // bytes of head_ already played
     std::atomic<uint64_t> underruns_{0};
     std::atomic<uint64_t> silenceBytes_{0};
+    std::atomic<uint64_t> playedBytes_{0};
 };
 
 WaveOutOpener& InstalledOpener() {

@@ -63,6 +63,8 @@ public:
     virtual uint64_t UnderrunCount() const { return 0; }
     // Bytes of silence played for lack of a queued header.
     virtual uint64_t SilenceBytes() const { return 0; }
+    // Bytes of written blocks played so far (a block cut short by Reset counts what was played).
+    virtual uint64_t PlayedBytes() const { return 0; }
 };
 
 // Opens the default output for the format. On success `device` holds the device and Open has been

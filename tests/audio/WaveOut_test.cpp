@@ -42,6 +42,7 @@ TEST(WaveOutDeviceTest, DiskDriverReceivesExactlyWhatRenderProducedInOrder) {
     auto module = LoadModule(NoisyModule());
     ASSERT_TRUE(module->Loaded);
     uint64_t silenceBytes = 0;
+    size_t dataBytes = 0;
     {
         TMMSystemPlayer output(module.get());
         output.Setup(kBlockBytes, kMaxQueued);
@@ -51,13 +52,15 @@ TEST(WaveOutDeviceTest, DiskDriverReceivesExactlyWhatRenderProducedInOrder) {
         // About half a second of sound: the disk driver plays in real time.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         output.StopOutput();
+        ASSERT_NE(output.Player->Handle.load(), nullptr);
+        dataBytes = size_t(output.Player->Handle.load()->PlayedBytes());
         silenceBytes = output.Player->SilenceBytes();
     }
     const std::vector<uint8_t> played = ReadFile(file);
     std::filesystem::remove(file);
-    ASSERT_GE(played.size(), silenceBytes);
-    const size_t dataBytes = played.size() - size_t(silenceBytes);
     ASSERT_GE(dataBytes, size_t(10 * kBlockBytes));
+    // SDL also writes silence of its own while the device is still paused, just after opening.
+    ASSERT_GE(played.size(), dataBytes + silenceBytes);
 
     auto reference = LoadModule(NoisyModule());
     reference->PlaySong();
@@ -67,8 +70,7 @@ TEST(WaveOutDeviceTest, DiskDriverReceivesExactlyWhatRenderProducedInOrder) {
     expected.resize(dataBytes);
     ASSERT_NE(expected, std::vector<uint8_t>(expected.size(), 0));
 
-    // A device that ran dry played silence in between; apart from that silence, which it counted,
-    // the file is the rendered stream itself.
+    // Apart from silence, played where the device had no block, the file is the rendered stream.
     std::vector<uint8_t> withoutSilence;
     size_t next = 0;
     for (uint8_t byte : played) {
