@@ -258,7 +258,7 @@ TDmfSampleDesc Lead() {
         out[size_t(i)] = (0.6 * square + 0.5 * saw) * envelope;
     }
     Normalize(out, 0.95);
-    TDmfSampleDesc sample = MakeSample("lead", Store16(out), TunedRate(rate, hz), 140, true, false, false);
+    TDmfSampleDesc sample = MakeSample("lead", Store16(out), TunedRate(rate, hz), 175, true, false, false);
     SetLoop(sample, attack, loop, 2);
     return sample;
 }
