@@ -18,8 +18,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
+# The demo reads data.plk from its working directory: the build leaves it in $(BUILD).
 run: build
-	$(BUILD)/bin/tarvex $(ARGS)
+	cd $(BUILD) && ./bin/tarvex $(ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
