@@ -195,6 +195,11 @@ int32_t WaveOutOpen(std::unique_ptr<WaveOutDevice>& device, const WaveFormat& fo
     return OpenSdlWaveOut(device, format, callback, instance);
 }
 
+std::string WaveOutDriverName() {
+    const char* name = SDL_GetCurrentAudioDriver();
+    return name != nullptr ? name : "none";
+}
+
 WaveOutOpener SetWaveOutOpener(WaveOutOpener opener) {
     WaveOutOpener previous = std::move(InstalledOpener());
     InstalledOpener() = std::move(opener);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -82,5 +83,9 @@ WaveOutOpener SetWaveOutOpener(WaveOutOpener opener);
 // one cannot open (no sound card), which is said once on the console.
 int32_t OpenSdlWaveOut(std::unique_ptr<WaveOutDevice>& device, const WaveFormat& format, WaveOutCallback callback,
                        void* instance);
+
+// The SDL audio driver in use ("pulseaudio", "alsa", "dummy", ...), or "none" when audio is not
+// running.
+std::string WaveOutDriverName();
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 //
 //   dmfplay FILE --info                          what the module holds, one "key: value" per line
 //   dmfplay FILE --wav OUT.wav [--seconds N]     renders the song from its start into a WAV file
+//   dmfplay FILE [--seconds N]                   plays the song on the sound device (DevicePlay.cpp)
 //
 // Rendering goes through an output sink, so that playing on the sound device is one more sink.
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DevicePlay.h"
 #include "common/ByteWriter.h"
 #include "music/xt32play.h"
 
@@ -27,6 +29,8 @@ void PrintUsage(std::FILE* to) {
     std::fprintf(to,
                  "usage: dmfplay FILE --info\n"
                  "       dmfplay FILE --wav OUT.wav [--seconds N]\n"
+                 "       dmfplay FILE [--seconds N]\n"
+                 "  (no mode)      play the song on the sound device; Ctrl+C stops it\n"
                  "  --info         print the module's name, composer, orders, patterns, samples and length\n"
                  "  --wav OUT.wav  render the song from its start to a 44.1 kHz 16-bit stereo WAV file\n"
                  "  --seconds N    stop after N seconds of sound (default: when the song ends)\n");
@@ -171,7 +175,7 @@ int main(int argc, char** argv) {
             return kExitBadUsage;
         }
     }
-    if (file.empty() || info == !wavPath.empty()) {
+    if (file.empty() || (info && !wavPath.empty())) {
         PrintUsage(stderr);
         return kExitBadUsage;
     }
@@ -189,6 +193,7 @@ int main(int argc, char** argv) {
         PrintInfo(*dmf);
         return kExitOk;
     }
+    if (wavPath.empty()) return PlayOnDevice(*dmf, seconds);
     TWavFileSink sink(wavPath);
     if (!sink.Ok()) {
         std::fprintf(stderr, "dmfplay: %s: cannot write the file\n", wavPath.c_str());

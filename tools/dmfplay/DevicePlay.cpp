@@ -1,0 +1,97 @@
+#include "DevicePlay.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/EConsole.h"
+#include "music/mmsystemoutputunit.h"
+#include "music/xt32play.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitBadInput = 1;
+constexpr int32_t kBlockBytes = 1024;  // the values the demo runs its output with
+constexpr int32_t kMaxQueued = 24;
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+volatile std::sig_atomic_t InterruptRequested = 0;
+
+void OnInterrupt(int) {
+    InterruptRequested = 1;
+}
+
+bool SongPlaying(TDmf& dmf) {
+    std::lock_guard<std::recursive_mutex> guard(dmf.CritSect);
+    return dmf.Playing;
+}
+
+}  // namespace
+
+int PlayOnDevice(TDmf& dmf, double secondsLimit) {
+    // Installed before SDL starts, which then leaves SIGINT to us.
+    struct sigaction action {};
+    action.sa_handler = &OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    TMMSystemPlayer output(&dmf);
+    const size_t consoleLinesBefore = Console().Count();
+    output.Setup(kBlockBytes, kMaxQueued);
+    // What the device said on the console (the fall-back to the silent driver) is for the user here.
+    const std::vector<std::string> consoleLines = Console().Lines();
+    for (size_t i = consoleLinesBefore; i < consoleLines.size(); ++i)
+        std::fprintf(stderr, "dmfplay: %s\n", consoleLines[i].c_str());
+    if (output.Player->Handle.load() == nullptr) {
+        std::fprintf(stderr, "dmfplay: no sound device could be opened, not even the silent one\n");
+        return kExitBadInput;
+    }
+    const std::string driver = platform::WaveOutDriverName();
+    dmf.PlaySong();
+    output.StartOutput();
+    TMMSystemPlayerThread& thread = *output.Thread;
+
+    const bool showProgress = isatty(STDERR_FILENO);
+    const double totalSeconds = dmf.LengthMs / 1000.0;
+    // What the device has been given and not handed back is still to be heard.
+    const auto playedSeconds = [&] {
+        const int64_t blocks = int64_t(thread.BlocksWritten.load()) - TAsyncPlayer::InFlight.load();
+        return double(blocks > 0 ? blocks : 0) * kBlockBytes / kDmfBytesPerSecond;
+    };
+    uint64_t blocksAtSongEnd = 0;
+    bool songEnded = false;
+    while (!InterruptRequested && !thread.Finished()) {
+        if (!songEnded && !SongPlaying(dmf)) {
+            songEnded = true;
+            blocksAtSongEnd = thread.BlocksWritten.load();
+        }
+        // The song's last blocks are heard once as many blocks again have gone out after them.
+        if (songEnded && thread.BlocksWritten.load() > blocksAtSongEnd + uint64_t(kMaxQueued + 1)) break;
+        if (secondsLimit >= 0 && playedSeconds() >= secondsLimit) break;
+        if (showProgress) std::fprintf(stderr, "\r%7.1f s / %.1f s", playedSeconds(), totalSeconds);
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    const bool deviceFailed = thread.Finished();
+    const double seconds = playedSeconds();
+    const int64_t maxGapMicroseconds = thread.MaxWriteGapMicroseconds.load();
+    const platform::ThreadPriorityResult priority{thread.PriorityRealTime.load(), thread.PriorityLevel.load()};
+    output.StopOutput();
+    dmf.StopSong();
+    const uint64_t underruns = output.Player->UnderrunCount();
+    if (showProgress) std::fprintf(stderr, "\r%7.1f s / %.1f s\n", seconds, totalSeconds);
+    if (deviceFailed) {
+        std::fprintf(stderr, "dmfplay: the sound device failed while playing\n");
+        return kExitBadInput;
+    }
+    std::printf("played: %.1f s of %.1f s%s\n", seconds, totalSeconds, InterruptRequested ? " (interrupted)" : "");
+    std::printf("driver: %s\n", driver.c_str());
+    std::printf("underruns: %llu\n", static_cast<unsigned long long>(underruns));
+    std::printf("longest gap between writes: %.2f ms\n", double(maxGapMicroseconds) / 1000.0);
+    std::printf("feeding thread priority: %s\n", platform::DescribeThreadPriority(priority).c_str());
+    return kExitOk;
+}
