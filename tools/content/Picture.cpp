@@ -1,0 +1,293 @@
+#include "Picture.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <jpeglib.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "ContentRandom.h"
+
+namespace {
+
+uint8_t ToByte(float value) {
+    const float clamped = std::clamp(value, 0.0f, 1.0f);
+    return uint8_t(std::lrint(clamped * 255.0f));
+}
+
+int WrapIndex(int value, int size) {
+    const int r = value % size;
+    return r < 0 ? r + size : r;
+}
+
+bool WriteBytes(const std::string& fileName, const void* data, size_t size) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "wb"), &std::fclose);
+    if (!file) return false;
+    return std::fwrite(data, 1, size, file.get()) == size;
+}
+
+void PutU32be(std::vector<uint8_t>& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
+}
+
+void PngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    PutU32be(out, uint32_t(data.size()));
+    const size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, out.data() + typeAt, uInt(out.size() - typeAt));
+    PutU32be(out, uint32_t(crc));
+}
+
+float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
+
+}  // namespace
+
+TPicture::TPicture(int width, int height, TColour fill)
+    : width_(width), height_(height), pixels_(size_t(width) * size_t(height), fill) {}
+
+TColour& TPicture::Wrapped(int x, int y) { return At(WrapIndex(x, width_), WrapIndex(y, height_)); }
+
+void TPicture::Blend(int x, int y, const TColour& colour, float weight) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || weight <= 0) return;
+    TColour& pixel = At(x, y);
+    pixel = Mix(pixel, colour, std::min(weight, 1.0f));
+}
+
+void TPicture::FillRect(int x0, int y0, int x1, int y1, const TColour& colour, float weight) {
+    for (int y = std::max(0, y0); y < std::min(height_, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(width_, x1); ++x) Blend(x, y, colour, weight);
+}
+
+void TPicture::Disc(float cx, float cy, float radius, const TColour& colour, float weight, float soft) {
+    const int reach = int(std::ceil(radius + soft));
+    for (int dy = -reach; dy <= reach; ++dy) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const int x = int(std::floor(cx)) + dx;
+            const int y = int(std::floor(cy)) + dy;
+            const float distance = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
+            const float cover = std::clamp((radius + soft * 0.5f - distance) / std::max(soft, 0.01f), 0.0f, 1.0f);
+            if (cover <= 0) continue;
+            TColour& pixel = Wrapped(x, y);
+            pixel = Mix(pixel, colour, cover * weight);
+        }
+    }
+}
+
+void TPicture::Line(float x0, float y0, float x1, float y1, float width, const TColour& colour, float weight) {
+    // Stamping overlapping discs would darken their overlaps, so each pixel takes the strongest
+    // cover any disc gives it.
+    const int minX = int(std::floor(std::min(x0, x1) - width)), maxX = int(std::ceil(std::max(x0, x1) + width));
+    const int minY = int(std::floor(std::min(y0, y1) - width)), maxY = int(std::ceil(std::max(y0, y1) + width));
+    const float dx = x1 - x0, dy = y1 - y0;
+    const float lengthSquared = std::max(dx * dx + dy * dy, 1e-6f);
+    for (int y = minY; y <= maxY; ++y) {
+        for (int x = minX; x <= maxX; ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const float t = std::clamp(((px - x0) * dx + (py - y0) * dy) / lengthSquared, 0.0f, 1.0f);
+            const float distance = std::hypot(px - (x0 + t * dx), py - (y0 + t * dy));
+            const float cover = std::clamp(width * 0.5f + 0.5f - distance, 0.0f, 1.0f);
+            if (cover <= 0) continue;
+            TColour& pixel = Wrapped(x, y);
+            pixel = Mix(pixel, colour, cover * weight);
+        }
+    }
+}
+
+void TPicture::Blur(int radius, bool tiling) {
+    if (radius <= 0 || pixels_.empty()) return;
+    std::vector<TColour> line;
+    const auto pass = [&](bool horizontal) {
+        const int outer = horizontal ? height_ : width_;
+        const int inner = horizontal ? width_ : height_;
+        line.resize(size_t(inner));
+        for (int o = 0; o < outer; ++o) {
+            const auto at = [&](int i) -> TColour& {
+                if (tiling) i = WrapIndex(i, inner);
+                else i = std::clamp(i, 0, inner - 1);
+                return horizontal ? At(i, o) : At(o, i);
+            };
+            TColour sum{};
+            for (int i = -radius; i <= radius; ++i) {
+                const TColour& c = at(i);
+                sum.R += c.R, sum.G += c.G, sum.B += c.B;
+            }
+            const float scale = 1.0f / float(2 * radius + 1);
+            for (int i = 0; i < inner; ++i) {
+                line[size_t(i)] = Scaled(sum, scale);
+                const TColour& leaving = at(i - radius);
+                const TColour& entering = at(i + radius + 1);
+                sum.R += entering.R - leaving.R, sum.G += entering.G - leaving.G, sum.B += entering.B - leaving.B;
+            }
+            for (int i = 0; i < inner; ++i) at(i) = line[size_t(i)];
+        }
+    };
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        pass(true);
+        pass(false);
+    }
+}
+
+void TPicture::Stamp(const TPicture& coverage, int x, int y, const TColour& colour, float weight) {
+    for (int sy = 0; sy < coverage.Height(); ++sy)
+        for (int sx = 0; sx < coverage.Width(); ++sx) Blend(x + sx, y + sy, colour, coverage.At(sx, sy).R * weight);
+}
+
+bool TPicture::SaveJpeg(const std::string& fileName, int quality) const {
+    if (width_ <= 0 || height_ <= 0) return false;
+    jpeg_compress_struct encoder{};
+    jpeg_error_mgr errors{};
+    // The default error handler ends the tool with libjpeg's message; an encoder fed from memory
+    // only fails when memory runs out.
+    encoder.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&encoder);
+    unsigned char* buffer = nullptr;
+    unsigned long bufferSize = 0;
+    jpeg_mem_dest(&encoder, &buffer, &bufferSize);
+    encoder.image_width = JDIMENSION(width_);
+    encoder.image_height = JDIMENSION(height_);
+    encoder.input_components = 3;
+    encoder.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&encoder);
+    jpeg_set_quality(&encoder, quality, TRUE);
+    jpeg_start_compress(&encoder, TRUE);
+    std::vector<uint8_t> row(size_t(width_) * 3);
+    for (int y = 0; y < height_; ++y) {
+        for (int x = 0; x < width_; ++x) {
+            const TColour& c = At(x, y);
+            row[size_t(x) * 3] = ToByte(c.R);
+            row[size_t(x) * 3 + 1] = ToByte(c.G);
+            row[size_t(x) * 3 + 2] = ToByte(c.B);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&encoder, rows, 1);
+    }
+    jpeg_finish_compress(&encoder);
+    const bool written = WriteBytes(fileName, buffer, bufferSize);
+    jpeg_destroy_compress(&encoder);
+    std::free(buffer);
+    return written;
+}
+
+bool TPicture::SavePng(const std::string& fileName) const {
+    if (width_ <= 0 || height_ <= 0) return false;
+    std::vector<uint8_t> raw;
+    raw.reserve(size_t(height_) * (size_t(width_) * 3 + 1));
+    for (int y = 0; y < height_; ++y) {
+        raw.push_back(0);  // no filter
+        for (int x = 0; x < width_; ++x) {
+            const TColour& c = At(x, y);
+            raw.push_back(ToByte(c.R));
+            raw.push_back(ToByte(c.G));
+            raw.push_back(ToByte(c.B));
+        }
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK) return false;
+    packed.resize(packedSize);
+
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<uint8_t> header;
+    PutU32be(header, uint32_t(width_));
+    PutU32be(header, uint32_t(height_));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
+    PngChunk(png, "IHDR", header);
+    PngChunk(png, "IDAT", packed);
+    PngChunk(png, "IEND", {});
+    return WriteBytes(fileName, png.data(), png.size());
+}
+
+float TileNoise(float x, float y, int period, uint32_t seed) {
+    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    const float fx = Smooth(x - float(x0)), fy = Smooth(y - float(y0));
+    const auto value = [&](int ix, int iy) {
+        return float(LatticeHash(WrapIndex(ix, period), WrapIndex(iy, period), seed) & 0xFFFFFF) / 16777215.0f;
+    };
+    const float top = value(x0, y0) + (value(x0 + 1, y0) - value(x0, y0)) * fx;
+    const float bottom = value(x0, y0 + 1) + (value(x0 + 1, y0 + 1) - value(x0, y0 + 1)) * fx;
+    return top + (bottom - top) * fy;
+}
+
+float TileFbm(float u, float v, int period, int octaves, uint32_t seed, float persistence) {
+    float sum = 0, weight = 1, total = 0;
+    int cells = period;
+    for (int octave = 0; octave < octaves; ++octave) {
+        sum += weight * TileNoise(u * float(cells), v * float(cells), cells, seed + uint32_t(octave) * 7919u);
+        total += weight;
+        weight *= persistence;
+        cells *= 2;
+    }
+    return sum / total;
+}
+
+TTextSetter::TTextSetter(const std::string& fontFile) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return;
+    library_ = library;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, fontFile.c_str(), 0, &face) == 0) face_ = face;
+}
+
+TTextSetter::~TTextSetter() {
+    if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
+    if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
+}
+
+TPicture TTextSetter::Render(const std::string& text, int pixelHeight, int margin) const {
+    if (!face_) return {};
+    FT_Face face = static_cast<FT_Face>(face_);
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelHeight));
+    const int ascender = int(face->size->metrics.ascender >> 6);
+    const int descender = int(-(face->size->metrics.descender >> 6));
+    // First pass measures, second draws.
+    int penX = 0;
+    FT_UInt previous = 0;
+    int width = 0;
+    for (int drawing = 0; drawing < 2; ++drawing) {
+        TPicture canvas;
+        if (drawing) canvas = TPicture(width + 2 * margin, ascender + descender + 2 * margin);
+        penX = 0;
+        previous = 0;
+        for (unsigned char ch : text) {
+            const FT_UInt glyph = FT_Get_Char_Index(face, ch);
+            if (previous && glyph && FT_HAS_KERNING(face)) {
+                FT_Vector kerning{};
+                FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &kerning);
+                penX += int(kerning.x >> 6);
+            }
+            if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER) != 0) continue;
+            const FT_GlyphSlot slot = face->glyph;
+            if (drawing) {
+                const FT_Bitmap& bitmap = slot->bitmap;
+                for (unsigned row = 0; row < bitmap.rows; ++row) {
+                    for (unsigned col = 0; col < bitmap.width; ++col) {
+                        const float cover = float(bitmap.buffer[row * unsigned(bitmap.pitch) + col]) / 255.0f;
+                        const int x = margin + penX + slot->bitmap_left + int(col);
+                        const int y = margin + ascender - slot->bitmap_top + int(row);
+                        if (x < 0 || y < 0 || x >= canvas.Width() || y >= canvas.Height()) continue;
+                        TColour& pixel = canvas.At(x, y);
+                        const float value = std::max(pixel.R, cover);
+                        pixel = {value, value, value};
+                    }
+                }
+            } else {
+                width = std::max(width, penX + slot->bitmap_left + int(slot->bitmap.width));
+            }
+            penX += int(slot->advance.x >> 6);
+            previous = glyph;
+        }
+        if (drawing) return canvas;
+    }
+    return {};
+}
+
+int TTextSetter::FitHeight(const std::string& text, int maxWidth, int maxHeight) const {
+    int height = maxHeight;
+    while (height > 8 && Render(text, height, 0).Width() > maxWidth) height -= 4;
+    return height;
+}
