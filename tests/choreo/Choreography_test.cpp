@@ -1,0 +1,285 @@
+// The choreography as the demo meets it: every effect of the timeline finds its parameter file in
+// the built content folder, the file fills exactly the tracks its class creates, the windows cover
+// the whole show, and the committed texts are what the generator writes today.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "Choreography.h"
+#include "assets/Loader.h"
+#include "common/Stream.h"
+#include "effects/FireEffect.h"
+#include "effects/MeshanimationEffect.h"
+#include "effects/ParamFile.h"
+#include "effects/ParamFileText.h"
+#include "effects/bitmapanimation.h"
+#include "effects/bitmapeffect.h"
+#include "effects/cameraeffect.h"
+#include "effects/jeteffect.h"
+#include "effects/motionblur3deffect.h"
+#include "effects/sc1effect.h"
+#include "effects/sc1wassereffect.h"
+#include "effects/shoteffect.h"
+#include "shell/Greetings.h"
+#include "support/GLRecorder.h"
+
+namespace {
+
+const std::string kContentFolder = TARVEX_CONTENT_DIR;
+
+struct TRow {
+    const char* Name;
+    TEffectKind Kind;
+    const char* Model = "";  // the model file of a character
+};
+
+// The scene script's timeline in drawing order; the greetings follow "Greetingpart Matsch1d".
+const TRow kTable[] = {
+    {"pklogo", TEffectKind::MotionBlur},
+    {"Camera 1 Szene 1", TEffectKind::Camera},
+    {"Camera 2 Szene 1", TEffectKind::Camera},
+    {"Camera 3 Szene 1", TEffectKind::Camera},
+    {"strand", TEffectKind::Scene},
+    {"sc1_wasser", TEffectKind::Water},
+    {"sc1_wasser2", TEffectKind::Water},
+    {"Skool_szene1", TEffectKind::Model, "sc1-skool.md3"},
+    {"VY_szene1", TEffectKind::Model, "sc1-vy.md3"},
+    {"Dicker_szene1", TEffectKind::Model, "sc1-dicker.md3"},
+    {"Explosion", TEffectKind::FlipBook},
+    {"Fire1", TEffectKind::Fire},
+    {"Text July 2002", TEffectKind::Picture},
+    {"Filter sc1", TEffectKind::Picture},
+    {"Fader sc1", TEffectKind::Picture},
+    {"zeitung1", TEffectKind::MotionBlur},
+    {"Text 1999", TEffectKind::Picture},
+    {"Camera 1 Szene 2", TEffectKind::Camera},
+    {"Camera 2 Szene 2", TEffectKind::Camera},
+    {"Camera 3 Szene 2", TEffectKind::Camera},
+    {"sc2", TEffectKind::Scene},
+    {"VY_szene2", TEffectKind::Model, "sc2-vy.md3"},
+    {"skool_szene2", TEffectKind::Model, "skool-loop.md3"},
+    {"Schuss Bunker 1", TEffectKind::Shot},
+    {"Schuss Bunker 2", TEffectKind::Shot},
+    {"Schuss mg", TEffectKind::Shot},
+    {"Filter sc2", TEffectKind::Picture},
+    {"Fader sc2", TEffectKind::Picture},
+    {"zeitung2", TEffectKind::MotionBlur},
+    {"Text 2000", TEffectKind::Picture},
+    {"Camera 1 Szene 3", TEffectKind::Camera},
+    {"Camera 2 Szene 3", TEffectKind::Camera},
+    {"sc3", TEffectKind::Scene},
+    {"skool szene3", TEffectKind::Model, "skool-loop.md3"},
+    {"Jet", TEffectKind::Jet},
+    {"Filter scc", TEffectKind::Picture},
+    {"Fader sc3", TEffectKind::Picture},
+    {"zeitung3", TEffectKind::MotionBlur},
+    {"Text 2002", TEffectKind::Picture},
+    {"Text theycomplain", TEffectKind::Picture},
+    {"Text thatwedonot", TEffectKind::Picture},
+    {"Text conform", TEffectKind::Picture},
+    {"Text but", TEffectKind::Picture},
+    {"Text thats", TEffectKind::Picture},
+    {"Text dominate", TEffectKind::Picture},
+    {"Greetingpart Matsch1a", TEffectKind::Picture},
+    {"Greetingpart Matsch1b", TEffectKind::Picture},
+    {"Greetingpart Matsch1c", TEffectKind::Picture},
+    {"Greetingpart Matsch1d", TEffectKind::Picture},
+    {"Text Respect", TEffectKind::Picture},
+    {"Text Fight", TEffectKind::Picture},
+    {"Text Keep alive", TEffectKind::Picture},
+    {"Text Youth", TEffectKind::Picture},
+    {"Text Times", TEffectKind::Picture},
+    {"Camera 1 Szene 4", TEffectKind::Camera},
+    {"Camera 2 Szene 4", TEffectKind::Camera},
+    {"sc4", TEffectKind::Scene},
+    {"skool loop szene4", TEffectKind::Model, "skool-loop.md3"},
+    {"Skool szene4", TEffectKind::Model, "sc4-skool.md3"},
+    {"Fahne dranhaengen", TEffectKind::Model, "sc4-fahnedranhaengen.md3"},
+    {"Fahnenloop", TEffectKind::Model, "sc4-fahnenloop.md3"},
+    {"Endscroller", TEffectKind::Picture},
+    {"Filter sc4", TEffectKind::Picture},
+    {"Fader sc4", TEffectKind::Picture},
+};
+
+std::vector<TRow> Timeline() {
+    std::vector<TRow> rows;
+    for (const TRow& row : kTable) {
+        rows.push_back(row);
+        if (std::string(row.Name) == "Greetingpart Matsch1d")
+            for (const char* greeting : kGreetings) rows.push_back({greeting, TEffectKind::Picture});
+    }
+    return rows;
+}
+
+// A real instance of the row's class, as the scene script makes it (pictures missing is fine:
+// the tracks do not depend on them; the models are read, since their frame count sets a range).
+std::unique_ptr<TEffect> MakeEffect(const TRow& row) {
+    switch (row.Kind) {
+        case TEffectKind::Camera: return std::make_unique<TcameraEffect>();
+        case TEffectKind::Scene: return std::make_unique<Tsc1effect>();
+        case TEffectKind::Water: return std::make_unique<Tsc1wassereffect>();
+        case TEffectKind::MotionBlur: return std::make_unique<Tmotionblur3deffect>();
+        case TEffectKind::Jet: return std::make_unique<Tjeteffect>();
+        case TEffectKind::Shot: return std::make_unique<Tshoteffect>();
+        case TEffectKind::Model: return std::make_unique<TMeshanimationEffect>(row.Model, "");
+        case TEffectKind::Picture: return std::make_unique<TBitmapEffect>("", "");
+        case TEffectKind::FlipBook: return std::make_unique<TBitmapAnimation>("kaputt00", "kaputt00", 1, 45);
+        case TEffectKind::Fire: return std::make_unique<TFireEffect>();
+    }
+    return nullptr;
+}
+
+TParameterFile ReadBuiltFile(const std::string& name) {
+    TFileStream stream(kContentFolder + name + ".dat", TFileStream::Mode::Read);
+    if (!stream.IsOpen()) return {};
+    return ReadParameterFile(stream, name + ".dat");
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream input(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+}
+
+class ChoreographyTest : public ::testing::Test {
+protected:
+    void SetUp() override { Loader = std::make_unique<TLoader>(kContentFolder, false); }
+    void TearDown() override { Loader.reset(); }
+    GLRecorder recorder_;
+};
+
+TEST_F(ChoreographyTest, EveryEffectReadsItsFileIntoExactlyTheTracksOfItsClass) {
+    const std::vector<TRow> rows = Timeline();
+    ASSERT_EQ(rows.size(), 83u);
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ASSERT_TRUE(std::filesystem::exists(kContentFolder + row.Name + ".dat"));
+        const std::unique_ptr<TEffect> effect = MakeEffect(row);
+        const TParameterFile file = ReadBuiltFile(row.Name);
+        ASSERT_EQ(int(file.Tracks.size()), effect->Parameters.Count());
+
+        TFileStream stream(kContentFolder + row.Name + ".dat", TFileStream::Mode::Read);
+        LoadParameters(*effect, stream, row.Name);
+        EXPECT_EQ(effect->Name, row.Name);
+        for (int i = 0; i < effect->Parameters.Count(); ++i) {
+            const TEffectParameter& parameter = effect->Parameters.Items(i);
+            const TParameterTrack& track = file.Tracks[size_t(i)];
+            EXPECT_EQ(track.Name, parameter.Name) << "track " << i;
+            ASSERT_FALSE(track.Keys.empty()) << parameter.Name;
+            // A track's first key at 0: before it the track would fall to its minimum.
+            EXPECT_EQ(track.Keys.front().Time, 0.0f) << parameter.Name;
+            for (size_t k = 0; k < track.Keys.size(); ++k) {
+                EXPECT_GE(track.Keys[k].Value, 0.0f) << parameter.Name << " key " << k;
+                EXPECT_LE(track.Keys[k].Value, 100.0f) << parameter.Name << " key " << k;
+                EXPECT_LE(track.Keys[k].Time, 500.0f) << parameter.Name << " key " << k;
+                if (k > 0) EXPECT_GE(track.Keys[k].Time, track.Keys[k - 1].Time) << parameter.Name << " key " << k;
+            }
+        }
+    }
+}
+
+TEST_F(ChoreographyTest, GeneratorLayoutsMatchTheRealClasses) {
+    const std::vector<TRow> rows = Timeline();
+    const std::vector<TEffectPlan> plans = BuildChoreography();
+    ASSERT_EQ(plans.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].Name);
+        EXPECT_EQ(plans[i].Name, rows[i].Name);
+        EXPECT_EQ(plans[i].Kind, rows[i].Kind);
+        const std::unique_ptr<TEffect> effect = MakeEffect(rows[i]);
+        ASSERT_EQ(int(plans[i].Tracks.size()), effect->Parameters.Count());
+        for (int p = 0; p < effect->Parameters.Count(); ++p) {
+            const TTrackLayout& layout = plans[i].Tracks[size_t(p)].Layout;
+            const TEffectParameter& parameter = effect->Parameters.Items(p);
+            EXPECT_EQ(layout.Name, parameter.Name);
+            EXPECT_EQ(layout.MinValue, parameter.MinValue) << parameter.Name;
+            EXPECT_EQ(layout.MaxValue, parameter.MaxValue) << parameter.Name;
+        }
+    }
+}
+
+TEST_F(ChoreographyTest, WindowsCoverTheWholeShowAndEveryScenePlaysThroughACamera) {
+    const std::vector<TRow> rows = Timeline();
+    std::vector<TParameterFile> files;
+    for (const TRow& row : rows) files.push_back(ReadBuiltFile(row.Name));
+    int lastEnd = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].Name);
+        EXPECT_EQ(files[i].EffectName, rows[i].Name);
+        EXPECT_GE(files[i].StartTime, 0);
+        EXPECT_LT(files[i].StartTime, files[i].EndTime);
+        EXPECT_LE(files[i].EndTime, 2240);
+        lastEnd = std::max(lastEnd, files[i].EndTime);
+    }
+    EXPECT_EQ(lastEnd, 2240);
+
+    // Each scene's cameras are the ones listed between the previous scene and it.
+    std::map<size_t, std::vector<size_t>> camerasOfScene;
+    std::vector<size_t> pendingCameras;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].Kind == TEffectKind::Camera) pendingCameras.push_back(i);
+        if (rows[i].Kind == TEffectKind::Scene) camerasOfScene[i] = std::exchange(pendingCameras, {});
+    }
+    ASSERT_EQ(camerasOfScene.size(), 4u);
+
+    const auto active = [&](size_t i, int tenth) { return files[i].StartTime <= tenth && tenth < files[i].EndTime; };
+    for (int tenth = 0; tenth < 2240; ++tenth) {
+        bool drawn = false;
+        for (size_t i = 0; i < rows.size(); ++i) drawn = drawn || (rows[i].Kind != TEffectKind::Camera && active(i, tenth));
+        EXPECT_TRUE(drawn) << "nothing drawn at " << tenth / 10.0 << " s";
+        for (const auto& [scene, cameras] : camerasOfScene) {
+            if (!active(scene, tenth)) continue;
+            int running = 0;
+            for (size_t camera : cameras) running += active(camera, tenth) ? 1 : 0;
+            EXPECT_EQ(running, 1) << rows[scene].Name << " at " << tenth / 10.0 << " s";
+        }
+    }
+}
+
+TEST(Choreography, CommittedTextsAreWhatTheGeneratorWrites) {
+    const char* source = std::getenv("TARVEX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(source) / "content" / "timeline";
+    size_t committed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) committed += entry.path().extension() == ".txt";
+    const std::vector<TEffectPlan> plans = BuildChoreography();
+    EXPECT_EQ(committed, plans.size());
+    for (const TEffectPlan& plan : plans) {
+        SCOPED_TRACE(plan.Name);
+        const std::string text = ReadText(folder / (plan.Name + ".txt"));
+        ASSERT_FALSE(text.empty());
+        // The committed text parses to the same file the generator makes now.
+        const TParameterFile fromText = ParameterFileFromText(text, plan.Name + ".txt");
+        EXPECT_EQ(ParameterFileToText(fromText), ParameterFileToText(plan.ToFile()));
+    }
+}
+
+TEST(Choreography, PlanConvertsRealUnitsIntoTheNormalisedTrack) {
+    // Window 10..20 s, camera X-Position range -10..10: 5 units at 15 s is key (250, 75).
+    TEffectPlan plan("probe", TEffectKind::Camera, 10, 20);
+    plan.Key("X-Position", 12.5f, -5).Key("X-Position", 15, 5);
+    const TParameterFile file = plan.ToFile();
+    EXPECT_EQ(file.StartTime, 100);
+    EXPECT_EQ(file.EndTime, 200);
+    const TParameterTrack& track = file.Tracks[0];
+    // The first key comes forward to the window's start, so the track starts at its value.
+    ASSERT_EQ(track.Keys.size(), 3u);
+    EXPECT_FLOAT_EQ(track.Keys[0].Time, 0);
+    EXPECT_FLOAT_EQ(track.Keys[0].Value, 25);
+    EXPECT_FLOAT_EQ(track.Keys[1].Time, 125);
+    EXPECT_FLOAT_EQ(track.Keys[2].Time, 250);
+    EXPECT_FLOAT_EQ(track.Keys[2].Value, 75);
+    // An unkeyed rotation rests at 0 degrees, the middle of its range.
+    EXPECT_FLOAT_EQ(file.Tracks[3].Keys.at(0).Value, 50);
+    EXPECT_THROW(plan.Key("X-Position", 16, 11), std::runtime_error);
+    EXPECT_THROW(plan.Key("X-Position", 14, 0), std::runtime_error);
+    EXPECT_THROW(plan.Key("Frame", 16, 0), std::runtime_error);
+    EXPECT_THROW(plan.Key("X-Position", 25, 0), std::runtime_error);
+}
+
+}  // namespace

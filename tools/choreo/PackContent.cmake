@@ -1,0 +1,16 @@
+# Packs every file of CONTENT_DIR (hidden files such as build stamps left out) into ARCHIVE with
+# the plk tool PLK. Writes to a temporary name first so a failed run leaves no half archive.
+file(GLOB members LIST_DIRECTORIES false "${CONTENT_DIR}/*")
+list(FILTER members EXCLUDE REGEX "/\\.[^/]*$")
+list(SORT members)
+list(LENGTH members count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "nothing to pack in ${CONTENT_DIR}")
+endif()
+execute_process(COMMAND "${PLK}" create "${ARCHIVE}.tmp" ${members} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  file(REMOVE "${ARCHIVE}.tmp")
+  message(FATAL_ERROR "plk create failed (${result})")
+endif()
+file(RENAME "${ARCHIVE}.tmp" "${ARCHIVE}")
+message(STATUS "data.plk: ${count} files")
