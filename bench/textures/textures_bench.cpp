@@ -1,12 +1,15 @@
 // Texture loader costs, side by side in one run:
 //   BM_LoadJpegThroughLoader  a 1024 x 1024 JPEG through the asset loader into the RGBA buffer
-//   BM_DjpegDecode            the system's djpeg decoding the same file to /dev/null (a process each)
+//   BM_DjpegDecode            the system's djpeg decoding the same file to /dev/null (a process each;
+//                             child_cpu_ms is the child's own processor time)
 //   BM_DjpegStartup           djpeg on an 8 x 8 picture: the process cost to subtract from the line above
+// Compare the loader's CPU column with child_cpu_ms of the decode minus that of the start-up.
 //   BM_GenTexture             the upload with mipmaps, real GL and GLU on an offscreen SDL context
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +95,7 @@ void RunDjpeg(benchmark::State& state, const std::string& file) {
     std::string program = "djpeg", outFlag = "-outfile", out = "/dev/null";
     std::string input = file;
     char* arguments[] = {program.data(), outFlag.data(), out.data(), input.data(), nullptr};
+    double childSeconds = 0;
     for (auto _ : state) {
         pid_t child = 0;
         if (posix_spawnp(&child, "djpeg", nullptr, nullptr, arguments, environ) != 0) {
@@ -99,9 +103,15 @@ void RunDjpeg(benchmark::State& state, const std::string& file) {
             break;
         }
         int status = 0;
-        waitpid(child, &status, 0);
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("djpeg failed");
+        childSeconds += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     }
+    // The child's own processor time: on a loaded machine the wall time mostly measures waiting.
+    state.counters["child_cpu_ms"] =
+        benchmark::Counter(childSeconds * 1000, benchmark::Counter::kAvgIterations);
 }
 
 void BM_DjpegDecode(benchmark::State& state) { RunDjpeg(state, TestFiles().large); }
