@@ -585,3 +585,49 @@ TEST(MeshEffects, InactiveEffectsDrawNothing) {
     }
     EXPECT_TRUE(recorder.Calls().empty());
 }
+
+TEST(LitScene, TwoEffectsOnOneMeshEachBuildTheirOwnListAndTextures) {
+    const std::string texture = WriteSolidBmp("shared.bmp", 10, 20, 30);
+    TTestMesh fixture;
+    fixture.AddTriangles(1);
+    fixture.Materials = {TTestMesh::Material(1, 0)};
+    fixture.Textures = {{texture.c_str(), 0}};
+    fixture.Groups = {{0, 1}};
+    GLRecorder recorder;
+    auto first = std::make_unique<Tsc1effect>();
+    Tsc1effect second;
+    first->Mesh = fixture.Data();
+    second.Mesh = fixture.Data();
+    first->Build();
+    const uint32_t firstTexture = fixture.Textures[0].TextureId;
+    second.Build();
+    std::remove(texture.c_str());
+    ASSERT_NE(firstTexture, 0u);
+    // The shared table keeps the names of the last Build; each effect binds its own in its list.
+    EXPECT_NE(fixture.Textures[0].TextureId, firstTexture);
+    EXPECT_EQ(fixture.Textures[0].TextureId, second.Bitmaps[0]->TextureId);
+    EXPECT_EQ(first->Bitmaps[0]->TextureId, firstTexture);
+    EXPECT_NE(first->DisplayList, second.DisplayList);
+    recorder.Clear();
+    const uint32_t firstList = first->DisplayList;
+    first.reset();
+    EXPECT_THAT(recorder.CallsNamed("glDeleteLists"), ElementsAre("glDeleteLists(" + std::to_string(firstList) + ", 1)"));
+}
+
+TEST(Jet, BuildPutsThePropellerFirstAndShiftsTheHullTextures) {
+    const std::string texture = WriteSolidBmp("hull.bmp", 10, 20, 30);
+    TJetFixture jet;
+    jet.Hull.Textures = {{texture.c_str(), 0}};
+    jet.Effect.Mesh = jet.Hull.Data();
+    jet.Effect.PropTexture = 99;
+    GLRecorder recorder;
+    jet.Effect.Build();
+    std::remove(texture.c_str());
+    // No asset loader: the propeller image is missing, so its texture name is 0.
+    ASSERT_NE(jet.Effect.Bitmaps[0], nullptr);
+    EXPECT_EQ(jet.Effect.PropTexture, 0u);
+    ASSERT_NE(jet.Effect.Bitmaps[1], nullptr);
+    EXPECT_NE(jet.Hull.Textures[0].TextureId, 0u);
+    EXPECT_EQ(jet.Hull.Textures[0].TextureId, jet.Effect.Bitmaps[1]->TextureId);
+    EXPECT_EQ(jet.Effect.Bitmaps[2], nullptr);
+}

@@ -3,16 +3,14 @@
 // fixed perspective, a solid-colour BMP writer for textures, and pixel reads.
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "engine/EDisplay.h"
 #include "engine/GLBinding.h"
-#include "platform/System.h"
+#include "effects/meshes/MeshFixtures.h"
 
 class TOffscreenScene {
 public:
@@ -71,21 +69,3 @@ private:
     std::unique_ptr<platform::Application> application_;
     std::unique_ptr<TEDForm> form_;
 };
-
-// Writes a 2 x 2 24-bit BMP of one colour and returns its path.
-inline std::string WriteSolidBmp(const std::string& name, uint8_t red, uint8_t green, uint8_t blue) {
-    const std::string path = platform::TemporaryDirectory() + "tarvex-meshes-" + std::to_string(getpid()) + "-" + name;
-    constexpr uint32_t kRowBytes = 8;  // two 3-byte pixels padded to four-byte rows
-    constexpr uint32_t kPixelOffset = 14 + 40;
-    constexpr uint32_t kFileBytes = kPixelOffset + 2 * kRowBytes;
-    std::vector<uint8_t> bytes;
-    const auto u16 = [&](uint32_t v) { bytes.insert(bytes.end(), {uint8_t(v), uint8_t(v >> 8)}); };
-    const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-    bytes.insert(bytes.end(), {'B', 'M'});
-    u32(kFileBytes); u32(0); u32(kPixelOffset);
-    u32(40); u32(2); u32(2); u16(1); u16(24); u32(0); u32(2 * kRowBytes); u32(2835); u32(2835); u32(0); u32(0);
-    for (int row = 0; row < 2; ++row)
-        bytes.insert(bytes.end(), {blue, green, red, blue, green, red, 0, 0});
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
-}
