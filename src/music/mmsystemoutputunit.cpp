@@ -11,6 +11,12 @@ namespace {
 constexpr auto kQueueFullSleep = std::chrono::milliseconds(2);
 constexpr int32_t kMaxBlockBytes = 65535;  // the player's buffer size is 16-bit
 
+// Only the feeding thread writes the maximum, so load and store need no compare-exchange.
+void RecordMaximum(std::atomic<int64_t>& maximum, std::chrono::steady_clock::duration duration) {
+    const int64_t microseconds = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+    if (microseconds > maximum.load(std::memory_order_relaxed)) maximum.store(microseconds, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 TMMSystemPlayerThread::TMMSystemPlayerThread(TDmf* module, TAsyncPlayer* player, int32_t maxQueued,
@@ -41,19 +47,18 @@ void TMMSystemPlayerThread::Execute() {
         Block = std::make_unique<uint8_t[]>(size_t(std::max<int32_t>(BlockBytes, 0)));
         std::chrono::steady_clock::time_point lastWrite{};
         for (;;) {
-            while (TAsyncPlayer::InFlight.load() > MaxQueued && !terminated_) std::this_thread::sleep_for(kQueueFullSleep);
+            while (TAsyncPlayer::InFlight.load() > MaxQueued && !terminated_) {
+                const auto sleepStart = std::chrono::steady_clock::now();
+                std::this_thread::sleep_for(kQueueFullSleep);
+                RecordMaximum(MaxSleepMicroseconds, std::chrono::steady_clock::now() - sleepStart);
+            }
             if (Module != nullptr)
                 Module->Render(Block.get(), BlockBytes);
             else
                 std::memset(Block.get(), 0, size_t(std::max<int32_t>(BlockBytes, 0)));
             Player->Write(Block.get(), BlockBytes);
             const auto now = std::chrono::steady_clock::now();
-            if (BlocksWritten.fetch_add(1) > 0) {
-                const int64_t gap =
-                    std::chrono::duration_cast<std::chrono::microseconds>(now - lastWrite).count();
-                if (gap > MaxWriteGapMicroseconds.load(std::memory_order_relaxed))
-                    MaxWriteGapMicroseconds.store(gap, std::memory_order_relaxed);
-            }
+            if (BlocksWritten.fetch_add(1) > 0) RecordMaximum(MaxWriteGapMicroseconds, now - lastWrite);
             lastWrite = now;
             if (terminated_) break;
         }

@@ -43,6 +43,9 @@ public:
     // What the feeding thread measured, for tools that report it.
     std::atomic<uint64_t> BlocksWritten{0};
     std::atomic<int64_t> MaxWriteGapMicroseconds{0};  // longest time between two writes
+    // Longest time one 2 ms sleep of a full queue really took: how late the thread wakes up, apart
+    // from the time the device takes to hand blocks back.
+    std::atomic<int64_t> MaxSleepMicroseconds{0};
     std::atomic<bool> PriorityRealTime{false};
     std::atomic<int> PriorityLevel{0};  // real-time priority, or the nice value
 

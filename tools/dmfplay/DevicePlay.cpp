@@ -79,6 +79,7 @@ int PlayOnDevice(TDmf& dmf, double secondsLimit) {
     const bool deviceFailed = thread.Finished();
     const double seconds = playedSeconds();
     const int64_t maxGapMicroseconds = thread.MaxWriteGapMicroseconds.load();
+    const int64_t maxSleepMicroseconds = thread.MaxSleepMicroseconds.load();
     const platform::ThreadPriorityResult priority{thread.PriorityRealTime.load(), thread.PriorityLevel.load()};
     output.StopOutput();
     dmf.StopSong();
@@ -92,6 +93,7 @@ int PlayOnDevice(TDmf& dmf, double secondsLimit) {
     std::printf("driver: %s\n", driver.c_str());
     std::printf("underruns: %llu\n", static_cast<unsigned long long>(underruns));
     std::printf("longest gap between writes: %.2f ms\n", double(maxGapMicroseconds) / 1000.0);
+    std::printf("longest 2 ms sleep on a full queue: %.2f ms\n", double(maxSleepMicroseconds) / 1000.0);
     std::printf("feeding thread priority: %s\n", platform::DescribeThreadPriority(priority).c_str());
     return kExitOk;
 }
