@@ -178,20 +178,20 @@ struct TScene1Shots {
 
 TScene1Shots Scene1(std::vector<TEffectPlan>& out) {
     const float s = kScene1Start, e = kScene2Start;
-    const TPoint friends{-1.81f, -0.6f, 0.72f};
+    const TPoint friends{-1.81f, -0.7f, 0.72f};  // three figures 0.175 units tall
     const float cut1 = Bar(s, 6), cut2 = Bar(s, 11);
 
     TEffectPlan cam1 = Camera("Camera 1 Szene 1", s, cut1);  // along the beach towards the friends
-    LookAt(cam1, s, {4.5f, 0.4f, 3.6f}, {-1.0f, -0.6f, 0.2f});
-    LookAt(cam1, Bar(s, 3), {1.5f, -0.2f, 2.6f}, {-1.6f, -0.62f, 0.6f});
-    LookAt(cam1, cut1, {-0.6f, -0.45f, 1.9f}, friends);
+    LookAt(cam1, s, {1.5f, -0.3f, 2.8f}, {-1.2f, -0.65f, 0.5f});
+    LookAt(cam1, Bar(s, 3), {0.0f, -0.5f, 1.9f}, friends);
+    LookAt(cam1, cut1, {-1.3f, -0.6f, 1.35f}, friends);
     TEffectPlan cam2 = Camera("Camera 2 Szene 1", cut1, cut2);  // round the friends, out to sea behind
-    LookAt(cam2, cut1, {-2.7f, -0.45f, -0.2f}, friends);
-    LookAt(cam2, Bar(s, 8.5f), {-2.9f, -0.4f, 1.4f}, friends);
-    LookAt(cam2, cut2, {-1.9f, -0.35f, 2.1f}, friends);
+    LookAt(cam2, cut1, {-2.5f, -0.6f, 0.4f}, friends);
+    LookAt(cam2, Bar(s, 8.5f), {-2.45f, -0.58f, 1.15f}, friends);
+    LookAt(cam2, cut2, {-1.95f, -0.55f, 1.45f}, friends);
     TEffectPlan cam3 = Camera("Camera 3 Szene 1", cut2, e);  // from the water: the friends and the dunes
     const TPoint wide{-0.9f, -0.3f, 3.8f};
-    LookAt(cam3, cut2, {-2.4f, -0.5f, 2.6f}, {-1.2f, -0.55f, -0.4f});
+    LookAt(cam3, cut2, {-2.2f, -0.55f, 1.9f}, {-1.5f, -0.65f, 0.0f});
     LookAt(cam3, Bar(s, 13), wide, {0.6f, -0.35f, -1.2f});
     const float paperYaw = YawTowards(wide, {0.6f, -0.35f, -1.2f});
     LookAt(cam3, Bar(s, 16), wide, {0.6f, -0.35f, -1.2f});
@@ -236,20 +236,20 @@ TScene1Shots Scene1(std::vector<TEffectPlan>& out) {
 void Scene2(std::vector<TEffectPlan>& out) {
     const float s = kScene2Start, e = kScene3Start;
     const float cut1 = Bar(s, 5), cut2 = Bar(s, 11);
-    const TPoint walkers{0.0f, -0.2f, 0.0f};
+    const TPoint walkers{0.0f, -0.28f, 0.0f};  // two figures 0.44 units tall
 
-    TEffectPlan cam1 = Camera("Camera 1 Szene 2", s, cut1);  // the walkers coming closer
-    LookAt(cam1, s, {0.6f, 0.1f, -4.0f}, walkers);
-    LookAt(cam1, cut1, {1.2f, -0.05f, -2.2f}, walkers);
-    TEffectPlan cam2 = Camera("Camera 2 Szene 2", cut1, cut2);  // over their shoulders to the bunkers
-    LookAt(cam2, cut1, {0.3f, 0.5f, 2.4f}, {0.0f, -0.3f, -2.2f});
-    LookAt(cam2, cut2, {-0.6f, 0.3f, 1.6f}, {0.2f, -0.3f, -2.2f});
+    TEffectPlan cam1 = Camera("Camera 1 Szene 2", s, cut1);  // closing in on the walkers from behind
+    LookAt(cam1, s, {2.5f, 0.3f, -1.2f}, walkers);
+    LookAt(cam1, cut1, {1.2f, -0.1f, -0.6f}, walkers);
+    TEffectPlan cam2 = Camera("Camera 2 Szene 2", cut1, cut2);  // their faces, the bunkers behind them
+    LookAt(cam2, cut1, {0.2f, -0.1f, 1.6f}, {0.0f, -0.3f, -2.2f});
+    LookAt(cam2, cut2, {-0.7f, 0.0f, 1.2f}, {0.3f, -0.3f, -2.2f});
     TEffectPlan cam3 = Camera("Camera 3 Szene 2", cut2, e);  // along the line of fire
-    const TPoint eye3{3.4f, 0.2f, 1.5f};
+    const TPoint eye3{3.4f, 0.35f, 1.5f};
     LookAt(cam3, cut2, eye3, {0.0f, -0.35f, -1.2f});
-    LookAt(cam3, Bar(s, 13.5f), {3.0f, -0.1f, 1.0f}, {-0.4f, -0.3f, -1.5f});
-    const TPoint paperEye{2.6f, -0.2f, 0.8f};
-    const TPoint paperTarget{-0.4f, -0.2f, -1.5f};
+    LookAt(cam3, Bar(s, 13.5f), {3.0f, 0.1f, 1.0f}, {-0.4f, -0.3f, -1.5f});
+    const TPoint paperEye{2.6f, 0.0f, 0.8f};
+    const TPoint paperTarget{-0.4f, 0.0f, -1.5f};
     LookAt(cam3, Bar(s, 14.5f), paperEye, paperTarget);
     LookAt(cam3, e, paperEye, paperTarget);
     out.push_back(cam1);
@@ -281,12 +281,13 @@ void Scene2(std::vector<TEffectPlan>& out) {
 void Scene3(std::vector<TEffectPlan>& out) {
     const float s = kScene3Start, e = kGreetingsStart;
     const float cut = Bar(s, 8);
-    const TPoint walker{1.68f, 0.6f, -0.05f};
+    // The walker (0.35 units tall) crosses from x 2.58 to 0.38 along z -0.05.
+    const auto walkerAt = [&](float t) { return TPoint{2.58f - 2.2f * (t - s) / (e - s), 0.57f, -0.05f}; };
 
     TEffectPlan cam1 = Camera("Camera 1 Szene 3", s, cut);  // across the square to the walker
     LookAt(cam1, s, {4.8f, 1.6f, 3.6f}, {1.5f, 0.9f, 1.0f});
-    LookAt(cam1, Bar(s, 4), {3.6f, 0.9f, 1.8f}, walker);
-    LookAt(cam1, cut, {2.4f, 0.75f, 1.3f}, walker);
+    LookAt(cam1, Bar(s, 4), {3.4f, 0.8f, 1.4f}, walkerAt(Bar(s, 4)));
+    LookAt(cam1, cut, {2.2f, 0.7f, 1.0f}, walkerAt(cut));
     TEffectPlan cam2 = Camera("Camera 2 Szene 3", cut, e);  // looking up as the jet crosses
     const TPoint eye2{1.2f, 0.7f, 1.8f};
     LookAt(cam2, cut, eye2, {1.0f, 2.2f, -1.4f});
@@ -299,9 +300,9 @@ void Scene3(std::vector<TEffectPlan>& out) {
 
     out.push_back(Scene("sc3", s, e, {0.5f, 0.7f, 0.3f}));
     TEffectPlan walking = Walker("skool szene3", s, e, 15);
-    // Upright models face +z; turned by 90 degrees about their own up axis they face -x and walk
-    // along the south row of the square.
-    walking.Key("X-Position", s, 0.9f).Key("X-Position", e, -1.3f).Hold("Z-Rotation", 90);
+    // Upright models face +z; turned by -90 degrees about their own up axis they face -x and
+    // walk along the south side of the square.
+    walking.Key("X-Position", s, 0.9f).Key("X-Position", e, -1.3f).Hold("Z-Rotation", -90);
     out.push_back(walking);
 
     // The jet: hull along +z, turned 90 degrees to fly along +x over the square.
@@ -382,7 +383,7 @@ void Scene4(std::vector<TEffectPlan>& out) {
     TEffectPlan walking = Walker("skool loop szene4", s, e, 15);
     // From the fountain side across the square towards the flagpole, then standing by it.
     walking.Key("X-Position", s, 0.0f).Key("Z-Position", s, -0.5f).Key("Z-Position", Bar(s, 8), 0.5f);
-    walking.Hold("Z-Rotation", 180);
+    // Upright, the model faces +z: towards the flagpole and the balcony.
     out.push_back(walking);
     // On the balcony: leaning over once to let the flag down, then watching.
     const float letDown = Bar(s, 5);
