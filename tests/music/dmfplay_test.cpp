@@ -121,7 +121,7 @@ TEST_F(DmfplayTool, ExitStatuses) {
         {(folder_ / "missing.dmf").string() + " --info", 1},
         {broken + " --info", 1},
         {"", 2},
-        {song, 2},
+        {"--info", 2},  // no file
         {song + " --info --wav x.wav", 2},
         {song + " --wav", 2},
         {song + " --wav x.wav --seconds soon", 2},
