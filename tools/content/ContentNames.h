@@ -65,3 +65,19 @@ inline constexpr TTextureName kSmallMeshTextures[] = {
     {"prop__0.jpg", TSurface::Propeller},
     {"prop_0.jpg", TSurface::Propeller},
 };
+
+// The text plates: each is "<stem>.jpg" with its mask "<stem>_m.jpg", showing the words.
+struct TTextPlateName {
+    const char* Stem;
+    const char* Words;
+};
+inline constexpr TTextPlateName kTextPlates[] = {
+    {"july", "July"},           {"1999", "1999"},
+    {"2000", "2000"},           {"2002", "2002"},
+    {"theycomplain", "they complain"}, {"thatwedonot", "that we do not"},
+    {"conform", "conform"},     {"but", "but"},
+    {"thats", "that's"},        {"dominate", "dominate"},
+    {"respekt", "respekt"},     {"fight", "fight"},
+    {"keepalive", "keep alive"}, {"youth", "youth"},
+    {"times", "times"},
+};

@@ -484,12 +484,8 @@ bool WritePictures(const std::string& folder, const std::string& fontFile) {
     textures(kSmallMeshTextures, 256);
 
     // Text plates: white on black, the mask soft at the edges.
-    const char* plates[] = {"july", "1999", "2000", "2002", "theycomplain", "thatwedonot", "conform", "but",
-                            "thats", "dominate", "respekt", "fight", "keepalive", "youth", "times"};
-    const char* words[] = {"July", "1999", "2000", "2002", "they complain", "that we do not", "conform", "but",
-                           "that's", "dominate", "respekt", "fight", "keep alive", "youth", "times"};
-    for (size_t i = 0; i < std::size(plates); ++i)
-        TextPlate(writer, setter, words[i], std::string(plates[i]) + ".jpg", std::string(plates[i]) + "_m.jpg", 512, 512);
+    for (const TTextPlateName& plate : kTextPlates)
+        TextPlate(writer, setter, plate.Words, std::string(plate.Stem) + ".jpg", std::string(plate.Stem) + "_m.jpg", 512, 512);
 
     // Greetings: each name warm-coloured on black with a soft mask.
     for (size_t i = 0; i < std::size(kGreetings); ++i) {
