@@ -60,11 +60,12 @@ TWaveBlock* TAsyncPlayer::FreeBlock() const {
 
 bool TAsyncPlayer::Submit(TWaveBlock& block) {
     platform::WaveOutDevice* device = Handle.load();
+    // Playing from before the device sees the block, so that a block handed back at once leaves
+    // the player idle rather than playing nothing.
+    State = 2;
     LastError = device ? device->Write(block.Header) : platform::kWaveOutNoDevice;
     CheckError();
-    if (Handle.load() == nullptr) return false;
-    State = 2;
-    return true;
+    return Handle.load() != nullptr;
 }
 
 void TAsyncPlayer::Write(const uint8_t* data, int32_t length) {
@@ -92,10 +93,12 @@ void TAsyncPlayer::Write(const uint8_t* data, int32_t length) {
         block->Header.User.store(kWaveHeaderInUse, std::memory_order_relaxed);
         block->Header.BufferLength = uint32_t(piece);
         std::memcpy(block->Data.get(), data, size_t(piece));
+        // Counted before the device sees the block: it may hand it back before Submit returns, and
+        // InFlight must not dip below the blocks really queued.
+        ++InFlight;
         // A failed submit has closed the device and freed every header, this one included: the rest
         // of the data has nowhere to go, and the next Write reports the missing device.
         if (!Deferred && !Submit(*block)) return;
-        ++InFlight;
         data += piece;
         length -= piece;
     }

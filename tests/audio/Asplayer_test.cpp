@@ -83,6 +83,17 @@ TEST_F(AsyncPlayerTest, HandedBackHeader_IsReusedBeforeANewOneIsMade_AndTheLastO
     EXPECT_EQ(player.State, 1);
 }
 
+TEST_F(AsyncPlayerTest, BlocksHandedBackInsideWriteLeaveThePlayerIdleWithNothingInFlight) {
+    player.Flush();
+    device.ReturnAtOnce = true;
+    const std::vector<uint8_t> data = Ramp(2500);
+    player.Write(data.data(), 2500);
+    EXPECT_EQ(device.WrittenLengths, (std::vector<uint32_t>{1024, 1024, 452}));
+    EXPECT_EQ(TAsyncPlayer::InFlight, 0);
+    EXPECT_EQ(player.State, 1);
+    EXPECT_EQ(player.HeaderCount, 1);  // the one header came back each time and was used again
+}
+
 TEST_F(AsyncPlayerTest, Deferred_WritesWaitForFlushThenGoOutInOrder) {
     EXPECT_TRUE(player.Deferred);
     const std::vector<uint8_t> data = Ramp(2500);
@@ -173,6 +184,7 @@ TEST(AsyncPlayerFailureTest, AFailedDeviceCallClosesTheDeviceAndLaterCallsRaise)
         EXPECT_NE(player.LastError, 0);
         EXPECT_EQ(player.Handle.load(), nullptr);
         EXPECT_EQ(player.HeaderCount, 0);
+        EXPECT_EQ(TAsyncPlayer::InFlight, 0);
         EXPECT_EQ(RaisedMessage([&] { player.Write(data.data(), 10); }), kNoOutputDeviceMessage);
         player.Deferred = true;
         EXPECT_EQ(RaisedMessage([&] { player.Flush(); }), kNoOutputDeviceMessage);

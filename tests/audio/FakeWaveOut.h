@@ -19,6 +19,8 @@ struct FakeWaveOutState {
     int UnprepareCount = 0;
     int32_t OpenResult = platform::kWaveOutOk;
     int FailWriteNumber = 0;  // the nth write (from 1) returns an error; 0 never
+    bool ReturnAtOnce = false;  // hand every header back inside Write, as a device that is already
+                                // waiting for data may do
     platform::WaveOutCallback Callback = nullptr;
     void* Instance = nullptr;
 
@@ -63,6 +65,10 @@ public:
         state_->Written.push_back(&header);
         state_->WrittenLengths.push_back(header.BufferLength);
         state_->WrittenBytes.insert(state_->WrittenBytes.end(), header.Data, header.Data + header.BufferLength);
+        if (state_->ReturnAtOnce) {
+            state_->Queue.pop_back();
+            state_->Callback(platform::WaveOutMessage::Done, state_->Instance, &header);
+        }
         return platform::kWaveOutOk;
     }
     int32_t Reset() override {
