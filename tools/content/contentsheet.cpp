@@ -243,11 +243,12 @@ bool RenderModel(const TModelEntry& entry, const std::string& outputFolder) {
         ReadView(sheet, left, top, side, side);
     };
     // Top row: four sides of the frame the cycle passes a quarter in; bottom row: four frames of
-    // the cycle from the front three-quarter view.
+    // the cycle from the front three-quarter view, 3/16 of a cycle apart so that motions repeating
+    // two or four times a cycle still show four different phases.
     const int quarter = model.FrameCount / 4;
     for (int v = 0; v < 4 && v < int(turntable.size()); ++v) draw(turntable[size_t(v)], quarter, v * side, 0);
     for (int k = 0; k < 4; ++k) {
-        const int frame = std::min(model.FrameCount - 1, k * model.FrameCount / 4 + (effect.LoopModel ? 1 : 0));
+        const int frame = std::min(model.FrameCount - 1, k * model.FrameCount * 3 / 16 + (effect.LoopModel ? 1 : 0));
         draw(turntable[0], frame, k * side, side);
     }
     std::string stem = entry.ModelFile;
@@ -262,7 +263,8 @@ bool RenderModel(const TModelEntry& entry, const std::string& outputFolder) {
 }
 
 // One cell of the plate sheet: the picture through its mask over a checker, as the overlay blends
-// it, scaled down to the cell.
+// it, scaled down to the cell. The picture has been turned the way the overlay turns it before
+// upload, so the cell shows what the screen shows.
 void CompositeCell(TPicture& sheet, int left, int top, int cell, const TGLBMP& picture) {
     for (int y = 0; y < cell; ++y)
         for (int x = 0; x < cell; ++x) {
@@ -270,7 +272,9 @@ void CompositeCell(TPicture& sheet, int left, int top, int cell, const TGLBMP& p
             TColour out = light ? TColour{0.32f, 0.32f, 0.36f} : TColour{0.22f, 0.22f, 0.25f};
             if (picture.Image && picture.Width > 0 && picture.Height > 0) {
                 const uint32_t px = std::min(picture.Width - 1, uint32_t(uint64_t(x) * picture.Width / uint32_t(cell)));
-                const uint32_t py = std::min(picture.Height - 1, uint32_t(uint64_t(y) * picture.Height / uint32_t(cell)));
+                // Rows are in GL order once loaded as the overlay loads them: the first is the bottom.
+                const uint32_t py = picture.Height - 1 -
+                                    std::min(picture.Height - 1, uint32_t(uint64_t(y) * picture.Height / uint32_t(cell)));
                 const uint8_t* p = picture.Image + (size_t(py) * picture.Width + px) * 4;
                 const float alpha = float(p[3]) / 255.0f;
                 out = Mix(out, {float(p[0]) / 255.0f, float(p[1]) / 255.0f, float(p[2]) / 255.0f}, alpha);
@@ -290,6 +294,8 @@ bool RenderPlates(const std::string& outputFolder) {
     for (size_t i = 0; i < pairs.size(); ++i) {
         TGLBMP picture(pairs[i].first);
         picture.LoadAlphaMask(pairs[i].second);
+        picture.MirrorHorizontal();
+        picture.FlipVertical();
         CompositeCell(sheet, int(i % kColumns) * kCell, int(i / kColumns) * kCell, kCell, picture);
     }
     const std::string file = outputFolder + "/plates.png";
