@@ -120,13 +120,31 @@ TFigure MakeFigure(const TBody& body) {
         m.AddTube({{0, 0, 146}, {0, 0, 156}}, {5, 5}, 6, 20, false);  // neck
         m.AddBlob({0, -1, 166}, 7, 10, [](TVec3 d) { return 10.5f * (d.Z > 0 ? 1.1f : 1.0f) * (1 - 0.12f * std::fabs(d.X)); }, 40);
     });
+    // The hair covers the crown and the back of the head and comes down to a fringe above the
+    // eyes; elsewhere it shrinks inside the head. (The head's crown reaches 11.5 above its centre,
+    // so the hair must stand out further than that to be seen from the front.)
     AddPart(figure, kHead, kHairBand, [&](TMeshBuilder& m) {
-        m.AddBlob({0, 1.5f, 169}, 5, 10, [](TVec3 d) { return d.Z > -0.1f && d.Y > -0.6f ? 10.8f : 6.0f; }, 40);
+        m.AddBlob({0, 1.5f, 169}, 8, 14, [](TVec3 d) { return d.Z > -0.2f && d.Y > -0.75f ? 12.0f : 6.0f; }, 40);
+    });
+    // A face: a nose, two eyes and a mouth on the front of the head (the head's centre is
+    // (0, -1, 166), its front about 11 units out along -y).
+    AddPart(figure, kHead, kSkinBand, [&](TMeshBuilder& m) {
+        m.AddBlob({0, -11.2f, 165.5f}, 4, 6, [](TVec3 d) { return d.Z > 0 ? 1.6f : 1.9f; }, 10);
+    });
+    AddPart(figure, kHead, kFeatureBand, [&](TMeshBuilder& m) {
+        for (const float side : {-1.0f, 1.0f})
+            m.AddBlob({side * 3.8f, -10.0f, 168.6f}, 4, 6, [](TVec3) { return 1.7f; }, 10);
+        m.AddBlob({0, -9.6f, 161.2f}, 4, 8, [](TVec3 d) { return std::sqrt(1.0f / (d.X * d.X / 9.0f + d.Y * d.Y / 2.25f + d.Z * d.Z / 0.5f)); }, 10);
     });
     for (int side = 0; side < 2; ++side) {
         const int upper = side ? kUpperArmR : kUpperArmL, fore = side ? kForearmR : kForearmL;
         const int thigh = side ? kThighR : kThighL, shin = side ? kShinR : kShinL;
         AddPart(figure, upper, kShirtBand, [&](TMeshBuilder& m) { m.AddTube({j[size_t(upper)], j[size_t(fore)]}, {6.5f, 5.5f}, 8, 30, true); });
+        // Round shoulders and elbows close the gaps a bent joint opens between two tubes.
+        AddPart(figure, upper, kShirtBand, [&](TMeshBuilder& m) {
+            m.AddBlob(j[size_t(upper)] + TVec3{side ? -2.0f : 2.0f, 0, -1}, 5, 8, [](TVec3) { return 7.5f; }, 20);
+        });
+        AddPart(figure, fore, kShirtBand, [&](TMeshBuilder& m) { m.AddBlob(j[size_t(fore)], 4, 8, [](TVec3) { return 5.6f; }, 20); });
         AddPart(figure, fore, kShirtBand, [&](TMeshBuilder& m) {
             m.AddTube({j[size_t(fore)], j[size_t(fore)] + TVec3{0, 0, -24}}, {5.5f, 4.5f}, 8, 30, true);
         });
@@ -325,8 +343,9 @@ bool WriteCharacters(const std::string& folder) {
                       [](float p) {
                           TPose pose;
                           const float laugh = std::sin(2 * kPi * p * 6);
-                          pose.Angles[kChest].X = 0.15f + 0.06f * laugh;
-                          pose.Angles[kHead].X = 0.2f + 0.1f * laugh;
+                          pose.Angles[kChest].X = 0.15f + 0.12f * laugh;
+                          pose.Angles[kHead].X = 0.2f + 0.22f * laugh;
+                          pose.Angles[kForearmL].Y = 0.15f * laugh, pose.Angles[kForearmR].Y = -0.15f * laugh;
                           pose.Angles[kUpperArmL].X = -0.5f, pose.Angles[kUpperArmL].Y = 0.35f;
                           pose.Angles[kUpperArmR].X = -0.5f, pose.Angles[kUpperArmR].Y = -0.35f;
                           pose.Angles[kForearmL].X = -1.2f, pose.Angles[kForearmR].X = -1.2f;

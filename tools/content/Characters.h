@@ -12,7 +12,9 @@ inline constexpr TAtlasBand kSkinBand{0.0f, 0.25f};
 inline constexpr TAtlasBand kShirtBand{0.25f, 0.5f};
 inline constexpr TAtlasBand kTrousersBand{0.5f, 0.75f};
 inline constexpr TAtlasBand kShoeBand{0.75f, 0.875f};
-inline constexpr TAtlasBand kHairBand{0.875f, 1.0f};
+inline constexpr TAtlasBand kHairBand{0.875f, 0.96875f};
+// Eyes and mouth: one dark strip, eight rows of a 256-row picture.
+inline constexpr TAtlasBand kFeatureBand{0.96875f, 1.0f};
 
 // Writes every character model into the folder; false with a message on standard error when a file
 // cannot be written.

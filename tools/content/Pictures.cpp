@@ -590,16 +590,37 @@ bool WritePictures(const std::string& folder, const std::string& fontFile) {
         PaintBand(picture, kTrousersBand, Hex(outfit.Trousers), seed++);
         PaintBand(picture, kShoeBand, Hex(outfit.Shoes), seed++);
         PaintBand(picture, kHairBand, Hex(outfit.Hair), seed++);
+        picture.FillRect(0, int(kFeatureBand.Top * 256), 256, 256, Hex(0x24140F));
         writer.Save(picture, outfit.Name);
     }
-    // The flag: three bands with a star, in the production's own colours.
+    // The flag: three bands with a filled white star, in the production's own colours. The cloth
+    // has a faint weave so it does not read as flat paint.
     TPicture flag(256, 256);
-    Paint(flag, [](float, float v) { return v < 0.33f || v > 0.67f ? Hex(0x4A2A7A) : Hex(0xF08A20); });
-    for (int k = 0; k < 5; ++k) {
-        const float a0 = -kPi / 2 + 2 * kPi * float(k) / 5, a1 = a0 + 4 * kPi / 5;
-        flag.Line(128 + 50 * std::cos(a0), 128 + 50 * std::sin(a0), 128 + 50 * std::cos(a1), 128 + 50 * std::sin(a1), 9,
-                  Hex(0xFFFFFF), 1.0f);
+    std::vector<std::pair<float, float>> star;  // ten corners, alternately out and in, in pixels
+    for (int k = 0; k < 10; ++k) {
+        const float angle = -kPi / 2 + kPi * float(k) / 5, radius = k % 2 ? 22.0f : 56.0f;
+        star.push_back({128 + radius * std::cos(angle), 128 + radius * std::sin(angle)});
     }
+    const auto insideStar = [&](float x, float y) {
+        bool inside = false;
+        for (size_t i = 0, j = star.size() - 1; i < star.size(); j = i++) {
+            const auto [xi, yi] = star[i];
+            const auto [xj, yj] = star[j];
+            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+        }
+        return inside;
+    };
+    Paint(flag, [&](float u, float v) {
+        const float weave = 0.92f + 0.08f * TileNoise(u * 128, v * 128, 128, 91);
+        TColour c = v < 0.33f || v > 0.67f ? Hex(0x4A2A7A) : Hex(0xF08A20);
+        // Four samples per pixel soften the star's edge.
+        float cover = 0;
+        for (int sy = 0; sy < 2; ++sy)
+            for (int sx = 0; sx < 2; ++sx)
+                cover += insideStar(u * 256 - 0.25f + 0.5f * float(sx), v * 256 - 0.25f + 0.5f * float(sy)) ? 0.25f : 0.0f;
+        c = Mix(c, Hex(0xFFFFFF), cover);
+        return Scaled(c, weave);
+    });
     writer.Save(flag, "fahne.jpg");
 
     // The setup dialog's picture: an evening beach.
