@@ -136,7 +136,7 @@ std::unique_ptr<TEffect> MakeEffect(const TRow& row) {
 }
 
 TParameterFile ReadBuiltFile(const std::string& name) {
-    TFileStream stream(kContentFolder + name + ".dat", TFileStream::Mode::Read);
+    TFileStream stream(kContentFolder + name + ".dat", TFileStream::Mode::OpenRead);
     if (!stream.IsOpen()) return {};
     return ReadParameterFile(stream, name + ".dat");
 }
@@ -163,7 +163,7 @@ TEST_F(ChoreographyTest, EveryEffectReadsItsFileIntoExactlyTheTracksOfItsClass) 
         const TParameterFile file = ReadBuiltFile(row.Name);
         ASSERT_EQ(int(file.Tracks.size()), effect->Parameters.Count());
 
-        TFileStream stream(kContentFolder + row.Name + ".dat", TFileStream::Mode::Read);
+        TFileStream stream(kContentFolder + row.Name + ".dat", TFileStream::Mode::OpenRead);
         LoadParameters(*effect, stream, row.Name);
         EXPECT_EQ(effect->Name, row.Name);
         for (int i = 0; i < effect->Parameters.Count(); ++i) {
@@ -177,7 +177,9 @@ TEST_F(ChoreographyTest, EveryEffectReadsItsFileIntoExactlyTheTracksOfItsClass) 
                 EXPECT_GE(track.Keys[k].Value, 0.0f) << parameter.Name << " key " << k;
                 EXPECT_LE(track.Keys[k].Value, 100.0f) << parameter.Name << " key " << k;
                 EXPECT_LE(track.Keys[k].Time, 500.0f) << parameter.Name << " key " << k;
-                if (k > 0) EXPECT_GE(track.Keys[k].Time, track.Keys[k - 1].Time) << parameter.Name << " key " << k;
+                if (k > 0) {
+                    EXPECT_GE(track.Keys[k].Time, track.Keys[k - 1].Time) << parameter.Name << " key " << k;
+                }
             }
         }
     }

@@ -189,12 +189,15 @@ TScene1Shots Scene1(std::vector<TEffectPlan>& out) {
     LookAt(cam2, cut1, {-2.5f, -0.6f, 0.4f}, friends);
     LookAt(cam2, Bar(s, 8.5f), {-2.45f, -0.58f, 1.15f}, friends);
     LookAt(cam2, cut2, {-1.95f, -0.55f, 1.45f}, friends);
-    TEffectPlan cam3 = Camera("Camera 3 Szene 1", cut2, e);  // from the water: the friends and the dunes
-    const TPoint wide{-0.9f, -0.3f, 3.8f};
+    // From the water past the friends, then up the beach to the dunes where the blast goes up
+    // (close enough for the fog to let it through).
+    TEffectPlan cam3 = Camera("Camera 3 Szene 1", cut2, e);
+    const TPoint wide{0.3f, -0.45f, 0.4f};
+    const TPoint dunes{1.83f, -0.15f, -2.32f};
     LookAt(cam3, cut2, {-2.2f, -0.55f, 1.9f}, {-1.5f, -0.65f, 0.0f});
-    LookAt(cam3, Bar(s, 13), wide, {0.6f, -0.35f, -1.2f});
-    const float paperYaw = YawTowards(wide, {0.6f, -0.35f, -1.2f});
-    LookAt(cam3, Bar(s, 16), wide, {0.6f, -0.35f, -1.2f});
+    LookAt(cam3, Bar(s, 12.5f), wide, dunes);
+    const float paperYaw = YawTowards(wide, dunes);
+    LookAt(cam3, Bar(s, 16), wide, dunes);
     // Cameras turn off at the exact bar; keys a hair past the window end are harmless.
     out.push_back(cam1);
     out.push_back(cam2);
@@ -223,7 +226,7 @@ TScene1Shots Scene1(std::vector<TEffectPlan>& out) {
     fireEffect.Hold("Y-Position", 0.02f);
     out.push_back(fireEffect);
 
-    out.push_back(TextPlate("Text July 2002", Bar(kLogoStart, 5), Bar(kLogoStart, 8), 2.0f, -0.011f, 0.5f));
+    out.push_back(TextPlate("Text July 2002", Bar(kLogoStart, 5), Bar(kLogoStart, 8), 1.3f, -0.012f, 0.5f));
     out.push_back(Filter("Filter sc1", s, e, 0.55f));
     out.push_back(Fader("Fader sc1", s, e, 1.5f, 0.8f));
     out.push_back(Newspaper("zeitung1", Bar(s, 14), e, wide, paperYaw));
@@ -259,7 +262,8 @@ void Scene2(std::vector<TEffectPlan>& out) {
     out.push_back(Scene("sc2", s, e, {-0.3f, 0.75f, 0.6f}));
     // The walkers' models face +z once stood upright; they keep walking on the spot in the middle
     // of the flattened ground, turned a little towards each other.
-    TEffectPlan vy = Walker("VY_szene2", s, e, 18);
+    // Only "skool-loop.md3" spreads its frames over 50 turns; the runner plays its 30 as a saw-tooth.
+    TEffectPlan vy = Figure("VY_szene2", s, e, kLoopFrames, kLoopFrames, 18);
     vy.Key("X-Position", s, -0.25f).Key("X-Position", e, -0.25f).Hold("Z-Rotation", 10);
     out.push_back(vy);
     TEffectPlan skool = Walker("skool_szene2", s, e, 15);
@@ -368,7 +372,8 @@ void Scene4(std::vector<TEffectPlan>& out) {
 
     TEffectPlan cam1 = Camera("Camera 1 Szene 4", s, cut);  // the walker, then up to the balcony
     LookAt(cam1, s, {1.0f, 0.75f, -1.2f}, {1.7f, 0.6f, 1.2f});
-    LookAt(cam1, Bar(s, 4), {1.3f, 0.8f, 0.6f}, {1.9f, 0.7f, 3.2f});
+    // Past the flagpole (x 1.5, z 2.3) on its right, so it never fills the view.
+    LookAt(cam1, Bar(s, 4), {2.6f, 0.8f, 0.4f}, {2.0f, 0.8f, 3.4f});
     LookAt(cam1, cut, {1.9f, 0.95f, 3.6f}, balcony);
     TEffectPlan cam2 = Camera("Camera 2 Szene 4", cut, e);  // round the square under the scroller
     LookAt(cam2, cut, {3.4f, 1.1f, 3.2f}, balcony);
