@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "Characters.h"
@@ -346,11 +347,32 @@ private:
 // White text on black, and its mask: the coverage softened so the plate's edges fade out.
 void TextPlate(TWriter& writer, const TTextSetter& setter, const std::string& text, const std::string& pictureName,
                const std::string& maskName, int width, int height, TColour ink = {1, 1, 1}) {
-    const int pixels = setter.FitHeight(text, width * 88 / 100, height * 45 / 100);
-    const TPicture coverage = setter.Render(text, pixels, 8);
-    const int x = (width - coverage.Width()) / 2, y = (height - coverage.Height()) / 2;
     TPicture mask(width, height);
-    mask.Stamp(coverage, x, y, {1, 1, 1});
+    const int pixels = setter.FitHeight(text, width * 88 / 100, height * 45 / 100);
+    // The space nearest the middle splits the phrase.
+    size_t space = std::string::npos;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == ' ' && (space == std::string::npos || std::abs(int(2 * i) - int(text.size())) <
+                                                                  std::abs(int(2 * space) - int(text.size()))))
+            space = i;
+    // A phrase set on one line comes out too small to read at a glance; set on two lines at its
+    // middle space it can be twice the size.
+    const std::string first = space == std::string::npos ? text : text.substr(0, space);
+    const std::string second = space == std::string::npos ? "" : text.substr(space + 1);
+    const int twoLinePixels = second.empty() ? 0
+                              : std::min(setter.FitHeight(first, width * 88 / 100, height * 30 / 100),
+                                         setter.FitHeight(second, width * 88 / 100, height * 30 / 100));
+    if (twoLinePixels > pixels * 3 / 2) {
+        const TPicture top = setter.Render(first, twoLinePixels, 8);
+        const TPicture bottom = setter.Render(second, twoLinePixels, 8);
+        const int gap = twoLinePixels / 8;
+        const int y = (height - top.Height() - bottom.Height() - gap) / 2;
+        mask.Stamp(top, (width - top.Width()) / 2, y, {1, 1, 1});
+        mask.Stamp(bottom, (width - bottom.Width()) / 2, y + top.Height() + gap, {1, 1, 1});
+    } else {
+        const TPicture coverage = setter.Render(text, pixels, 8);
+        mask.Stamp(coverage, (width - coverage.Width()) / 2, (height - coverage.Height()) / 2, {1, 1, 1});
+    }
     TPicture glow = mask;
     glow.Blur(6, false);
     mask.Blur(1, false);
