@@ -13,6 +13,7 @@
 #include "engine/EConsole.h"
 #include "engine/EUtils.h"
 #include "engine/GLBinding.h"
+#include "music/mmsystemoutputunit.h"
 #include "music/xt32play.h"
 #include "shell/startup.h"
 
@@ -106,7 +107,14 @@ TTarvexForm::TTarvexForm()
 }
 
 TTarvexForm::~TTarvexForm() {
+    AudioOut.reset();
     if (TarvexForm == this) TarvexForm = nullptr;
+}
+
+void TTarvexForm::StartAudioOutput() {
+    AudioOut = std::make_unique<TMMSystemPlayer>(Music.get());
+    AudioOut->Setup(kAudioBlockBytes, kAudioMaxQueuedBlocks);
+    AudioOut->StartOutput();
 }
 
 void TTarvexForm::InitDemo(bool fullScreen) {
@@ -146,20 +154,6 @@ void TTarvexForm::SetupViewport(int width, int height) {
     GLU.gluPerspective(kFieldOfViewDegrees, kViewAspect, kNearPlane, kFarPlane);
     GL.glMatrixMode(GL_MODELVIEW);
     GL.glLoadIdentity();
-}
-
-int TTarvexForm::LoadStepCount() const {
-    return LoadCounter;
-}
-
-void TTarvexForm::LoadDemoData(bool fromArchive) {
-    LoadCounter = 0;
-    EffectList = std::make_unique<TEffectList>();
-    Loader = fromArchive ? std::make_unique<TLoader>(ArchiveFileName, true)
-                         : std::make_unique<TLoader>(DataFolder, false);
-    ++LoadCounter;
-    Music = std::make_unique<TDmf>();
-    ++LoadCounter;
 }
 
 void TTarvexForm::Go() {

@@ -14,6 +14,7 @@
 
 class TDmf;
 class TEffect;
+class TMMSystemPlayer;
 
 // Shared state of the demo window (one instance each).
 extern bool QuitRequested;   // the frame loop ends before its next frame
@@ -39,6 +40,9 @@ inline constexpr float kFadeStartSeconds = 218.0f;  // the music fades out from 
 inline constexpr float kDemoEndSeconds = 224.0f;    // the first frame past this is the last
 inline constexpr int kDesignClientWidth = 640;
 inline constexpr int kDesignClientHeight = 384;
+// The audio thread renders blocks of 1024 bytes and keeps at most 24 of them queued at the device.
+inline constexpr int kAudioBlockBytes = 1024;
+inline constexpr int kAudioMaxQueuedBlocks = 24;
 
 struct TViewport {
     int X = 0;
@@ -98,8 +102,12 @@ public:
     bool UseArchive = true;
     std::string ArchiveFileName = "data.plk";
     std::string DataFolder = "data/";
-    // Load steps counted by the last LoadDemoData.
-    int LoadStepCount() const;
+    // Makes AudioOut for Music and starts feeding the sound device (the song itself starts with
+    // the frame loop).
+    void StartAudioOutput();
+    // The audio output: its thread feeds the sound device from Music. Destroyed with the window,
+    // before Music.
+    std::unique_ptr<TMMSystemPlayer> AudioOut;
 };
 
 // The one demo window of the program, while it exists.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/EConsole.h"
@@ -462,7 +463,12 @@ void TStartupForm::Button1Click() {
             loaderThread_.reset();
             HandleException(error);
             ExitStatus = 1;
-            if (EndOnLoadingFailure) Close();
+            if (EndOnLoadingFailure) {
+                // Nobody is there to close the dialog: say what happened where a user looks.
+                std::fprintf(stderr, "tarvex: loading failed: %s (the console is in %s)\n", error.what(),
+                             ErrorLogPath().c_str());
+                Close();
+            }
             return;
         }
         // An exception abandoned the frame loop: the demo window would refuse every close request

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "assets/Loader.h"
 #include "common/Exceptions.h"
@@ -31,6 +32,7 @@ class FailingTarvexForm : public TTarvexForm {
 public:
     void LoadDemoData(bool fromArchive) override {
         TTarvexForm::LoadDemoData(fromArchive);
+        EffectList = std::make_unique<TEffectList>();
         auto effect = std::make_unique<FailingEffect>();
         effect->StartTime = 0;
         effect->EndTime = 100;
@@ -51,7 +53,11 @@ protected:
         demo_ = std::make_unique<DemoWindow>();
         dialog_->SetDemoWindow(demo_.get());
         dialog_->FullscreenChecked = false;
-        demo_->ArchiveFileName = "no-such-archive.plk";
+        // An empty data folder: every asset is reported missing and the timeline stays empty.
+        folder_ = std::filesystem::temp_directory_path() / ("tarvex-go-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        demo_->UseArchive = false;
+        demo_->DataFolder = folder_.string() + "/";
         LoopFinished = false;
         QuitRequested = false;
         LoadCounter = 0;
@@ -67,11 +73,13 @@ protected:
         SetClockSource(nullptr);
         ErrorShutdown();
         BindingsShutdown();
+        std::filesystem::remove_all(folder_);
     }
 
     std::unique_ptr<platform::Application> application_;
     std::unique_ptr<TStartupForm> dialog_;
     std::unique_ptr<DemoWindow> demo_;
+    std::filesystem::path folder_;
 };
 
 using NormalRun = GoClickTest<TTarvexForm>;
@@ -92,7 +100,7 @@ TEST_F(NormalRun, GoLoadsPlaysAndClosesTheDialog) {
     demo_->QuitAfterSeconds = 1.0f;
     dialog_->Button1Click();
     EXPECT_TRUE(LoadingDone);
-    EXPECT_GT(LoadCounter.load(), 0);
+    EXPECT_EQ(LoadCounter.load(), 68);
     EXPECT_TRUE(LoopFinished);
     EXPECT_TRUE(dialog_->Closed());
     EXPECT_FALSE(dialog_->PanelVisible);

@@ -46,7 +46,8 @@ TEST(Program, HeadlessRunPrintsItsConsoleAndEndsCleanly) {
     // An error log left in the working directory by an earlier run is removed at start-up.
     { std::ofstream("fuckedup.log") << "old\r\n"; }
 
-    const RunResult run = RunTarvex("--no-dialog --window --quit-after 2 --print-console");
+    const RunResult run =
+        RunTarvex("--no-dialog --window --quit-after 2 --print-console --archive " TARVEX_DATA_ARCHIVE);
 
     EXPECT_EQ(run.ExitStatus, 0);
     ASSERT_FALSE(run.ErrorLines.empty());
@@ -63,6 +64,18 @@ TEST(Program, HeadlessRunPrintsItsConsoleAndEndsCleanly) {
     EXPECT_EQ(run.ErrorLines.back(), "Deleting console...");
     EXPECT_FALSE(std::filesystem::exists("fuckedup.log"));
     EXPECT_FALSE(std::filesystem::exists(errorLog));
+}
+
+TEST(Program, AMissingArchiveEndsAHeadlessRunWithTheErrorLog) {
+    const std::filesystem::path errorLog = std::filesystem::path(TARVEX_EXECUTABLE).parent_path() / "fuckedup.log";
+    std::filesystem::remove(errorLog);
+    const RunResult run = RunTarvex("--no-dialog --window --quit-after 2 --archive no-such-archive.plk");
+    EXPECT_EQ(run.ExitStatus, 1);
+    ASSERT_TRUE(std::filesystem::exists(errorLog));
+    bool explained = false;
+    for (const std::string& line : run.ErrorLines) explained = explained || line.rfind("tarvex: loading failed: ", 0) == 0;
+    EXPECT_TRUE(explained);
+    std::filesystem::remove(errorLog);
 }
 
 TEST(Program, HelpVersionAndBadUsage) {

@@ -1,0 +1,224 @@
+// The scene script: the production's timeline, 83 effects in drawing order, built once while the
+// setup dialog's gauge counts the load steps.
+#include <string>
+#include <vector>
+
+#include "assets/Loader.h"
+#include "effects/FireEffect.h"
+#include "effects/MeshanimationEffect.h"
+#include "effects/bitmapanimation.h"
+#include "effects/bitmapeffect.h"
+#include "effects/cameraeffect.h"
+#include "effects/effects.h"
+#include "effects/jeteffect.h"
+#include "effects/meshes/MeshData.h"
+#include "effects/motionblur3deffect.h"
+#include "effects/sc1effect.h"
+#include "effects/sc1wassereffect.h"
+#include "effects/shoteffect.h"
+#include "engine/EConsole.h"
+#include "music/xt32play.h"
+#include "shell/Greetings.h"
+#include "shell/Main.h"
+#include "shell/SceneScript.h"
+#include "shell/startup.h"
+
+namespace {
+
+enum class Kind { MotionBlur, Camera, Scene, Water, Model, Explosion, Fire, Picture, Shot, Jet, Greetings };
+
+struct TPlacement {
+    TFloat3 Position{0, 0, 0};
+    TFloat3 Rotation{0, 0, 0};
+    TFloat3 Scale{1, 1, 1};
+};
+
+struct TTimelineRow {
+    const char* Name;
+    Kind Class;
+    bool HasParent;
+    const char* File1 = "";  // mesh, model, picture or image prefix
+    const char* File2 = "";  // texture, mask or mask prefix
+    TPlacement Placement{};
+    float FogDensity = 0;         // lit scenes
+    const char* TextureOverride = "";  // motion-blur meshes
+};
+
+// Every character stands on its own spot of its scene, turned upright (the models are modelled
+// with Z up).
+constexpr TFloat3 kUpright{-90, 0, 0};
+constexpr TFloat3 kUnit{1, 1, 1};
+constexpr TFloat3 kNewspaperTilt{0, 0, -10};
+
+const TTimelineRow kTimeline[] = {
+    {"pklogo", Kind::MotionBlur, false, "pklogo"},
+    {"Camera 1 Szene 1", Kind::Camera, false},
+    {"Camera 2 Szene 1", Kind::Camera, false},
+    {"Camera 3 Szene 1", Kind::Camera, false},
+    {"strand", Kind::Scene, false, "strand", "", {}, 0.3f},
+    {"sc1_wasser", Kind::Water, true, "sc1_wasser"},
+    {"sc1_wasser2", Kind::Water, true, "sc1_wasser2"},
+    {"Skool_szene1", Kind::Model, true, "sc1-skool.md3", "skooltextur.jpg", {{-1.787531f, -0.784823f, 0.705995f}, kUpright, kUnit}},
+    {"VY_szene1", Kind::Model, true, "sc1-vy.md3", "vytextur.jpg", {{-1.838387f, -0.797436f, 0.740845f}, kUpright, kUnit}},
+    {"Dicker_szene1", Kind::Model, true, "sc1-dicker.md3", "dicker.jpg", {{-1.817231f, -0.788253f, 0.707996f}, kUpright, kUnit}},
+    {"Explosion", Kind::Explosion, true, "kaputt00", "kaputt00"},
+    {"Fire1", Kind::Fire, true},
+    {"Text July 2002", Kind::Picture, false, "july.jpg", "july_m.jpg"},
+    {"Filter sc1", Kind::Picture, false, "matsch_schwarz.jpg", "filter1a.jpg"},
+    {"Fader sc1", Kind::Picture, false, "black64.jpg", "radialfade.jpg"},
+    {"zeitung1", Kind::MotionBlur, true, "zeitung1", "", {{0, 0, 0}, kNewspaperTilt, kUnit}, 0, "tex_zeitung_1_klein.jpg"},
+    {"Text 1999", Kind::Picture, false, "1999.jpg", "1999_m.jpg"},
+    {"Camera 1 Szene 2", Kind::Camera, false},
+    {"Camera 2 Szene 2", Kind::Camera, false},
+    {"Camera 3 Szene 2", Kind::Camera, false},
+    {"sc2", Kind::Scene, false, "sc2", "", {}, 0.2f},
+    {"VY_szene2", Kind::Model, true, "sc2-vy.md3", "vytextur.jpg", {{0, -0.496f, 0}, kUpright, {2.5f, 2.5f, 2.5f}}},
+    {"skool_szene2", Kind::Model, true, "skool-loop.md3", "skooltextur.jpg", {{0, -0.41775f, 0}, kUpright, {2.5f, 2.5f, 2.5f}}},
+    {"Schuss Bunker 1", Kind::Shot, true, "Schuss Bunker 1"},
+    {"Schuss Bunker 2", Kind::Shot, true, "Schuss Bunker 2"},
+    {"Schuss mg", Kind::Shot, true, "Schuss mg"},
+    {"Filter sc2", Kind::Picture, false, "matsch_schwarz.jpg", "filter1a.jpg"},
+    {"Fader sc2", Kind::Picture, false, "black64.jpg", "radialfade.jpg"},
+    {"zeitung2", Kind::MotionBlur, true, "zeitung2", "", {{0, 0, 0}, kNewspaperTilt, kUnit}, 0, "tex_zeitung_2_klein.jpg"},
+    {"Text 2000", Kind::Picture, false, "2000.jpg", "2000_m.jpg"},
+    {"Camera 1 Szene 3", Kind::Camera, false},
+    {"Camera 2 Szene 3", Kind::Camera, false},
+    {"sc3", Kind::Scene, false, "sc3", "", {}, 0.0f},
+    {"skool szene3", Kind::Model, true, "skool-loop.md3", "skooltextur.jpg", {{1.681f, 0.3977f, -0.0555f}, kUpright, {2, 2, 2}}},
+    {"Jet", Kind::Jet, true},
+    {"Filter scc", Kind::Picture, false, "matsch_schwarz.jpg", "filter1a.jpg"},
+    {"Fader sc3", Kind::Picture, false, "black64.jpg", "radialfade.jpg"},
+    {"zeitung3", Kind::MotionBlur, true, "zeitung3", "", {{0, 0, 0}, kNewspaperTilt, kUnit}, 0, "tex_zeitung_3_klein.jpg"},
+    {"Text 2002", Kind::Picture, false, "2002.jpg", "2002_m.jpg"},
+    {"Text theycomplain", Kind::Picture, false, "theycomplain.jpg", "theycomplain_m.jpg"},
+    {"Text thatwedonot", Kind::Picture, false, "thatwedonot.jpg", "thatwedonot_m.jpg"},
+    {"Text conform", Kind::Picture, false, "conform.jpg", "conform_m.jpg"},
+    {"Text but", Kind::Picture, false, "but.jpg", "but_m.jpg"},
+    {"Text thats", Kind::Picture, false, "thats.jpg", "thats_m.jpg"},
+    {"Text dominate", Kind::Picture, false, "dominate.jpg", "dominate_m.jpg"},
+    {"Greetingpart Matsch1a", Kind::Picture, false, "matsch1a.jpg", ""},
+    {"Greetingpart Matsch1b", Kind::Picture, false, "matsch_schwarz.jpg", "matsch1b.jpg"},
+    {"Greetingpart Matsch1c", Kind::Picture, false, "matsch_schwarz.jpg", "matsch1c.jpg"},
+    {"Greetingpart Matsch1d", Kind::Picture, false, "matsch_schwarz.jpg", "matsch1d.jpg"},
+    {"", Kind::Greetings, false},
+    {"Text Respect", Kind::Picture, false, "respekt.jpg", "respekt_m.jpg"},
+    {"Text Fight", Kind::Picture, false, "fight.jpg", "fight_m.jpg"},
+    {"Text Keep alive", Kind::Picture, false, "keepalive.jpg", "keepalive_m.jpg"},
+    {"Text Youth", Kind::Picture, false, "youth.jpg", "youth_m.jpg"},
+    {"Text Times", Kind::Picture, false, "times.jpg", "times_m.jpg"},
+    {"Camera 1 Szene 4", Kind::Camera, false},
+    {"Camera 2 Szene 4", Kind::Camera, false},
+    {"sc4", Kind::Scene, false, "sc4", "", {}, 0.0f},
+    {"skool loop szene4", Kind::Model, true, "skool-loop.md3", "skooltextur.jpg", {{1.687f, 0.4f, 1.5f}, kUpright, {2, 2, 2}}},
+    {"Skool szene4", Kind::Model, true, "sc4-skool.md3", "skooltextur.jpg", {{2.003047f, 0.841791f, 5.127f}, kUpright, kUnit}},
+    {"Fahne dranhaengen", Kind::Model, true, "sc4-fahnedranhaengen.md3", "fahne.jpg", {{2.313366f, 0.859996f, 5.147136f}, kUpright, kUnit}},
+    {"Fahnenloop", Kind::Model, true, "sc4-fahnenloop.md3", "fahne.jpg", {{2.296235f, 0.856774f, 5.154542f}, kUpright, kUnit}},
+    {"Endscroller", Kind::Picture, false, "scroller.jpg", "scroller_a.jpg"},
+    {"Filter sc4", Kind::Picture, false, "matsch_schwarz.jpg", "filter1a.jpg"},
+    {"Fader sc4", Kind::Picture, false, "black64.jpg", "radialfade.jpg"},
+};
+
+// A compiled-in mesh by name; a missing one draws nothing rather than stopping the show.
+TMeshData MeshNamed(const std::string& name) {
+    if (const TMeshData* mesh = FindMesh(name)) return *mesh;
+    Log("Mesh " + name + " is not compiled in");
+    return TMeshData{};
+}
+
+std::unique_ptr<TEffect> MakeEffect(const TTimelineRow& row) {
+    switch (row.Class) {
+        case Kind::MotionBlur: {
+            auto effect = std::make_unique<Tmotionblur3deffect>();
+            effect->Additive = false;
+            effect->TextureOverride = row.TextureOverride;
+            effect->Mesh = MeshNamed(row.File1);
+            return effect;
+        }
+        case Kind::Camera: return std::make_unique<TcameraEffect>();
+        case Kind::Scene: {
+            auto effect = std::make_unique<Tsc1effect>();
+            effect->FogDensity = row.FogDensity;
+            effect->Mesh = MeshNamed(row.File1);
+            return effect;
+        }
+        case Kind::Water: {
+            auto effect = std::make_unique<Tsc1wassereffect>();
+            effect->Mesh = MeshNamed(row.File1);
+            return effect;
+        }
+        case Kind::Shot: {
+            auto effect = std::make_unique<Tshoteffect>();
+            effect->Mesh = MeshNamed(row.File1);
+            return effect;
+        }
+        case Kind::Jet: {
+            auto effect = std::make_unique<Tjeteffect>();
+            effect->Mesh = MeshNamed(kJetHullMeshName);
+            effect->PropMesh = MeshNamed(kJetPropellerMeshName);
+            return effect;
+        }
+        case Kind::Model: return std::make_unique<TMeshanimationEffect>(row.File1, row.File2);
+        case Kind::Explosion: return std::make_unique<TBitmapAnimation>(row.File1, row.File2, 1, 45);
+        case Kind::Fire: return std::make_unique<TFireEffect>();
+        case Kind::Picture: return std::make_unique<TBitmapEffect>(row.File1, row.File2);
+        case Kind::Greetings: break;
+    }
+    return nullptr;
+}
+
+// The settings every effect gets before its own: active for the first ten seconds until its
+// parameter file says otherwise. A mesh effect then uploads its textures and compiles its list.
+void Append(std::unique_ptr<TEffect> effect, const std::string& name, TEffect* parent, const TPlacement& placement) {
+    effect->StartTime = 0;
+    effect->EndTime = 100;
+    effect->Parent = parent;
+    effect->Name = name;
+    effect->Position = placement.Position;
+    effect->Rotation = placement.Rotation;
+    effect->Scale = placement.Scale;
+    if (auto* mesh = dynamic_cast<TmeshEffect*>(effect.get())) mesh->Build();
+    EffectList->Add(std::move(effect));
+}
+
+}  // namespace
+
+int TimelineEffectCount() {
+    int count = 0;
+    for (const TTimelineRow& row : kTimeline) count += row.Class == Kind::Greetings ? int(std::size(kGreetings)) : 1;
+    return count;
+}
+
+void TTarvexForm::LoadDemoData(bool fromArchive) {
+    Loader = fromArchive ? std::make_unique<TLoader>(ArchiveFileName, true)
+                         : std::make_unique<TLoader>(DataFolder, false);
+    LoadCounter = 0;
+
+    Music = std::make_unique<TDmf>();
+    Music->LoadFromFile(Loader->ExtractToTemp(kMusicModuleName, ".dmf"));
+    ++LoadCounter;
+    StartAudioOutput();
+    ++LoadCounter;
+
+    EffectList = std::make_unique<TEffectList>();
+    TEffect* sceneRoot = nullptr;
+    for (const TTimelineRow& row : kTimeline) {
+        if (row.Class == Kind::Greetings) {
+            for (const char* greeting : kGreetings)
+                Append(std::make_unique<TBitmapEffect>(std::string(greeting) + "_s.jpg", std::string(greeting) + "_m.jpg"),
+                       greeting, nullptr, TPlacement{});
+            ++LoadCounter;
+            continue;
+        }
+        std::unique_ptr<TEffect> effect = MakeEffect(row);
+        TEffect* created = effect.get();
+        Append(std::move(effect), row.Name, row.HasParent ? sceneRoot : nullptr, row.Placement);
+        if (row.Class == Kind::Scene) sceneRoot = created;
+        ++LoadCounter;
+    }
+
+    for (int i = 0; i < EffectList->Count(); ++i) {
+        TEffect& effect = EffectList->Items(i);
+        Loader->LoadStream(effect.Name + ".dat", ParameterFileReader(effect));
+    }
+    ++LoadCounter;
+}
