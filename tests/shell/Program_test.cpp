@@ -66,6 +66,18 @@ TEST(Program, HeadlessRunPrintsItsConsoleAndEndsCleanly) {
     EXPECT_FALSE(std::filesystem::exists(errorLog));
 }
 
+TEST(Program, PlaysThroughTheFirstSceneWithMusicOnTheDummyDriver) {
+    const std::filesystem::path errorLog = std::filesystem::path(TARVEX_EXECUTABLE).parent_path() / "fuckedup.log";
+    std::filesystem::remove(errorLog);
+    const RunResult run =
+        RunTarvex("--no-dialog --window --quit-after 30 --print-console --archive " TARVEX_DATA_ARCHIVE);
+    EXPECT_EQ(run.ExitStatus, 0);
+    // The whole timeline was read, the last effect's parameters included, and the loop ran its course.
+    for (const char* line : {"Loading Parameters for strand", "Loading Parameters for Fader sc4", "mainloop leave"})
+        EXPECT_TRUE(Contains(run.ErrorLines, line)) << line;
+    EXPECT_FALSE(std::filesystem::exists(errorLog));
+}
+
 TEST(Program, AMissingArchiveEndsAHeadlessRunWithTheErrorLog) {
     const std::filesystem::path errorLog = std::filesystem::path(TARVEX_EXECUTABLE).parent_path() / "fuckedup.log";
     std::filesystem::remove(errorLog);
