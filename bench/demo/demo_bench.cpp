@@ -312,11 +312,26 @@ int Run(const std::string& archive, int runs, double step) {
         return 1;
     }
 
-    const TBreakdown parts = TimeParts(archive, lastLoadConsoleLine);
+    // The parts are timed as often as the whole load, and each reported as its median: the machine
+    // is shared, and a single pass is as noisy as a single load.
+    std::vector<TBreakdown> passes;
+    for (int run = 0; run < runs; ++run) passes.push_back(TimeParts(archive, lastLoadConsoleLine));
+    TBreakdown parts = passes.front();
+    auto medianOf = [&passes](TTiming TBreakdown::*part) {
+        std::vector<double> walls, cpus;
+        for (const TBreakdown& pass : passes) {
+            walls.push_back((pass.*part).Wall);
+            cpus.push_back((pass.*part).Cpu);
+        }
+        return TTiming{Median(walls), Median(cpus)};
+    };
+    for (TTiming TBreakdown::*part : {&TBreakdown::Music, &TBreakdown::Pictures, &TBreakdown::Uploads,
+                                      &TBreakdown::DisplayLists, &TBreakdown::Models})
+        parts.*part = medianOf(part);
     const double medianWall = Median(loadWall);
     std::printf("\nLoadDemoData median of %d: %.1f ms wall, %.1f ms cpu\n", runs, medianWall * 1e3,
                 Median(loadCpu) * 1e3);
-    std::printf("parts, timed again after the last load with the same files:\n");
+    std::printf("parts, timed again after the last load with the same files (median of %d passes):\n", runs);
     PrintTiming("music (extract + load)", parts.Music, 1, "module");
     PrintTiming("picture decoding", parts.Pictures, parts.PictureCount, "pictures and masks");
     char uploads[64];
