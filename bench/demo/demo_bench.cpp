@@ -345,9 +345,12 @@ int Run(const std::string& archive, int runs, double step) {
 
     const std::vector<TFrameSample> samples = RenderTimeline(application, step);
     std::printf("\nframes every %.2f s of demo time, %zu frames\n", step, samples.size());
-    std::printf("first frame (t = 0): %.1f ms; InitDemo + median load + first frame = %.1f ms\n",
-                samples.empty() ? 0.0 : samples.front().Seconds * 1e3,
-                (initWall + medianWall + (samples.empty() ? 0.0 : samples.front().Seconds)) * 1e3);
+    // The program loads once, in a fresh process: the first run, with its cold memory, is the one a
+    // user waits for after Go; the later runs reuse memory the earlier ones gave back.
+    const double firstFrame = samples.empty() ? 0.0 : samples.front().Seconds;
+    std::printf("first frame (t = 0): %.1f ms; Go to first frame: %.1f ms with the first load, %.1f ms with the median\n",
+                firstFrame * 1e3, (initWall + loadWall.front() + firstFrame) * 1e3,
+                (initWall + medianWall + firstFrame) * 1e3);
     std::printf("\n%-13s %9s %7s %9s %9s %12s\n", "scene", "window s", "frames", "min fps", "median fps",
                 "slowest at s");
     std::vector<double> allRates;
