@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "assets/glBMP.h"
+#include "effects/bitmapeffect.h"
 #include "engine/EConsole.h"
 #include "engine/GLBinding.h"
 
@@ -96,17 +97,7 @@ void TBitmapAnimation::Render(float time) {
     GL.glColor4f(1, 1, 1, 1);
     GL.glScalef(kUnitScale, kUnitScale, kUnitScale);
     Frames[size_t(slot)]->Bind();
-    GL.glBegin(GL_QUADS);
-    GL.glNormal3f(0, 0, 1);
-    GL.glTexCoord2f(0, 0);
-    GL.glVertex3f(-x, -y, 0);
-    GL.glTexCoord2f(1, 0);
-    GL.glVertex3f(x, -y, 0);
-    GL.glTexCoord2f(1, 1);
-    GL.glVertex3f(x, y, 0);
-    GL.glTexCoord2f(0, 1);
-    GL.glVertex3f(-x, y, 0);
-    GL.glEnd();
+    EmitPictureQuad(x, y);
     GL.glPopMatrix();
     GL.glEnable(GL_LIGHTING);
 }

@@ -4,6 +4,22 @@
 #include "engine/EConsole.h"
 #include "engine/GLBinding.h"
 
+void EmitPictureQuad(float halfWidth, float halfHeight) {
+    const float x = halfWidth;
+    const float y = halfHeight;
+    GL.glBegin(GL_QUADS);
+    GL.glNormal3f(0, 0, 1);
+    GL.glTexCoord2f(0, 0);
+    GL.glVertex3f(-x, -y, 0);
+    GL.glTexCoord2f(1, 0);
+    GL.glVertex3f(x, -y, 0);
+    GL.glTexCoord2f(1, 1);
+    GL.glVertex3f(x, y, 0);
+    GL.glTexCoord2f(0, 1);
+    GL.glVertex3f(-x, y, 0);
+    GL.glEnd();
+}
+
 namespace {
 
 constexpr const char* kDegreeUnit = "\xC2\xB0";
@@ -62,17 +78,7 @@ void TBitmapEffect::Render(float time) {
     if (Bitmap) Bitmap->Bind();
     const float x = kBitmapQuadHalfSide * value(kXScale);
     const float y = kBitmapQuadHalfSide * value(kYScale);
-    GL.glBegin(GL_QUADS);
-    GL.glNormal3f(0, 0, 1);
-    GL.glTexCoord2f(0, 0);
-    GL.glVertex3f(-x, -y, 0);
-    GL.glTexCoord2f(1, 0);
-    GL.glVertex3f(x, -y, 0);
-    GL.glTexCoord2f(1, 1);
-    GL.glVertex3f(x, y, 0);
-    GL.glTexCoord2f(0, 1);
-    GL.glVertex3f(-x, y, 0);
-    GL.glEnd();
+    EmitPictureQuad(x, y);
     GL.glEnable(GL_DEPTH_TEST);
     GL.glEnable(GL_LIGHTING);
     GL.glPopMatrix();

@@ -11,6 +11,10 @@
 
 class TGLBMP;
 
+// One textured quad facing the viewer, 2 x halfWidth by 2 x halfHeight around the origin, the
+// picture's first row at the bottom edge. The overlay and the flip-book draw their pictures with it.
+void EmitPictureQuad(float halfWidth, float halfHeight);
+
 class TBitmapEffect : public TEffect {
 public:
     // An empty maskFileName leaves the picture's own alpha (opaque for JPEG pictures).
