@@ -255,9 +255,29 @@ TEST(Choreography, CommittedTextsAreWhatTheGeneratorWrites) {
         SCOPED_TRACE(plan.Name);
         const std::string text = ReadText(folder / (plan.Name + ".txt"));
         ASSERT_FALSE(text.empty());
-        // The committed text parses to the same file the generator makes now.
+        // The committed text parses to the file the generator makes now. Keys may differ in the last
+        // bit of a float: the generator's trigonometry rounds differently between optimised and
+        // unoptimised builds.
         const TParameterFile fromText = ParameterFileFromText(text, plan.Name + ".txt");
-        EXPECT_EQ(ParameterFileToText(fromText), ParameterFileToText(plan.ToFile()));
+        const TParameterFile generated = plan.ToFile();
+        EXPECT_EQ(fromText.EffectName, generated.EffectName);
+        EXPECT_EQ(fromText.StartTime, generated.StartTime);
+        EXPECT_EQ(fromText.EndTime, generated.EndTime);
+        ASSERT_EQ(fromText.Tracks.size(), generated.Tracks.size());
+        for (size_t t = 0; t < generated.Tracks.size(); ++t) {
+            const TParameterTrack& a = fromText.Tracks[t];
+            const TParameterTrack& b = generated.Tracks[t];
+            EXPECT_EQ(a.Name, b.Name);
+            EXPECT_EQ(a.Flag1, b.Flag1);
+            EXPECT_EQ(a.Flag2, b.Flag2);
+            EXPECT_EQ(a.Flag3, b.Flag3);
+            EXPECT_EQ(a.Smooth, b.Smooth);
+            ASSERT_EQ(a.Keys.size(), b.Keys.size()) << a.Name;
+            for (size_t k = 0; k < a.Keys.size(); ++k) {
+                EXPECT_NEAR(a.Keys[k].Time, b.Keys[k].Time, 1e-3f) << a.Name << " key " << k;
+                EXPECT_NEAR(a.Keys[k].Value, b.Keys[k].Value, 1e-3f) << a.Name << " key " << k;
+            }
+        }
     }
 }
 

@@ -189,7 +189,9 @@ int Extract(const std::vector<std::string>& args) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(toFile ? std::fopen(outName.c_str(), "wb") : stdout,
                                                          toFile ? &std::fclose : [](std::FILE*) { return 0; });
     if (!file) return Fail(outName + ": cannot write");
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0)
+    // An empty member writes nothing: fwrite may not be handed the empty vector's null data.
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    if (!written || std::fflush(file.get()) != 0)
         return Fail((toFile ? outName : std::string("standard output")) + ": cannot write");
     return kExitOk;
 }
