@@ -242,7 +242,7 @@ void TStartupForm::DrawPanel() {
                           IM_COL32(200, 200, 200, 255));
 
     // The buttons, in the keyboard order: Go, then Quit.
-    struct ButtonSpec {
+    struct ButtonControl {
         const char* Id;
         const char* Caption;
         TControlRect Rect;
@@ -250,11 +250,11 @@ void TStartupForm::DrawPanel() {
         bool* Pressed;
         bool Default;
     };
-    const ButtonSpec buttons[] = {
+    const ButtonControl buttons[] = {
         {"Button1", "Go", kButton1Rect, Focus::Go, &goPressed_, true},
         {"Button2", "Quit", kButton2Rect, Focus::Quit, &quitPressed_, false},
     };
-    for (const ButtonSpec& button : buttons) {
+    for (const ButtonControl& button : buttons) {
         const ImVec2 topLeft = At(origin.x + button.Rect.Left, origin.y + button.Rect.Top);
         const ImVec2 bottomRight = At(topLeft.x + button.Rect.Width, topLeft.y + button.Rect.Height);
         ImGui::SetCursorScreenPos(topLeft);

@@ -26,7 +26,7 @@ int TMeshBuilder::AddTexture(const std::string& fileName) {
     return int(textures_.size()) - 1;
 }
 
-int TMeshBuilder::AddMaterial(const TMaterialSpec& material) {
+int TMeshBuilder::AddMaterial(const TMaterialSettings& material) {
     materials_.push_back(material);
     return int(materials_.size()) - 1;
 }
@@ -211,7 +211,7 @@ bool TMeshBuilder::WriteSource(const std::string& fileName, const std::string& s
     out += "// Every corner uses one index into the vertex, normal and texture coordinate arrays.\n";
     out += "#define F(a, b, c) {{a, b, c}, {a, b, c}, {a, b, c}}\n\nnamespace {\n\n";
     out += "const TMaterial kMaterials[] = {\n";
-    for (const TMaterialSpec& m : materials_) {
+    for (const TMaterialSettings& m : materials_) {
         out += "    {{";
         PutFloat(out, m.Diffuse * 0.5f, "%.3f");
         out += ", ";

@@ -31,7 +31,7 @@ inline TVec3 TurnY(TVec3 p, float angle) {
     return {p.X * c + p.Z * s, p.Y, -p.X * s + p.Z * c};
 }
 
-struct TMaterialSpec {
+struct TMaterialSettings {
     int TextureIndex = -1;
     float Alpha = 1.0f;
     float Shininess = 10.0f;
@@ -54,7 +54,7 @@ struct TBuiltFace {
 class TMeshBuilder {
 public:
     int AddTexture(const std::string& fileName);
-    int AddMaterial(const TMaterialSpec& material);
+    int AddMaterial(const TMaterialSettings& material);
     // The material of the faces added from now on.
     void UseMaterial(int material) { material_ = material; }
 
@@ -93,7 +93,7 @@ public:
 
 private:
     std::vector<std::string> textures_;
-    std::vector<TMaterialSpec> materials_;
+    std::vector<TMaterialSettings> materials_;
     std::vector<TBuiltVertex> vertices_;
     std::vector<TBuiltFace> faces_;
     int material_ = 0;

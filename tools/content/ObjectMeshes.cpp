@@ -13,13 +13,13 @@ constexpr float kPi = 3.14159265358979f;
 
 int TexturedMaterial(TMeshBuilder& mesh, const char* fileName, float alpha = 1.0f, float shininess = 10,
                      float specular = 0.2f, float emission = 0) {
-    TMaterialSpec spec;
-    spec.TextureIndex = mesh.AddTexture(fileName);
-    spec.Alpha = alpha;
-    spec.Shininess = shininess;
-    spec.Specular = specular;
-    spec.Emission = emission;
-    return mesh.AddMaterial(spec);
+    TMaterialSettings material;
+    material.TextureIndex = mesh.AddTexture(fileName);
+    material.Alpha = alpha;
+    material.Shininess = shininess;
+    material.Specular = specular;
+    material.Emission = emission;
+    return mesh.AddMaterial(material);
 }
 
 // A flat water surface: 16 x 16 cells (512 triangles) over the bay at the given height.
@@ -53,10 +53,10 @@ void BuildFlash(TMeshBuilder& mesh, const char* texture, TVec3 at, float size) {
 
 void BuildLogo(TMeshBuilder& mesh, TContentRandom&, const TMeshContext& context) {
     const int texture = mesh.AddTexture("pklogo_0.jpg");
-    TMaterialSpec face{texture, 1.0f, 60, 0.9f, 0.9f, 0.1f};
-    TMaterialSpec back{texture, 1.0f, 20, 0.3f, 0.5f, 0};
-    TMaterialSpec sides{texture, 1.0f, 40, 0.6f, 0.7f, 0};
-    TMaterialSpec bar{texture, 1.0f, 80, 1.0f, 1.0f, 0.2f};
+    TMaterialSettings face{texture, 1.0f, 60, 0.9f, 0.9f, 0.1f};
+    TMaterialSettings back{texture, 1.0f, 20, 0.3f, 0.5f, 0};
+    TMaterialSettings sides{texture, 1.0f, 40, 0.6f, 0.7f, 0};
+    TMaterialSettings bar{texture, 1.0f, 80, 1.0f, 1.0f, 0.2f};
     const int faceMaterial = mesh.AddMaterial(face), backMaterial = mesh.AddMaterial(back);
     const int sideMaterial = mesh.AddMaterial(sides), barMaterial = mesh.AddMaterial(bar);
 

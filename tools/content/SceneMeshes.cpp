@@ -22,13 +22,13 @@ void AddTextures(TMeshBuilder& mesh, const TTextureName (&names)[N]) {
 
 int Material(TMeshBuilder& mesh, int texture, float shininess = 8, float specular = 0.1f, float alpha = 1.0f,
              float emission = 0) {
-    TMaterialSpec spec;
-    spec.TextureIndex = texture;
-    spec.Shininess = shininess;
-    spec.Specular = specular;
-    spec.Alpha = alpha;
-    spec.Emission = emission;
-    return mesh.AddMaterial(spec);
+    TMaterialSettings material;
+    material.TextureIndex = texture;
+    material.Shininess = shininess;
+    material.Specular = specular;
+    material.Alpha = alpha;
+    material.Emission = emission;
+    return mesh.AddMaterial(material);
 }
 
 // A sky dome over the scene: a hemisphere seen from inside, bright on its own so the light
