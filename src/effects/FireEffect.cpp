@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char* kDegreeUnit = "\xC2\xB0";
 
 enum : int { kXPosition, kYPosition, kZPosition };
 
@@ -127,14 +126,7 @@ TFireEffect::~TFireEffect() = default;
 
 void TFireEffect::Create() {
     TEffect::Create();
-    Parameters.Add(std::make_unique<TEffectParameter>("X-Position", -1.0f, 1.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("Y-Position", -1.0f, 1.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("Z-Position", -1.0f, 1.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("X-Rotation", -180.0f, 180.0f, kDegreeUnit));
-    Parameters.Add(std::make_unique<TEffectParameter>("Y-Rotation", -180.0f, 180.0f, kDegreeUnit));
-    Parameters.Add(std::make_unique<TEffectParameter>("Z-Rotation", -180.0f, 180.0f, kDegreeUnit));
-    Parameters.Add(std::make_unique<TEffectParameter>("X-Scale", 0.0f, 4.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("Y-Scale", 0.0f, 4.0f));
+    AddPlacementParameters(Parameters);
 }
 
 void TFireEffect::AddParticles(int count) {

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kDegreeUnit = "\xC2\xB0";
 
 // Parameter indices, in creation order.
 enum : int {

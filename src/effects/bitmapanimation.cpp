@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr const char* kDegreeUnit = "\xC2\xB0";
 
 enum : int { kXPosition, kYPosition, kZPosition, kXRotation, kYRotation, kZRotation, kXScale, kYScale, kFrame };
 
@@ -47,14 +46,7 @@ TBitmapAnimation::~TBitmapAnimation() = default;
 
 void TBitmapAnimation::Create() {
     TEffect::Create();
-    Parameters.Add(std::make_unique<TEffectParameter>("X-Position", -1.0f, 1.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("Y-Position", -1.0f, 1.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("Z-Position", -1.0f, 1.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("X-Rotation", -180.0f, 180.0f, kDegreeUnit));
-    Parameters.Add(std::make_unique<TEffectParameter>("Y-Rotation", -180.0f, 180.0f, kDegreeUnit));
-    Parameters.Add(std::make_unique<TEffectParameter>("Z-Rotation", -180.0f, 180.0f, kDegreeUnit));
-    Parameters.Add(std::make_unique<TEffectParameter>("X-Scale", 0.0f, 4.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("Y-Scale", 0.0f, 4.0f));
+    AddPlacementParameters(Parameters);
     if (picturesLoaded_) AddFrameParameter();
 }
 

@@ -22,7 +22,6 @@ void EmitPictureQuad(float halfWidth, float halfHeight) {
 
 namespace {
 
-constexpr const char* kDegreeUnit = "\xC2\xB0";
 
 enum : int { kXPosition, kYPosition, kZPosition, kXScale, kYScale, kXRotation, kYRotation, kZRotation, kFlash, kLight };
 

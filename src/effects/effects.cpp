@@ -318,3 +318,14 @@ TParameterFile ReadParameterFile(TStream& stream, const std::string& fileName) {
     }
     return file;
 }
+
+void AddPlacementParameters(TEffectParameterList& parameters) {
+    parameters.Add(std::make_unique<TEffectParameter>("X-Position", -1.0f, 1.0f));
+    parameters.Add(std::make_unique<TEffectParameter>("Y-Position", -1.0f, 1.0f));
+    parameters.Add(std::make_unique<TEffectParameter>("Z-Position", -1.0f, 1.0f));
+    parameters.Add(std::make_unique<TEffectParameter>("X-Rotation", -180.0f, 180.0f, kDegreeUnit));
+    parameters.Add(std::make_unique<TEffectParameter>("Y-Rotation", -180.0f, 180.0f, kDegreeUnit));
+    parameters.Add(std::make_unique<TEffectParameter>("Z-Rotation", -180.0f, 180.0f, kDegreeUnit));
+    parameters.Add(std::make_unique<TEffectParameter>("X-Scale", 0.0f, 4.0f));
+    parameters.Add(std::make_unique<TEffectParameter>("Y-Scale", 0.0f, 4.0f));
+}

@@ -84,6 +84,13 @@ private:
     std::vector<std::unique_ptr<TEffectParameter>> items_;
 };
 
+// The value unit effects give their angles (a degree sign in UTF-8).
+inline constexpr const char* kDegreeUnit = "\xC2\xB0";
+
+// The placement tracks of the effects that sit in a scene as a flat picture or a particle cloud, in
+// their fixed order: X/Y/Z-Position (-1..1), X/Y/Z-Rotation (-180..180 degrees), X/Y-Scale (0..4).
+void AddPlacementParameters(TEffectParameterList& parameters);
+
 struct TFloat3 {
     float X = 0;
     float Y = 0;
