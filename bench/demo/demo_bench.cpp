@@ -41,6 +41,7 @@
 #include "music/mmsystemoutputunit.h"
 #include "music/xt32play.h"
 #include "platform/Window.h"
+#include "shell/Lifetime.h"
 #include "shell/Main.h"
 #include "shell/SceneScript.h"
 #include "shell/startup.h"
@@ -105,9 +106,7 @@ constexpr TSceneWindow kScenes[] = {
 // output first, because its thread mixes from Music.
 void ReleaseTimeline(TTarvexForm& form) {
     form.AudioOut.reset();
-    EffectList.reset();
-    Music.reset();
-    Loader.reset();
+    ReleaseDemoData();
 }
 
 bool EndsWith(const std::string& text, const char* suffix) {
@@ -411,10 +410,7 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     SetFixedSeed(20020701);
-    BindingsStartup();
-    ClockStartup();
-    ConsoleStartup();
-    ErrorStartup();
+    StartEngine();
     int status = 0;
     try {
         status = Run(archive, runs, step);
@@ -422,11 +418,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "demo_bench: %s\n", failure.what());
         status = 1;
     }
-    EffectList.reset();
-    Music.reset();
-    Loader.reset();
-    ErrorShutdown();
-    ConsoleShutdown();
-    BindingsShutdown();
+    StopEngine();
     return status;
 }

@@ -13,6 +13,7 @@
 #include "music/xt32play.h"
 #include "platform/Window.h"
 #include "shell/CommandLine.h"
+#include "shell/Lifetime.h"
 #include "shell/Main.h"
 #include "shell/startup.h"
 
@@ -73,10 +74,7 @@ int main(int argc, char** argv) {
     SetConsoleEcho(options.PrintConsole);
     if (options.Seed) SetFixedSeed(*options.Seed);
 
-    BindingsStartup();
-    ClockStartup();
-    ConsoleStartup();
-    ErrorStartup();
+    StartEngine();
 
     int status = 0;
     try {
@@ -89,12 +87,6 @@ int main(int argc, char** argv) {
     }
     // What the scene script made is released before the engine goes: temporary files are deleted
     // here on every way out.
-    EffectList.reset();
-    Music.reset();
-    Loader.reset();
-
-    ErrorShutdown();
-    ConsoleShutdown();
-    BindingsShutdown();
+    StopEngine();
     return status;
 }

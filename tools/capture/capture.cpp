@@ -26,6 +26,7 @@
 #include "engine/GLBinding.h"
 #include "music/xt32play.h"
 #include "platform/Window.h"
+#include "shell/Lifetime.h"
 #include "shell/Main.h"
 #include "shell/startup.h"
 
@@ -177,10 +178,7 @@ int main(int argc, char** argv) {
 
     // The shell's own start-up, with the capture clock in place of the performance counter.
     SetFixedSeed(20020701);
-    BindingsStartup();
-    SetClockSource(std::make_unique<TCaptureClock>(frameTimes));
-    ConsoleStartup();
-    ErrorStartup();
+    StartEngine(std::make_unique<TCaptureClock>(frameTimes));
     int status = 0;
     try {
         platform::Application application;
@@ -204,11 +202,6 @@ int main(int argc, char** argv) {
         status = 1;
     }
     if (status == 0 && (!CaptureEffect || CaptureEffect->Failed)) status = 1;
-    EffectList.reset();
-    Music.reset();
-    Loader.reset();
-    ErrorShutdown();
-    ConsoleShutdown();
-    BindingsShutdown();
+    StopEngine();
     return status;
 }

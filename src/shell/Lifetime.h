@@ -1,0 +1,19 @@
+#pragma once
+// The engine's start-up and tear-down, shared by the program and the tools that drive the demo
+// window (capture, benchmarks).
+#include <memory>
+
+#include "engine/EUtils.h"
+
+// Starts the engine in its order: the GL and GLU bindings (masking floating-point exceptions),
+// the clock (the performance counter unless a source is given), the console with its banner,
+// the error hook.
+void StartEngine(std::unique_ptr<TClockSource> clock = nullptr);
+
+// Releases what the scene script made: the timeline, the music and the loader, whose temporary
+// files go with it. The audio output must already be gone (it lives with the demo window), since
+// its thread mixes from the music.
+void ReleaseDemoData();
+
+// Releases the demo data, then stops the engine in reverse order of StartEngine.
+void StopEngine();
