@@ -195,18 +195,36 @@ void PaintBand(TPicture& picture, TAtlasBand band, TColour base, uint32_t seed, 
 
 }  // namespace
 
+// Blades of grass strewn over a ground picture: short strokes leaning up, each of a colour between
+// dark and light.
+struct TBlades {
+    int Count;
+    float Lean;       // largest sideways lean, pixels
+    float MinLength;  // pixels
+    float MaxLength;
+    float Width;
+    TColour Dark;
+    TColour Light;
+    float Opacity;
+};
+
+void AddBlades(TPicture& picture, uint32_t seed, const TBlades& blades) {
+    const int size = picture.Width();
+    TContentRandom random(seed);
+    for (int i = 0; i < blades.Count; ++i) {
+        const float x = random.Range(0, float(size)), y = random.Range(0, float(size));
+        picture.Line(x, y, x + random.Range(-blades.Lean, blades.Lean), y - random.Range(blades.MinLength, blades.MaxLength),
+                     blades.Width, Mix(blades.Dark, blades.Light, random.Unit()), blades.Opacity);
+    }
+}
+
 TPicture PaintSurface(TSurface surface, int size, uint32_t seed) {
     switch (surface) {
     case TSurface::Sand: return Grainy(size, seed, Hex(0xC8AE7E), Hex(0xEAD7AC), 4, 0.5f);
     case TSurface::WetSand: return Grainy(size, seed, Hex(0x8C7350), Hex(0xB39B72), 4, 0.4f);
     case TSurface::DuneGrass: {
         TPicture picture = Grainy(size, seed, Hex(0xB59E6A), Hex(0xD9C493), 4, 0.4f);
-        TContentRandom random(seed);
-        for (int i = 0; i < 500; ++i) {
-            const float x = random.Range(0, float(size)), y = random.Range(0, float(size));
-            picture.Line(x, y, x + random.Range(-6, 6), y - random.Range(8, 20), 1.2f,
-                         Mix(Hex(0x5E6B2E), Hex(0x9AA45A), random.Unit()), 0.9f);
-        }
+        AddBlades(picture, seed, {500, 6, 8, 20, 1.2f, Hex(0x5E6B2E), Hex(0x9AA45A), 0.9f});
         return picture;
     }
     case TSurface::Rock: return Grainy(size, seed, Hex(0x5E5A55), Hex(0xA39C92), 4, 0.6f);
@@ -259,12 +277,7 @@ TPicture PaintSurface(TSurface surface, int size, uint32_t seed) {
     }
     case TSurface::Grass: {
         TPicture picture = Grainy(size, seed, Hex(0x3E5F22), Hex(0x7A9A44), 4, 0.8f);
-        TContentRandom random(seed);
-        for (int i = 0; i < 1500; ++i) {
-            const float x = random.Range(0, float(size)), y = random.Range(0, float(size));
-            picture.Line(x, y, x + random.Range(-3, 3), y - random.Range(4, 10), 1.0f,
-                         Mix(Hex(0x2C4A18), Hex(0x9CBC5C), random.Unit()), 0.6f);
-        }
+        AddBlades(picture, seed, {1500, 3, 4, 10, 1.0f, Hex(0x2C4A18), Hex(0x9CBC5C), 0.6f});
         return picture;
     }
     case TSurface::Dirt: return Grainy(size, seed, Hex(0x4A3A28), Hex(0x7E6648), 4, 0.7f);
