@@ -5,12 +5,12 @@
 #include <fstream>
 #include <string>
 
-#include "music/DmfWriter.h"
+#include "music/ModuleWriter.h"
 
 namespace {
 
-TDmfSampleDesc Sample(size_t frames, bool wide, bool stereo, bool packed, bool looped) {
-    TDmfSampleDesc sample;
+TSampleDescription Sample(size_t frames, bool wide, bool stereo, bool packed, bool looped) {
+    TSampleDescription sample;
     sample.Name = "s";
     sample.Is16Bit = wide;
     sample.Stereo = stereo;
@@ -24,8 +24,8 @@ TDmfSampleDesc Sample(size_t frames, bool wide, bool stereo, bool packed, bool l
     return sample;
 }
 
-TDmfModuleDesc Song(int variant) {
-    TDmfModuleDesc module;
+TModuleDescription Song(int variant) {
+    TModuleDescription module;
     module.SongName = "seed";
     module.Composer = "writer";
     module.Message = variant == 0 ? std::string(50, 'm') : "";
@@ -33,7 +33,7 @@ TDmfModuleDesc Song(int variant) {
     module.Orders = {0, 1, 0};
     module.LoopEnd = 2;
     for (int p = 0; p < 2; ++p) {
-        TDmfPatternDesc pattern;
+        TPatternDescription pattern;
         pattern.RowCount = 12;
         pattern.BeatByte = uint8_t(0x40 + 0x20 * p);
         pattern.Cell(0, 0) = TSector{1, 37, 0, 0, 0, 0, 0, 7, 20};

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <mutex>
 
-#include "assets/mupStreams.h"
+#include "assets/Archive.h"
 #include "common/Random.h"
-#include "engine/EConsole.h"
+#include "engine/Console.h"
 #include "platform/System.h"
 
 std::unique_ptr<TLoader> Loader;
@@ -83,7 +83,7 @@ TLoader::TLoader(std::string path, bool fromArchive) : path_(std::move(path)), f
     InstallTerminateHook();
     Randomize();
     if (fromArchive_) {
-        archive_ = std::make_unique<TMupStream>();
+        archive_ = std::make_unique<TArchive>();
         archive_->LoadFromFile(path_);
     }
 }
@@ -103,7 +103,7 @@ void TLoader::LoadStream(const std::string& assetName, const TStreamReader& read
     const std::string fileName = path_ + assetName;
     std::error_code error;
     if (std::filesystem::is_regular_file(fileName, error)) {
-        TFileStream currentStream(fileName, TFileStream::Mode::OpenRead);
+        TFileStream currentStream(fileName, TFileStream::TMode::OpenRead);
         if (currentStream.IsOpen()) {
             reader(currentStream);
             return;
@@ -133,7 +133,7 @@ std::string TLoader::ExtractToTemp(const std::string& assetName, const std::stri
         archive_->ExtractToStream(assetName, member);
         WriteAll(file.Get(), member.Bytes().data(), member.Bytes().size());
     } else {
-        TFileStream source(path_ + assetName, TFileStream::Mode::OpenRead);
+        TFileStream source(path_ + assetName, TFileStream::TMode::OpenRead);
         if (source.IsOpen()) {
             uint8_t piece[64 * 1024];
             for (size_t count; (count = source.Read(piece, sizeof piece)) > 0;)

@@ -12,13 +12,13 @@
 
 #include "common/Stream.h"
 
-class TMupStream;
+class TArchive;
 
 class TLoader {
 public:
     // Seeds the program-wide generator (Randomize) and, in archive mode, reads the archive. A
     // missing archive leaves the loader usable (every asset is then empty); a file that is not an
-    // archive raises EMupStreamException from here.
+    // archive raises TArchiveError from here.
     TLoader(std::string path, bool fromArchive);
     // Deletes every temporary file made by ExtractToTemp.
     ~TLoader();
@@ -46,7 +46,7 @@ public:
 private:
     std::string path_;
     bool fromArchive_;
-    std::unique_ptr<TMupStream> archive_;
+    std::unique_ptr<TArchive> archive_;
     std::vector<std::string> tempFiles_;
 };
 

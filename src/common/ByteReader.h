@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-class ByteReader {
+class TByteReader {
 public:
-    ByteReader() = default;
-    ByteReader(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+    TByteReader() = default;
+    TByteReader(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
 
     size_t Size() const { return size_; }
     size_t Position() const { return pos_; }
@@ -43,7 +43,7 @@ public:
 
     // A child cursor over the next count bytes; the parent moves past them. When fewer remain, the
     // child covers what is left, and both are marked failed.
-    ByteReader Sub(size_t count);
+    TByteReader Sub(size_t count);
 
 private:
     bool Need(size_t count) {

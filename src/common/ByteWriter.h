@@ -1,5 +1,5 @@
 #pragma once
-// The writing twin of ByteReader: little-endian fields appended to a growing buffer. The format
+// The writing twin of TByteReader: little-endian fields appended to a growing buffer. The format
 // writers (archive, parameter files, modules) and the test fixtures use it.
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-class ByteWriter {
+class TByteWriter {
 public:
     void U8(uint8_t v) { bytes_.push_back(v); }
     void U16le(uint16_t v) { U8(uint8_t(v)); U8(uint8_t(v >> 8)); }

@@ -4,19 +4,19 @@
 #include <stdexcept>
 #include <string>
 
-class Exception : public std::runtime_error {
+class TException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // A stream could not deliver the bytes a reader asked for.
-class EReadError : public Exception {
+class TReadError : public TException {
 public:
-    using Exception::Exception;
+    using TException::TException;
 };
 
 // A text that should be a number is not one.
-class EConvertError : public Exception {
+class TConvertError : public TException {
 public:
-    using Exception::Exception;
+    using TException::TException;
 };

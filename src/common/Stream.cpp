@@ -7,12 +7,12 @@
 
 void TStream::ReadBuffer(void* buffer, size_t count) {
     if (count == 0) return;
-    if (Read(buffer, count) != count) throw EReadError("Stream read error");
+    if (Read(buffer, count) != count) throw TReadError("Stream read error");
 }
 
 void TStream::WriteBuffer(const void* buffer, size_t count) {
     if (count == 0) return;
-    if (Write(buffer, count) != count) throw Exception("Stream write error");
+    if (Write(buffer, count) != count) throw TException("Stream write error");
 }
 
 std::vector<uint8_t> TStream::ReadAll() {
@@ -48,8 +48,8 @@ void TMemoryStream::SetSize(int64_t size) {
     position_ = std::min(position_, Size());
 }
 
-TFileStream::TFileStream(const std::string& fileName, Mode mode) {
-    file_ = std::fopen(fileName.c_str(), mode == Mode::OpenRead ? "rb" : "wb");
+TFileStream::TFileStream(const std::string& fileName, TMode mode) {
+    file_ = std::fopen(fileName.c_str(), mode == TMode::OpenRead ? "rb" : "wb");
 }
 
 TFileStream::~TFileStream() {

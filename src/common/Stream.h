@@ -22,7 +22,7 @@ public:
     // Moves to an absolute position, clamped to 0..Size().
     virtual void SetPosition(int64_t position) = 0;
 
-    // Reads exactly count bytes or raises EReadError("Stream read error") with nothing consumed
+    // Reads exactly count bytes or raises TReadError("Stream read error") with nothing consumed
     // beyond what was there.
     void ReadBuffer(void* buffer, size_t count);
     void WriteBuffer(const void* buffer, size_t count);
@@ -55,8 +55,8 @@ private:
 // A file opened read-only or created for writing. `IsOpen()` says whether opening worked.
 class TFileStream : public TStream {
 public:
-    enum class Mode { OpenRead, Create };
-    TFileStream(const std::string& fileName, Mode mode);
+    enum class TMode { OpenRead, Create };
+    TFileStream(const std::string& fileName, TMode mode);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;

@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "common/Random.h"
-#include "effects/cameraeffect.h"
-#include "engine/EConsole.h"
+#include "effects/CameraEffect.h"
+#include "engine/Console.h"
 #include "engine/GLBinding.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "effects/effects.h"
+#include "effects/Effect.h"
 
 struct TVector4 {
     float x = 0;

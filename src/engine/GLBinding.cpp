@@ -22,7 +22,7 @@ void Lookup(void* library, Function& entry, const char* name) {
 void BindOpenGL(const std::string& libraryFileName) {
     UnbindOpenGL();
     void* library = platform::LoadLibrary(libraryFileName);
-    if (!library) throw Exception("Could not load OpenGL from " + libraryFileName);
+    if (!library) throw TException("Could not load OpenGL from " + libraryFileName);
     GL.Library = library;
 #define TARVEX_GL_FUNCTION(name) Lookup(library, GL.name, #name);
 #include "engine/GLFunctions.inc"
@@ -39,7 +39,7 @@ void UnbindOpenGL() {
 void BindGLU(const std::string& libraryFileName) {
     UnbindGLU();
     void* library = platform::LoadLibrary(libraryFileName);
-    if (!library) throw Exception("Could not load GLu from " + libraryFileName);
+    if (!library) throw TException("Could not load GLu from " + libraryFileName);
     GLU.Library = library;
 #define TARVEX_GLU_FUNCTION(name) Lookup(library, GLU.name, #name);
 #include "engine/GLUFunctions.inc"
@@ -69,12 +69,12 @@ void BindingsStartup() {
     MaskFloatingPointExceptions();
     try {
         BindOpenGL(kOpenGLLibraryName);
-    } catch (const Exception&) {
+    } catch (const TException&) {
         // A missing library is not reported; drawing then has no effect.
     }
     try {
         BindGLU(kGLULibraryName);
-    } catch (const Exception&) {
+    } catch (const TException&) {
     }
 }
 

@@ -12,7 +12,7 @@ namespace {
 constexpr float kWeightScale = 1.0f / 65536.0f;  // 16-bit position fraction to a weight
 
 template <uint8_t Format>
-struct Frame {
+struct TFrame {
     static constexpr bool k16Bit = (Format & kVoiceFormat16Bit) != 0;
     static constexpr bool kStereo = (Format & kVoiceFormatStereo) != 0;
     static constexpr uint32_t kBytes = (k16Bit ? 2 : 1) * (kStereo ? 2 : 1);
@@ -34,7 +34,7 @@ struct Frame {
 template <uint8_t Format>
 void MixSegment(const uint8_t* data, uint32_t pos, uint32_t frac, uint32_t step, int count,
                 const TVoiceGains& gains, float* mix) {
-    using F = Frame<Format>;
+    using F = TFrame<Format>;
     constexpr uint32_t kSecond = F::k16Bit ? 2 : 1;  // offset of the right value in a stereo frame
     uint64_t position = frac;  // frames since `pos` in 16.16
     for (int i = 0; i < count; ++i) {
@@ -66,15 +66,15 @@ void MixSegment(const uint8_t* data, uint32_t pos, uint32_t frac, uint32_t step,
 // IEEE single-precision operations in the same order, so the sums are identical to the scalar ones.
 // One load per frame fetches the frame and its successor together; shifts split them apart.
 template <uint8_t Format>
-struct Lanes {
-    using F = Frame<Format>;
+struct TLanes {
+    using F = TFrame<Format>;
     // The frame at each offset and the one after it, as 32-bit integers per channel.
-    struct Pair {
+    struct TPair {
         __m128i a, b;    // mono, or left
         __m128i aR, bR;  // right (stereo only)
     };
-    static Pair Load(const uint8_t* base, const uint32_t* offsets) {
-        Pair pair;
+    static TPair Load(const uint8_t* base, const uint32_t* offsets) {
+        TPair pair;
         if constexpr (!F::kStereo && !F::k16Bit) {
             uint16_t w[4];
             for (int k = 0; k < 4; ++k) std::memcpy(&w[k], base + offsets[k], 2);
@@ -124,7 +124,7 @@ inline void Accumulate(float* out, __m128 left, __m128 right) {
 template <uint8_t Format>
 int MixSegmentWide(const uint8_t* data, uint32_t pos, uint32_t frac, uint32_t step, int count,
                    const TVoiceGains& gains, float* mix) {
-    using F = Frame<Format>;
+    using F = TFrame<Format>;
     constexpr int kFrameShift = (F::k16Bit ? 1 : 0) + (F::kStereo ? 1 : 0);
     // Keep the relative position below 2^31 so the 32-bit lanes never wrap.
     const uint64_t room = (uint64_t(1) << 31) - 65536;
@@ -143,7 +143,7 @@ int MixSegmentWide(const uint8_t* data, uint32_t pos, uint32_t frac, uint32_t st
     alignas(16) uint32_t offsets[4];
     for (int q = 0; q < quads; ++q) {
         _mm_store_si128(reinterpret_cast<__m128i*>(offsets), _mm_slli_epi32(_mm_srli_epi32(position, 16), kFrameShift));
-        const typename Lanes<Format>::Pair pair = Lanes<Format>::Load(base, offsets);
+        const typename TLanes<Format>::TPair pair = TLanes<Format>::Load(base, offsets);
         const __m128 w = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(position, fracMask)), weightScale);
         const __m128 keep = _mm_sub_ps(one, w);
         const __m128 left = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(pair.a), keep), _mm_mul_ps(_mm_cvtepi32_ps(pair.b), w));
@@ -181,7 +181,7 @@ constexpr uint32_t kWindowStepLimit = 56173;
 // scaled to the 16-bit range.
 template <uint8_t Format>
 __attribute__((target("avx2"))) inline void LoadWindow(const uint8_t* at, __m256i& left, __m256i& right) {
-    using F = Frame<Format>;
+    using F = TFrame<Format>;
     if constexpr (!F::kStereo && !F::k16Bit) {
         left = _mm256_slli_epi32(_mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))), 8);
     } else if constexpr (!F::kStereo && F::k16Bit) {
@@ -199,7 +199,7 @@ __attribute__((target("avx2"))) inline void LoadWindow(const uint8_t* at, __m256
 template <uint8_t Format>
 __attribute__((target("avx2"))) int MixSegmentAvx2(const uint8_t* data, uint32_t pos, uint32_t frac, uint32_t step,
                                                    int count, uint64_t readable, const TVoiceGains& gains, float* mix) {
-    using F = Frame<Format>;
+    using F = TFrame<Format>;
     constexpr int kFrameShift = (F::k16Bit ? 1 : 0) + (F::kStereo ? 1 : 0);
     const uint64_t room = (uint64_t(1) << 31) - 65536;
     int octets = count / 8;
@@ -281,7 +281,7 @@ const bool kHaveAvx2 = [] {
 
 template <uint8_t Format>
 void MixVoiceAs(TVoice& voice, const TVoiceGains& gains, float* mix, int frames) {
-    constexpr uint32_t kFrameBytes = Frame<Format>::kBytes;
+    constexpr uint32_t kFrameBytes = TFrame<Format>::kBytes;
     // (Freq * 65536) / 44100 in 64 bits: the fastest notes of high-rate samples overflow 32.
     const uint32_t step = uint32_t((uint64_t(voice.Freq) << 16) / uint64_t(kDmfOutputRate));
     const uint64_t end = voice.End;

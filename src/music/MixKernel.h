@@ -9,7 +9,7 @@
 // removes the frame-to-frame dependency.
 #include <cstdint>
 
-#include "music/xt32play.h"
+#include "music/ModulePlayer.h"
 
 struct TVoiceGains {
     float L, R;             // mono data

@@ -6,12 +6,12 @@ namespace platform {
 
 namespace {
 
-std::function<DisplaySettingsText()>& SettingsSource() {
-    static std::function<DisplaySettingsText()> source;
+std::function<TDisplaySettingsText()>& SettingsSource() {
+    static std::function<TDisplaySettingsText()> source;
     return source;
 }
 
-bool DesktopMode(DisplayModeRecord& record) {
+bool DesktopMode(TDisplayModeRecord& record) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
@@ -22,9 +22,9 @@ bool DesktopMode(DisplayModeRecord& record) {
     return true;
 }
 
-class SdlDisplayModes : public DisplayModes {
+class TSdlDisplayModes : public TDisplayModes {
 public:
-    bool Enumerate(int index, DisplayModeRecord& record) override {
+    bool Enumerate(int index, TDisplayModeRecord& record) override {
         if (!SDL_WasInit(SDL_INIT_VIDEO) || index < 0 || index >= SDL_GetNumDisplayModes(0)) return false;
         SDL_DisplayMode mode{};
         if (SDL_GetDisplayMode(0, index, &mode) != 0) return false;
@@ -35,8 +35,8 @@ public:
         return true;
     }
 
-    bool Change(const DisplayModeRecord& mode, unsigned fields) override {
-        DisplayModeRecord desktop;
+    bool Change(const TDisplayModeRecord& mode, unsigned fields) override {
+        TDisplayModeRecord desktop;
         if (fields == 0 || !DesktopMode(desktop)) return false;
         if ((fields & kModeWidth) && mode.Width != desktop.Width) return false;
         if ((fields & kModeHeight) && mode.Height != desktop.Height) return false;
@@ -50,10 +50,10 @@ public:
 
 }  // namespace
 
-DisplaySettingsText ReadDisplaySettings() {
+TDisplaySettingsText ReadDisplaySettings() {
     if (SettingsSource()) return SettingsSource()();
-    DisplaySettingsText text;
-    DisplayModeRecord desktop;
+    TDisplaySettingsText text;
+    TDisplayModeRecord desktop;
     if (!DesktopMode(desktop)) return text;
     text.Resolution = std::to_string(desktop.Width) + "," + std::to_string(desktop.Height);
     text.BitsPerPixel = std::to_string(desktop.BitsPerPixel);
@@ -62,12 +62,12 @@ DisplaySettingsText ReadDisplaySettings() {
     return text;
 }
 
-void SetDisplaySettingsSource(std::function<DisplaySettingsText()> source) {
+void SetDisplaySettingsSource(std::function<TDisplaySettingsText()> source) {
     SettingsSource() = std::move(source);
 }
 
-DisplayModes& SystemDisplayModes() {
-    static SdlDisplayModes modes;
+TDisplayModes& SystemDisplayModes() {
+    static TSdlDisplayModes modes;
     return modes;
 }
 

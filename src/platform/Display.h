@@ -6,19 +6,19 @@
 
 namespace platform {
 
-struct DisplaySettingsText {
+struct TDisplaySettingsText {
     std::string Resolution;     // "width,height"
     std::string BitsPerPixel;
     std::string RefreshRate;    // Hz
 };
 
 // Reads the desktop values; empty texts where the system has no answer (no display).
-DisplaySettingsText ReadDisplaySettings();
+TDisplaySettingsText ReadDisplaySettings();
 // Tests replace the source of the values (a desktop without the key, odd texts); nullptr restores
 // the real one.
-void SetDisplaySettingsSource(std::function<DisplaySettingsText()> source);
+void SetDisplaySettingsSource(std::function<TDisplaySettingsText()> source);
 
-struct DisplayModeRecord {
+struct TDisplayModeRecord {
     int Width = 0;
     int Height = 0;
     int BitsPerPixel = 0;
@@ -26,7 +26,7 @@ struct DisplayModeRecord {
 };
 
 // Which members of a mode record a change request asks for.
-enum DisplayModeFields : unsigned {
+enum TDisplayModeFields : unsigned {
     kModeWidth = 1,
     kModeHeight = 2,
     kModeBitsPerPixel = 4,
@@ -34,19 +34,19 @@ enum DisplayModeFields : unsigned {
 };
 
 // The display modes of the primary display and temporary changes to them.
-class DisplayModes {
+class TDisplayModes {
 public:
-    virtual ~DisplayModes() = default;
+    virtual ~TDisplayModes() = default;
     // Mode number index; false when there is no such mode.
-    virtual bool Enumerate(int index, DisplayModeRecord& mode) = 0;
+    virtual bool Enumerate(int index, TDisplayModeRecord& mode) = 0;
     // Asks for a temporary full-screen change to the named fields of mode.
-    virtual bool Change(const DisplayModeRecord& mode, unsigned fields) = 0;
+    virtual bool Change(const TDisplayModeRecord& mode, unsigned fields) = 0;
     // Puts the display back to the mode the desktop keeps.
     virtual void ReturnToDesktopMode() = 0;
 };
 
 // The real modes, from SDL. Full screen here never switches the mode (it is a borderless window
 // over the desktop), so a change succeeds only where it asks for what the desktop already runs.
-DisplayModes& SystemDisplayModes();
+TDisplayModes& SystemDisplayModes();
 
 }  // namespace platform

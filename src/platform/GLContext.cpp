@@ -14,7 +14,7 @@ void RequestGLAttributes(int depthBits) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 }
 
-bool GLContext::Create(SDL_Window* window) {
+bool TGLContext::Create(SDL_Window* window) {
     Release();
     window_ = window;
     context_ = SDL_GL_CreateContext(window);
@@ -32,19 +32,19 @@ bool GLContext::Create(SDL_Window* window) {
     return true;
 }
 
-bool GLContext::MakeCurrent() {
+bool TGLContext::MakeCurrent() {
     return context_ && SDL_GL_MakeCurrent(window_, context_) == 0;
 }
 
-void GLContext::ReleaseCurrent() {
+void TGLContext::ReleaseCurrent() {
     if (window_) SDL_GL_MakeCurrent(window_, nullptr);
 }
 
-void GLContext::SwapBuffers() {
+void TGLContext::SwapBuffers() {
     if (context_) SDL_GL_SwapWindow(window_);
 }
 
-void GLContext::Release() {
+void TGLContext::Release() {
     if (context_) {
         if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(context_);

@@ -11,12 +11,12 @@ namespace platform {
 void RequestGLAttributes(int depthBits);
 
 // The context of one window; the window's framebuffer was chosen when it was created.
-class GLContext {
+class TGLContext {
 public:
-    GLContext() = default;
-    ~GLContext() { Release(); }
-    GLContext(const GLContext&) = delete;
-    GLContext& operator=(const GLContext&) = delete;
+    TGLContext() = default;
+    ~TGLContext() { Release(); }
+    TGLContext(const TGLContext&) = delete;
+    TGLContext& operator=(const TGLContext&) = delete;
 
     // Creates the context for the window and makes it current; false when the system has none
     // to give (drawing then has no effect).

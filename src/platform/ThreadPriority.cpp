@@ -22,8 +22,8 @@ bool TryRealTime(int priority) {
 
 }  // namespace
 
-ThreadPriorityResult RaiseCurrentThreadToTimeCritical() {
-    ThreadPriorityResult result;
+TThreadPriorityResult RaiseCurrentThreadToTimeCritical() {
+    TThreadPriorityResult result;
     const int highest = sched_get_priority_max(SCHED_FIFO);
     if (highest > 0) {
         if (TryRealTime(highest)) return {true, highest};
@@ -50,7 +50,7 @@ ThreadPriorityResult RaiseCurrentThreadToTimeCritical() {
     return result;
 }
 
-std::string DescribeThreadPriority(const ThreadPriorityResult& result) {
+std::string DescribeThreadPriority(const TThreadPriorityResult& result) {
     return (result.RealTime ? "real-time " : "nice ") + std::to_string(result.Level);
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/EConsole.h"
+#include "engine/Console.h"
 
 namespace platform {
 
@@ -19,13 +19,13 @@ constexpr Uint16 kDeviceBufferFrames = 512;
 // Thread ownership: the queue (head_, tail_, headOffset_) and playing_ belong to SDL's audio thread
 // while we do not hold the device lock; Write, Reset and Close take the lock to touch them. The
 // counters are written by the audio thread only.
-class SdlWaveOutDevice : public WaveOutDevice {
+class TSdlWaveOutDevice : public TWaveOutDevice {
 public:
-    SdlWaveOutDevice(WaveOutCallback callback, void* instance) : callback_(callback), instance_(instance) {}
-    ~SdlWaveOutDevice() override { Stop(); }
+    TSdlWaveOutDevice(WaveOutCallback callback, void* instance) : callback_(callback), instance_(instance) {}
+    ~TSdlWaveOutDevice() override { Stop(); }
 
     // Starts the audio system with whatever driver SDL picks now and opens its default device.
-    bool Start(const WaveFormat& format, std::string& failure) {
+    bool Start(const TWaveFormat& format, std::string& failure) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             failure = SDL_GetError();
             return false;
@@ -35,7 +35,7 @@ public:
         wanted.format = format.Bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
         wanted.channels = Uint8(format.Channels);
         wanted.samples = kDeviceBufferFrames;
-        wanted.callback = &SdlWaveOutDevice::FillThunk;
+        wanted.callback = &TSdlWaveOutDevice::FillThunk;
         wanted.userdata = this;
         SDL_AudioSpec obtained{};
         // No changes allowed: SDL converts to whatever the hardware wants behind the callback.
@@ -52,19 +52,19 @@ public:
         return true;
     }
 
-    int32_t Prepare(WaveHeader& header) override {
+    int32_t Prepare(TWaveHeader& header) override {
         if (header.Data == nullptr) return kWaveOutInvalidHeader;
         header.Flags.fetch_or(kWaveHeaderPrepared);
         return kWaveOutOk;
     }
 
-    int32_t Unprepare(WaveHeader& header) override {
+    int32_t Unprepare(TWaveHeader& header) override {
         if (header.Flags.load() & kWaveHeaderInQueue) return kWaveOutStillPlaying;
         header.Flags.fetch_and(~kWaveHeaderPrepared);
         return kWaveOutOk;
     }
 
-    int32_t Write(WaveHeader& header) override {
+    int32_t Write(TWaveHeader& header) override {
         const uint32_t flags = header.Flags.load();
         if (!(flags & kWaveHeaderPrepared)) return kWaveOutNotPrepared;
         if (flags & kWaveHeaderInQueue) return kWaveOutStillPlaying;
@@ -95,7 +95,7 @@ public:
         if (id_ == 0) return kWaveOutOk;
         Reset();
         Stop();
-        callback_(WaveOutMessage::Close, instance_, nullptr);
+        callback_(TWaveOutMessage::Close, instance_, nullptr);
         return kWaveOutOk;
     }
 
@@ -105,7 +105,7 @@ public:
 
 private:
     static void SDLCALL FillThunk(void* self, Uint8* stream, int length) {
-        static_cast<SdlWaveOutDevice*>(self)->Fill(stream, size_t(length));
+        static_cast<TSdlWaveOutDevice*>(self)->Fill(stream, size_t(length));
     }
 
     // SDL's audio thread, device lock held.
@@ -129,13 +129,13 @@ private:
 
     // Device lock held.
     void HandBackHead() {
-        WaveHeader* header = head_;
+        TWaveHeader* header = head_;
         head_ = header->Next;
         if (head_ == nullptr) tail_ = nullptr;
         headOffset_ = 0;
         header->Next = nullptr;
         header->Flags.store((header->Flags.load() & ~kWaveHeaderInQueue) | kWaveHeaderDone);
-        callback_(WaveOutMessage::Done, instance_, header);
+        callback_(TWaveOutMessage::Done, instance_, header);
     }
 
     void Stop() {
@@ -150,8 +150,8 @@ private:
     SDL_AudioDeviceID id_ = 0;
     uint8_t silence_ = 0;
     bool playing_ = false;  // a block has been written since the open or the last reset
-    WaveHeader* head_ = nullptr;
-    WaveHeader* tail_ = nullptr;
+    TWaveHeader* head_ = nullptr;
+    TWaveHeader* tail_ = nullptr;
     size_t headOffset_ = 0;  // bytes of head_ already played
     std::atomic<uint64_t> underruns_{0};
     std::atomic<uint64_t> silenceBytes_{0};
@@ -165,13 +165,13 @@ WaveOutOpener& InstalledOpener() {
 
 }  // namespace
 
-int32_t OpenSdlWaveOut(std::unique_ptr<WaveOutDevice>& device, const WaveFormat& format, WaveOutCallback callback,
+int32_t OpenSdlWaveOut(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format, WaveOutCallback callback,
                        void* instance) {
     device.reset();
     if ((format.Bits != 8 && format.Bits != 16) || (format.Channels != 1 && format.Channels != 2) ||
         format.Rate <= 0 || callback == nullptr)
         return kWaveOutBadFormat;
-    auto sdlDevice = std::make_unique<SdlWaveOutDevice>(callback, instance);
+    auto sdlDevice = std::make_unique<TSdlWaveOutDevice>(callback, instance);
     std::string failure;
     if (!sdlDevice->Start(format, failure)) {
         // The override beats an SDL_AUDIODRIVER the user set, which is what failed just now. It is
@@ -184,11 +184,11 @@ int32_t OpenSdlWaveOut(std::unique_ptr<WaveOutDevice>& device, const WaveFormat&
         Log("No sound device (" + failure + "), playing without sound on the dummy audio driver");
     }
     device = std::move(sdlDevice);
-    callback(WaveOutMessage::Open, instance, nullptr);
+    callback(TWaveOutMessage::Open, instance, nullptr);
     return kWaveOutOk;
 }
 
-int32_t WaveOutOpen(std::unique_ptr<WaveOutDevice>& device, const WaveFormat& format, WaveOutCallback callback,
+int32_t WaveOutOpen(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format, WaveOutCallback callback,
                     void* instance) {
     const WaveOutOpener& opener = InstalledOpener();
     if (opener) return opener(device, format, callback, instance);

@@ -16,7 +16,7 @@
 namespace platform {
 
 // Results of the device calls; 0 is success.
-enum WaveOutResult : int32_t {
+enum TWaveOutResult : int32_t {
     kWaveOutOk = 0,
     kWaveOutNoDevice = 2,        // no sound device could be opened, not even the silent one
     kWaveOutNotPrepared = 34,    // a header was written before it was prepared
@@ -25,7 +25,7 @@ enum WaveOutResult : int32_t {
     kWaveOutInvalidHeader = 11,  // a header without data
 };
 
-struct WaveFormat {
+struct TWaveFormat {
     int32_t Rate = 44100;  // frames per second
     int32_t Bits = 16;     // per sample: 8 (unsigned) or 16 (signed, little-endian)
     int32_t Channels = 2;  // 1 or 2
@@ -36,26 +36,26 @@ constexpr uint32_t kWaveHeaderDone = 1;      // consumed and handed back
 constexpr uint32_t kWaveHeaderPrepared = 2;
 constexpr uint32_t kWaveHeaderInQueue = 16;  // written and not yet handed back
 
-struct WaveHeader {
+struct TWaveHeader {
     uint8_t* Data = nullptr;
     uint32_t BufferLength = 0;      // bytes of Data to play
     std::atomic<uint32_t> User{0};  // the caller's own marker; the device never touches it
     std::atomic<uint32_t> Flags{0};
-    WaveHeader* Next = nullptr;     // the device's queue link
+    TWaveHeader* Next = nullptr;     // the device's queue link
 };
 
-enum class WaveOutMessage { Open, Close, Done };
+enum class TWaveOutMessage { Open, Close, Done };
 
 // Done carries the header handed back; Open and Close carry none.
-using WaveOutCallback = void (*)(WaveOutMessage message, void* instance, WaveHeader* header);
+using WaveOutCallback = void (*)(TWaveOutMessage message, void* instance, TWaveHeader* header);
 
-class WaveOutDevice {
+class TWaveOutDevice {
 public:
-    virtual ~WaveOutDevice() = default;
-    virtual int32_t Prepare(WaveHeader& header) = 0;
-    virtual int32_t Unprepare(WaveHeader& header) = 0;
+    virtual ~TWaveOutDevice() = default;
+    virtual int32_t Prepare(TWaveHeader& header) = 0;
+    virtual int32_t Unprepare(TWaveHeader& header) = 0;
     // Appends the header to the play queue; playback starts with the first header written.
-    virtual int32_t Write(WaveHeader& header) = 0;
+    virtual int32_t Write(TWaveHeader& header) = 0;
     // Stops playback and hands every queued header back (Done) before it returns.
     virtual int32_t Reset() = 0;
     // Hands back what is still queued, stops the device and sends Close. Nothing plays afterwards.
@@ -70,10 +70,10 @@ public:
 
 // Opens the default output for the format. On success `device` holds the device and Open has been
 // sent through the callback.
-int32_t WaveOutOpen(std::unique_ptr<WaveOutDevice>& device, const WaveFormat& format, WaveOutCallback callback,
+int32_t WaveOutOpen(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format, WaveOutCallback callback,
                     void* instance);
 
-using WaveOutOpener = std::function<int32_t(std::unique_ptr<WaveOutDevice>& device, const WaveFormat& format,
+using WaveOutOpener = std::function<int32_t(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format,
                                             WaveOutCallback callback, void* instance)>;
 // Puts another device behind WaveOutOpen (an empty opener restores the sound device) and returns the
 // one that was installed. Not for use while a device is being opened on another thread.
@@ -81,7 +81,7 @@ WaveOutOpener SetWaveOutOpener(WaveOutOpener opener);
 
 // The SDL2 device itself: the default audio driver, or SDL's silent "dummy" driver when the default
 // one cannot open (no sound card), which is said once on the console.
-int32_t OpenSdlWaveOut(std::unique_ptr<WaveOutDevice>& device, const WaveFormat& format, WaveOutCallback callback,
+int32_t OpenSdlWaveOut(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format, WaveOutCallback callback,
                        void* instance);
 
 // The SDL audio driver in use ("pulseaudio", "alsa", "dummy", ...), or "none" when audio is not

@@ -9,8 +9,8 @@ namespace platform {
 
 namespace {
 
-ShiftState StateFrom(uint32_t buttons) {
-    ShiftState state;
+TShiftState StateFrom(uint32_t buttons) {
+    TShiftState state;
     const SDL_Keymod mod = SDL_GetModState();
     state.Shift = (mod & KMOD_SHIFT) != 0;
     state.Alt = (mod & KMOD_ALT) != 0;
@@ -21,11 +21,11 @@ ShiftState StateFrom(uint32_t buttons) {
     return state;
 }
 
-bool ButtonFrom(uint8_t sdlButton, MouseButton& button) {
+bool ButtonFrom(uint8_t sdlButton, TMouseButton& button) {
     switch (sdlButton) {
-        case SDL_BUTTON_LEFT: button = MouseButton::Left; return true;
-        case SDL_BUTTON_RIGHT: button = MouseButton::Right; return true;
-        case SDL_BUTTON_MIDDLE: button = MouseButton::Middle; return true;
+        case SDL_BUTTON_LEFT: button = TMouseButton::Left; return true;
+        case SDL_BUTTON_RIGHT: button = TMouseButton::Right; return true;
+        case SDL_BUTTON_MIDDLE: button = TMouseButton::Middle; return true;
         default: return false;
     }
 }
@@ -44,7 +44,7 @@ bool ControlCharacter(SDL_Keycode key, char& character) {
 
 }  // namespace
 
-Window::Window(const WindowOptions& options) : name_(options.Name) {
+TWindow::TWindow(const TWindowOptions& options) : name_(options.Name) {
     uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.OpenGL) flags |= SDL_WINDOW_OPENGL;
     if (options.Sizeable) flags |= SDL_WINDOW_RESIZABLE;
@@ -65,62 +65,62 @@ Window::Window(const WindowOptions& options) : name_(options.Name) {
     } else {
         window_ = create();
     }
-    if (!window_) throw Exception(std::string("Could not create window: ") + SDL_GetError());
-    if (Application* application = Application::Instance()) application->Register(this);
+    if (!window_) throw TException(std::string("Could not create window: ") + SDL_GetError());
+    if (TApplication* application = TApplication::Instance()) application->Register(this);
 }
 
-Window::~Window() {
-    if (Application* application = Application::Instance()) application->Unregister(this);
+TWindow::~TWindow() {
+    if (TApplication* application = TApplication::Instance()) application->Unregister(this);
     if (window_) SDL_DestroyWindow(window_);
 }
 
-uint32_t Window::Id() const { return SDL_GetWindowID(window_); }
+uint32_t TWindow::Id() const { return SDL_GetWindowID(window_); }
 
-void Window::Show() {
+void TWindow::Show() {
     closed_ = false;
     SDL_ShowWindow(window_);
 }
 
-void Window::Hide() { SDL_HideWindow(window_); }
+void TWindow::Hide() { SDL_HideWindow(window_); }
 
-bool Window::Visible() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
+bool TWindow::Visible() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
 
-void Window::BringToFront() { SDL_RaiseWindow(window_); }
+void TWindow::BringToFront() { SDL_RaiseWindow(window_); }
 
-void Window::SetCaption(const std::string& caption) { SDL_SetWindowTitle(window_, caption.c_str()); }
+void TWindow::SetCaption(const std::string& caption) { SDL_SetWindowTitle(window_, caption.c_str()); }
 
-std::string Window::Caption() const { return SDL_GetWindowTitle(window_); }
+std::string TWindow::Caption() const { return SDL_GetWindowTitle(window_); }
 
-void Window::SetBordered(bool bordered) { SDL_SetWindowBordered(window_, bordered ? SDL_TRUE : SDL_FALSE); }
+void TWindow::SetBordered(bool bordered) { SDL_SetWindowBordered(window_, bordered ? SDL_TRUE : SDL_FALSE); }
 
-bool Window::Bordered() const {
+bool TWindow::Bordered() const {
     return !fullScreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_BORDERLESS) == 0;
 }
 
-void Window::SetFullScreen(bool fullScreen) {
+void TWindow::SetFullScreen(bool fullScreen) {
     // The desktop's own mode: nothing is switched, which is also what keeps this safe on compositors.
     SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     fullScreen_ = fullScreen;
 }
 
-bool Window::FullScreen() const { return fullScreen_; }
+bool TWindow::FullScreen() const { return fullScreen_; }
 
-void Window::Maximize() { SDL_MaximizeWindow(window_); }
+void TWindow::Maximize() { SDL_MaximizeWindow(window_); }
 
-void Window::Restore() { SDL_RestoreWindow(window_); }
+void TWindow::Restore() { SDL_RestoreWindow(window_); }
 
-void Window::Center() {
+void TWindow::Center() {
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
-void Window::SetPosition(int left, int top) { SDL_SetWindowPosition(window_, left, top); }
+void TWindow::SetPosition(int left, int top) { SDL_SetWindowPosition(window_, left, top); }
 
-void Window::ClientSize(int& width, int& height) const {
+void TWindow::ClientSize(int& width, int& height) const {
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) SDL_GL_GetDrawableSize(window_, &width, &height);
     else SDL_GetWindowSize(window_, &width, &height);
 }
 
-void Window::OuterSize(int& width, int& height) const {
+void TWindow::OuterSize(int& width, int& height) const {
     int top = 0, left = 0, bottom = 0, right = 0;
     SDL_GetWindowSize(window_, &width, &height);
     if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
@@ -129,7 +129,7 @@ void Window::OuterSize(int& width, int& height) const {
     }
 }
 
-bool Window::Close() {
+bool TWindow::Close() {
     if (handlers_.CloseQuery && !handlers_.CloseQuery()) return false;
     if (handlers_.Close) handlers_.Close();
     Hide();
@@ -137,7 +137,7 @@ bool Window::Close() {
     return true;
 }
 
-void Window::Dispatch(const SDL_Event& event) {
+void TWindow::Dispatch(const SDL_Event& event) {
     if (handlers_.RawEvent) handlers_.RawEvent(event);
     switch (event.type) {
         case SDL_WINDOWEVENT:
@@ -166,9 +166,9 @@ void Window::Dispatch(const SDL_Event& event) {
                 for (const char* c = event.text.text; *c; ++c) handlers_.KeyPress(*c);
             break;
         case SDL_MOUSEBUTTONDOWN: {
-            MouseButton button;
+            TMouseButton button;
             if (!ButtonFrom(event.button.button, button)) break;
-            if (event.button.clicks == 2 && button == MouseButton::Left && handlers_.DblClick)
+            if (event.button.clicks == 2 && button == TMouseButton::Left && handlers_.DblClick)
                 handlers_.DblClick();
             if (handlers_.MouseDown)
                 handlers_.MouseDown(button, StateFrom(SDL_GetMouseState(nullptr, nullptr)), event.button.x,
@@ -179,7 +179,7 @@ void Window::Dispatch(const SDL_Event& event) {
             if (handlers_.MouseMove) handlers_.MouseMove(StateFrom(event.motion.state), event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONUP: {
-            MouseButton button;
+            TMouseButton button;
             if (ButtonFrom(event.button.button, button) && handlers_.MouseUp)
                 handlers_.MouseUp(button, StateFrom(SDL_GetMouseState(nullptr, nullptr)), event.button.x,
                                   event.button.y);
@@ -202,35 +202,35 @@ void ScreenSize(int& width, int& height) {
     }
 }
 
-Application* Application::instance_ = nullptr;
+TApplication* TApplication::instance_ = nullptr;
 
-Application::Application() {
+TApplication::TApplication() {
     // Close requests are ours to decide: SDL must not turn the last window's close into a quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        throw Exception(std::string("Could not start the video system: ") + SDL_GetError());
+        throw TException(std::string("Could not start the video system: ") + SDL_GetError());
     instance_ = this;
 }
 
-Application::~Application() {
+TApplication::~TApplication() {
     instance_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-void Application::Register(Window* window) { windows_.push_back(window); }
+void TApplication::Register(TWindow* window) { windows_.push_back(window); }
 
-void Application::Unregister(Window* window) {
+void TApplication::Unregister(TWindow* window) {
     windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
 }
 
-Window* Application::FindWindow(uint32_t windowId) const {
-    for (Window* window : windows_)
+TWindow* TApplication::FindWindow(uint32_t windowId) const {
+    for (TWindow* window : windows_)
         if (window->Id() == windowId) return window;
     return nullptr;
 }
 
-void Application::DispatchEvent(const SDL_Event& event) {
+void TApplication::DispatchEvent(const SDL_Event& event) {
     try {
         uint32_t windowId = 0;
         switch (event.type) {
@@ -250,7 +250,7 @@ void Application::DispatchEvent(const SDL_Event& event) {
             case SDL_MOUSEWHEEL: windowId = event.wheel.windowID; break;
             default: return;
         }
-        Window* window = FindWindow(windowId);
+        TWindow* window = FindWindow(windowId);
         // Keyboard events without a focused window go to the topmost visible one.
         if (!window && (event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT || event.type == SDL_KEYUP))
             for (auto it = windows_.rbegin(); it != windows_.rend() && !window; ++it)
@@ -261,12 +261,12 @@ void Application::DispatchEvent(const SDL_Event& event) {
     }
 }
 
-void Application::ProcessMessages() {
+void TApplication::ProcessMessages() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) DispatchEvent(event);
 }
 
-void Application::Run() {
+void TApplication::Run() {
     while (!terminated_ && !windows_.empty() && !windows_.front()->Closed()) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, 15)) {

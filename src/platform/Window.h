@@ -15,10 +15,10 @@
 
 namespace platform {
 
-enum class MouseButton { Left, Right, Middle };
+enum class TMouseButton { Left, Right, Middle };
 
 // Button and modifier state that comes with a mouse event.
-struct ShiftState {
+struct TShiftState {
     bool Shift = false;
     bool Alt = false;
     bool Ctrl = false;
@@ -27,14 +27,14 @@ struct ShiftState {
     bool Middle = false;
 };
 
-struct WindowHandlers {
+struct TWindowHandlers {
     // A typed character, auto-repeat included: printable text as typed, plus Escape (27),
     // Enter (13), Backspace (8) and Tab (9).
     std::function<void(char)> KeyPress;
     std::function<void()> DblClick;
-    std::function<void(MouseButton, ShiftState, int x, int y)> MouseDown;
-    std::function<void(ShiftState, int x, int y)> MouseMove;
-    std::function<void(MouseButton, ShiftState, int x, int y)> MouseUp;
+    std::function<void(TMouseButton, TShiftState, int x, int y)> MouseDown;
+    std::function<void(TShiftState, int x, int y)> MouseMove;
+    std::function<void(TMouseButton, TShiftState, int x, int y)> MouseUp;
     // Asked on every close request (close box, Alt+F4, the program's own); false refuses it.
     std::function<bool()> CloseQuery;
     // Runs when a close request was accepted, before the window hides.
@@ -45,7 +45,7 @@ struct WindowHandlers {
     std::function<void(const SDL_Event&)> RawEvent;
 };
 
-struct WindowOptions {
+struct TWindowOptions {
     std::string Caption;
     std::string Name;             // the component name, for console lines
     int ClientWidth = 640;
@@ -56,17 +56,17 @@ struct WindowOptions {
     bool OpenGL = true;
 };
 
-class Window {
+class TWindow {
 public:
-    explicit Window(const WindowOptions& options);
-    ~Window();
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
+    explicit TWindow(const TWindowOptions& options);
+    ~TWindow();
+    TWindow(const TWindow&) = delete;
+    TWindow& operator=(const TWindow&) = delete;
 
     SDL_Window* Handle() const { return window_; }
     uint32_t Id() const;
     const std::string& Name() const { return name_; }
-    WindowHandlers& Handlers() { return handlers_; }
+    TWindowHandlers& Handlers() { return handlers_; }
 
     void Show();
     void Hide();
@@ -100,7 +100,7 @@ public:
 private:
     SDL_Window* window_ = nullptr;
     std::string name_;
-    WindowHandlers handlers_;
+    TWindowHandlers handlers_;
     bool closed_ = false;
     bool fullScreen_ = false;
 };
@@ -113,21 +113,21 @@ void ScreenSize(int& width, int& height);
 
 // The application: SDL's video start-up, the message loop, and the exception handler that every
 // handler's escaped exception is handed to.
-class Application {
+class TApplication {
 public:
     // Starts SDL's video subsystem; throws Exception when there is no usable video driver.
-    Application();
-    ~Application();
-    Application(const Application&) = delete;
-    Application& operator=(const Application&) = delete;
+    TApplication();
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
 
     void SetTitle(const std::string& title) { title_ = title; }
     const std::string& Title() const { return title_; }
 
     // Windows register themselves so events reach them; the first one registered is the main
     // window: the message loop runs until it is closed.
-    void Register(Window* window);
-    void Unregister(Window* window);
+    void Register(TWindow* window);
+    void Unregister(TWindow* window);
 
     // Called with every exception that escapes an event handler; the handling of that event is
     // abandoned and the loop goes on.
@@ -142,14 +142,14 @@ public:
     void Terminate() { terminated_ = true; }
     bool Terminated() const { return terminated_; }
 
-    static Application* Instance() { return instance_; }
+    static TApplication* Instance() { return instance_; }
 
 private:
     void DispatchEvent(const SDL_Event& event);
-    Window* FindWindow(uint32_t windowId) const;
+    TWindow* FindWindow(uint32_t windowId) const;
 
-    static Application* instance_;
-    std::vector<Window*> windows_;
+    static TApplication* instance_;
+    std::vector<TWindow*> windows_;
     std::string title_;
     bool terminated_ = false;
 };

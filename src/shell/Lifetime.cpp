@@ -1,12 +1,12 @@
 #include "shell/Lifetime.h"
 
 #include "assets/Loader.h"
-#include "effects/effects.h"
-#include "engine/EConsole.h"
-#include "engine/EError.h"
+#include "effects/Effect.h"
+#include "engine/Console.h"
+#include "engine/ErrorLog.h"
 #include "engine/GLBinding.h"
-#include "music/xt32play.h"
-#include "shell/Main.h"
+#include "music/ModulePlayer.h"
+#include "shell/DemoWindow.h"
 
 void StartEngine(std::unique_ptr<TClockSource> clock) {
     BindingsStartup();

@@ -3,7 +3,7 @@
 // window (capture, benchmarks).
 #include <memory>
 
-#include "engine/EUtils.h"
+#include "engine/Clock.h"
 
 // Starts the engine in its order: the GL and GLU bindings (masking floating-point exceptions),
 // the clock (the performance counter unless a source is given), the console with its banner,

@@ -11,10 +11,10 @@
 #include <iterator>
 #include <regex>
 
-#include "assets/mupStreams.h"
-#include "assets/mupWriter.h"
+#include "assets/Archive.h"
+#include "assets/ArchiveWriter.h"
 #include "common/Random.h"
-#include "engine/EConsole.h"
+#include "engine/Console.h"
 
 namespace fs = std::filesystem;
 
@@ -52,7 +52,7 @@ protected:
         setenv("TMPDIR", tempFolder_.c_str(), 1);
 
         WriteFile(dataFolder_ + "july.jpg", "jpeg bytes");
-        TMupWriter writer;
+        TArchiveWriter writer;
         writer.Add("july.jpg", "jpeg bytes", 10);
         writer.Add("DO6DAZO.DMF", "module bytes", 12);
         ASSERT_TRUE(writer.SaveToFile(archive_));
@@ -155,7 +155,7 @@ TEST_F(LoaderTest, ArchiveModeWithAMissingArchiveGivesEmptyAssets) {
 
 TEST_F(LoaderTest, AFileThatIsNotAnArchiveLeavesTheConstructor) {
     WriteFile(root_ + "/bad.plk", "PLK002.1 and then some more bytes");
-    EXPECT_THROW(TLoader(root_ + "/bad.plk", true), EMupStreamException);
+    EXPECT_THROW(TLoader(root_ + "/bad.plk", true), TArchiveError);
 }
 
 TEST_F(LoaderTest, TwoExtractionsMakeTwoPrivateFilesBothDeletedAtDestruction) {

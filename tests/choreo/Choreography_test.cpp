@@ -15,17 +15,17 @@
 #include "assets/Loader.h"
 #include "common/Stream.h"
 #include "effects/FireEffect.h"
-#include "effects/MeshanimationEffect.h"
-#include "effects/ParamFile.h"
-#include "effects/ParamFileText.h"
-#include "effects/bitmapanimation.h"
-#include "effects/bitmapeffect.h"
-#include "effects/cameraeffect.h"
-#include "effects/jeteffect.h"
-#include "effects/motionblur3deffect.h"
-#include "effects/sc1effect.h"
-#include "effects/sc1wassereffect.h"
-#include "effects/shoteffect.h"
+#include "effects/CharacterEffect.h"
+#include "effects/ParameterFile.h"
+#include "effects/ParameterFileText.h"
+#include "effects/FlipBookEffect.h"
+#include "effects/PictureEffect.h"
+#include "effects/CameraEffect.h"
+#include "effects/JetEffect.h"
+#include "effects/MotionBlurEffect.h"
+#include "effects/SceneryEffect.h"
+#include "effects/WaterEffect.h"
+#include "effects/ShotEffect.h"
 #include "shell/Greetings.h"
 #include "support/GLRecorder.h"
 
@@ -121,22 +121,22 @@ std::vector<TRow> Timeline() {
 // the tracks do not depend on them; the models are read, since their frame count sets a range).
 std::unique_ptr<TEffect> MakeEffect(const TRow& row) {
     switch (row.Kind) {
-        case TEffectKind::Camera: return std::make_unique<TcameraEffect>();
-        case TEffectKind::Scene: return std::make_unique<Tsc1effect>();
-        case TEffectKind::Water: return std::make_unique<Tsc1wassereffect>();
-        case TEffectKind::MotionBlur: return std::make_unique<Tmotionblur3deffect>();
-        case TEffectKind::Jet: return std::make_unique<Tjeteffect>();
-        case TEffectKind::Shot: return std::make_unique<Tshoteffect>();
-        case TEffectKind::Model: return std::make_unique<TMeshanimationEffect>(row.Model, "");
-        case TEffectKind::Picture: return std::make_unique<TBitmapEffect>("", "");
-        case TEffectKind::FlipBook: return std::make_unique<TBitmapAnimation>("kaputt00", "kaputt00", 1, 45);
+        case TEffectKind::Camera: return std::make_unique<TCameraEffect>();
+        case TEffectKind::Scene: return std::make_unique<TSceneryEffect>();
+        case TEffectKind::Water: return std::make_unique<TWaterEffect>();
+        case TEffectKind::MotionBlur: return std::make_unique<TMotionBlurEffect>();
+        case TEffectKind::Jet: return std::make_unique<TJetEffect>();
+        case TEffectKind::Shot: return std::make_unique<TShotEffect>();
+        case TEffectKind::Model: return std::make_unique<TCharacterEffect>(row.Model, "");
+        case TEffectKind::Picture: return std::make_unique<TPictureEffect>("", "");
+        case TEffectKind::FlipBook: return std::make_unique<TFlipBookEffect>("kaputt00", "kaputt00", 1, 45);
         case TEffectKind::Fire: return std::make_unique<TFireEffect>();
     }
     return nullptr;
 }
 
 TParameterFile ReadBuiltFile(const std::string& name) {
-    TFileStream stream(kContentFolder + name + ".dat", TFileStream::Mode::OpenRead);
+    TFileStream stream(kContentFolder + name + ".dat", TFileStream::TMode::OpenRead);
     if (!stream.IsOpen()) return {};
     return ReadParameterFile(stream, name + ".dat");
 }
@@ -150,7 +150,7 @@ class ChoreographyTest : public ::testing::Test {
 protected:
     void SetUp() override { Loader = std::make_unique<TLoader>(kContentFolder, false); }
     void TearDown() override { Loader.reset(); }
-    GLRecorder recorder_;
+    TGLRecorder recorder_;
 };
 
 TEST_F(ChoreographyTest, EveryEffectReadsItsFileIntoExactlyTheTracksOfItsClass) {
@@ -163,7 +163,7 @@ TEST_F(ChoreographyTest, EveryEffectReadsItsFileIntoExactlyTheTracksOfItsClass) 
         const TParameterFile file = ReadBuiltFile(row.Name);
         ASSERT_EQ(int(file.Tracks.size()), effect->Parameters.Count());
 
-        TFileStream stream(kContentFolder + row.Name + ".dat", TFileStream::Mode::OpenRead);
+        TFileStream stream(kContentFolder + row.Name + ".dat", TFileStream::TMode::OpenRead);
         LoadParameters(*effect, stream, row.Name);
         EXPECT_EQ(effect->Name, row.Name);
         for (int i = 0; i < effect->Parameters.Count(); ++i) {

@@ -24,13 +24,13 @@ TEST(GLBinding, AMissingLibraryRaisesTheBindersMessage) {
     try {
         BindOpenGL("libno-such-gl.so");
         FAIL() << "no exception";
-    } catch (const Exception& error) {
+    } catch (const TException& error) {
         EXPECT_STREQ(error.what(), "Could not load OpenGL from libno-such-gl.so");
     }
     try {
         BindGLU("libno-such-glu.so");
         FAIL() << "no exception";
-    } catch (const Exception& error) {
+    } catch (const TException& error) {
         EXPECT_STREQ(error.what(), "Could not load GLu from libno-such-glu.so");
     }
     EXPECT_EQ(BoundOpenGLEntryCount(), 0);

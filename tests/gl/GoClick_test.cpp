@@ -9,31 +9,31 @@
 
 #include "assets/Loader.h"
 #include "common/Exceptions.h"
-#include "effects/effects.h"
-#include "engine/EConsole.h"
-#include "engine/EError.h"
-#include "engine/EUtils.h"
+#include "effects/Effect.h"
+#include "engine/Console.h"
+#include "engine/ErrorLog.h"
+#include "engine/Clock.h"
 #include "engine/GLBinding.h"
-#include "music/xt32play.h"
-#include "shell/Main.h"
-#include "shell/startup.h"
+#include "music/ModulePlayer.h"
+#include "shell/DemoWindow.h"
+#include "shell/SetupDialog.h"
 
 namespace {
 
-class FailingEffect : public TEffect {
+class TFailingEffect : public TEffect {
 public:
     void Render(float time) override {
-        if (time >= 0.5f) throw Exception("effect failed on purpose");
+        if (time >= 0.5f) throw TException("effect failed on purpose");
     }
 };
 
 // A demo window whose timeline fails half a second in.
-class FailingTarvexForm : public TTarvexForm {
+class TFailingDemoWindow : public TDemoWindow {
 public:
     void LoadDemoData(bool fromArchive) override {
-        TTarvexForm::LoadDemoData(fromArchive);
+        TDemoWindow::LoadDemoData(fromArchive);
         EffectList = std::make_unique<TEffectList>();
-        auto effect = std::make_unique<FailingEffect>();
+        auto effect = std::make_unique<TFailingEffect>();
         effect->StartTime = 0;
         effect->EndTime = 100;
         EffectList->Add(std::move(effect));
@@ -48,8 +48,8 @@ protected:
         ConsoleStartup();
         ErrorStartup();
         SetClockSource(std::make_unique<TFixedStepClock>(20.0));
-        application_ = std::make_unique<platform::Application>();
-        dialog_ = std::make_unique<TStartupForm>();
+        application_ = std::make_unique<platform::TApplication>();
+        dialog_ = std::make_unique<TSetupDialog>();
         demo_ = std::make_unique<DemoWindow>();
         dialog_->SetDemoWindow(demo_.get());
         dialog_->FullscreenChecked = false;
@@ -76,14 +76,14 @@ protected:
         std::filesystem::remove_all(folder_);
     }
 
-    std::unique_ptr<platform::Application> application_;
-    std::unique_ptr<TStartupForm> dialog_;
+    std::unique_ptr<platform::TApplication> application_;
+    std::unique_ptr<TSetupDialog> dialog_;
     std::unique_ptr<DemoWindow> demo_;
     std::filesystem::path folder_;
 };
 
-using NormalRun = GoClickTest<TTarvexForm>;
-using FailingRun = GoClickTest<FailingTarvexForm>;
+using NormalRun = GoClickTest<TDemoWindow>;
+using FailingRun = GoClickTest<TFailingDemoWindow>;
 
 }  // namespace
 

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "effects/cameraeffect.h"
+#include "effects/CameraEffect.h"
 #include "effects/meshes/MeshFixtures.h"
-#include "effects/motionblur3deffect.h"
-#include "effects/sc1effect.h"
-#include "effects/sc1wassereffect.h"
+#include "effects/MotionBlurEffect.h"
+#include "effects/SceneryEffect.h"
+#include "effects/WaterEffect.h"
 #include "gl/MeshPictureSupport.h"
 
 namespace {
@@ -30,8 +30,8 @@ TMaterial Matte(float alpha) {
 }
 
 // A camera looking down -Z from distance back.
-std::unique_ptr<TcameraEffect> CameraAt(float back) {
-    auto camera = std::make_unique<TcameraEffect>();
+std::unique_ptr<TCameraEffect> CameraAt(float back) {
+    auto camera = std::make_unique<TCameraEffect>();
     for (const char* name : {"X-Position", "Y-Position", "X-Rotation", "Y-Rotation", "Z-Rotation"})
         SetTrack(*camera, name, 0);
     SetTrack(*camera, "Z-Position", -back);
@@ -59,15 +59,15 @@ struct TTexturedQuad {
 // square picture. Lit head-on, ambient 0.2 + 0.3 and diffuse 1.2 saturate to the texture's own
 // colour; lit edge-on only the ambient half remains.
 TEST(MeshPictures, LitTexturedSceneUnderACamera) {
-    struct Case {
+    struct TCase {
         float LightX, LightZ;
         double Brightness;
     };
-    for (const Case& c : {Case{0, 1, 1.0}, Case{1, 0, 0.5}}) {
+    for (const TCase& c : {TCase{0, 1, 1.0}, TCase{1, 0, 0.5}}) {
         TOffscreenScene scene(64, 64);
         ASSERT_TRUE(scene.Ready());
         TTexturedQuad quad(1000, 0, 1.0f, "lit.bmp", 200, 100, 40);
-        Tsc1effect effect;
+        TSceneryEffect effect;
         effect.Mesh = quad.Fixture.Data();
         effect.Build();
         ASSERT_NE(effect.Mesh.Textures[0].TextureId, 0u);
@@ -99,10 +99,10 @@ TEST(MeshPictures, TranslucentWaterOverTheScene) {
     ASSERT_TRUE(scene.Ready());
     TTexturedQuad ground(1000, 0, 1.0f, "ground.bmp", 200, 100, 40);
     TTexturedQuad surface(500, 500, 0.3f, "water.bmp", 0, 0, 255);
-    Tsc1effect sceneEffect;
+    TSceneryEffect sceneEffect;
     sceneEffect.Mesh = ground.Fixture.Data();
     sceneEffect.Build();
-    Tsc1wassereffect water;
+    TWaterEffect water;
     water.Mesh = surface.Fixture.Data();
     water.Build();
     for (const char* name : {"Light-X", "Light-Y"}) SetTrack(sceneEffect, name, 0);
@@ -131,7 +131,7 @@ TEST(MeshPictures, MotionBlurTrail) {
     TOffscreenScene scene(128, 128);
     ASSERT_TRUE(scene.Ready());
     TTexturedQuad logo(1, 0, 1.0f, "logo.bmp", 255, 255, 255);
-    Tmotionblur3deffect blur;
+    TMotionBlurEffect blur;
     blur.Mesh = logo.Fixture.Data();
     blur.Build();
     ASSERT_NE(blur.MainTexture, 0u);

@@ -8,7 +8,7 @@
 #include <vector>
 
 
-#include "engine/EDisplay.h"
+#include "engine/DisplayWindow.h"
 #include "engine/GLBinding.h"
 #include "effects/meshes/MeshFixtures.h"
 
@@ -16,13 +16,13 @@ class TOffscreenScene {
 public:
     TOffscreenScene(int width, int height) : width_(width), height_(height) {
         BindingsStartup();
-        application_ = std::make_unique<platform::Application>();
-        platform::WindowOptions options;
+        application_ = std::make_unique<platform::TApplication>();
+        platform::TWindowOptions options;
         options.Name = "MeshPicture";
         options.ClientWidth = width;
         options.ClientHeight = height;
-        form_ = std::make_unique<TEDForm>(options);
-        platform::SetDisplaySettingsSource([] { return platform::DisplaySettingsText{"1024,768", "32", "60"}; });
+        form_ = std::make_unique<TDisplayWindow>(options);
+        platform::SetDisplaySettingsSource([] { return platform::TDisplaySettingsText{"1024,768", "32", "60"}; });
         form_->InitDisplay();
         GL.glViewport(0, 0, width, height);
         GL.glMatrixMode(GL_PROJECTION);
@@ -66,6 +66,6 @@ public:
 private:
     int width_;
     int height_;
-    std::unique_ptr<platform::Application> application_;
-    std::unique_ptr<TEDForm> form_;
+    std::unique_ptr<platform::TApplication> application_;
+    std::unique_ptr<TDisplayWindow> form_;
 };

@@ -11,24 +11,24 @@
 #include "assets/Loader.h"
 #include "common/ByteWriter.h"
 #include "effects/FireEffect.h"
-#include "effects/MeshanimationEffect.h"
-#include "effects/bitmapanimation.h"
-#include "effects/bitmapeffect.h"
-#include "effects/cameraeffect.h"
-#include "effects/effects.h"
-#include "effects/jeteffect.h"
-#include "effects/motionblur3deffect.h"
-#include "effects/sc1effect.h"
-#include "effects/sc1wassereffect.h"
-#include "effects/shoteffect.h"
-#include "engine/EConsole.h"
+#include "effects/CharacterEffect.h"
+#include "effects/FlipBookEffect.h"
+#include "effects/PictureEffect.h"
+#include "effects/CameraEffect.h"
+#include "effects/Effect.h"
+#include "effects/JetEffect.h"
+#include "effects/MotionBlurEffect.h"
+#include "effects/SceneryEffect.h"
+#include "effects/WaterEffect.h"
+#include "effects/ShotEffect.h"
+#include "engine/Console.h"
 #include "engine/GLBinding.h"
-#include "music/mmsystemoutputunit.h"
-#include "music/xt32play.h"
+#include "music/DeviceOutput.h"
+#include "music/ModulePlayer.h"
 #include "shell/Greetings.h"
-#include "shell/Main.h"
+#include "shell/DemoWindow.h"
 #include "shell/SceneScript.h"
-#include "shell/startup.h"
+#include "shell/SetupDialog.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +37,7 @@ namespace {
 // A parameter file with no track records: name, start and end only.
 void WriteParameterStub(const fs::path& path, const std::string& name, int32_t start, int32_t end) {
     fs::remove(path);  // never write through a link into the generated content
-    ByteWriter writer;
+    TByteWriter writer;
     writer.I32le(int32_t(name.size()));
     writer.Text(name);
     writer.I32le(start);
@@ -55,8 +55,8 @@ class SceneScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
         BindingsStartup();
-        application_ = std::make_unique<platform::Application>();
-        form_ = std::make_unique<TTarvexForm>();
+        application_ = std::make_unique<platform::TApplication>();
+        form_ = std::make_unique<TDemoWindow>();
         form_->InitDemo(false);
         folder_ = fs::temp_directory_path() / ("tarvex-scene-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
@@ -79,8 +79,8 @@ protected:
                 fs::create_symlink(entry.path(), folder_ / entry.path().filename());
     }
 
-    std::unique_ptr<platform::Application> application_;
-    std::unique_ptr<TTarvexForm> form_;
+    std::unique_ptr<platform::TApplication> application_;
+    std::unique_ptr<TDemoWindow> form_;
     fs::path folder_;
 };
 
@@ -93,12 +93,12 @@ TEST_F(SceneScriptTest, BuildsTheWholeTimelineInOrderAndEachEffectReadsItsOwnFil
     // effect's position, so a file read by the wrong effect shows.
     std::vector<std::string> names;
     const std::vector<TExpected> head = {
-        {"pklogo", typeid(Tmotionblur3deffect)},     {"Camera 1 Szene 1", typeid(TcameraEffect)},
-        {"Camera 2 Szene 1", typeid(TcameraEffect)}, {"Camera 3 Szene 1", typeid(TcameraEffect)},
-        {"strand", typeid(Tsc1effect)},              {"sc1_wasser", typeid(Tsc1wassereffect)},
-        {"sc1_wasser2", typeid(Tsc1wassereffect)},   {"Skool_szene1", typeid(TMeshanimationEffect)},
-        {"VY_szene1", typeid(TMeshanimationEffect)}, {"Dicker_szene1", typeid(TMeshanimationEffect)},
-        {"Explosion", typeid(TBitmapAnimation)},     {"Fire1", typeid(TFireEffect)},
+        {"pklogo", typeid(TMotionBlurEffect)},     {"Camera 1 Szene 1", typeid(TCameraEffect)},
+        {"Camera 2 Szene 1", typeid(TCameraEffect)}, {"Camera 3 Szene 1", typeid(TCameraEffect)},
+        {"strand", typeid(TSceneryEffect)},              {"sc1_wasser", typeid(TWaterEffect)},
+        {"sc1_wasser2", typeid(TWaterEffect)},   {"Skool_szene1", typeid(TCharacterEffect)},
+        {"VY_szene1", typeid(TCharacterEffect)}, {"Dicker_szene1", typeid(TCharacterEffect)},
+        {"Explosion", typeid(TFlipBookEffect)},     {"Fire1", typeid(TFireEffect)},
     };
     form_->UseArchive = false;
     form_->DataFolder = folder_.string() + "/";
@@ -113,12 +113,12 @@ TEST_F(SceneScriptTest, BuildsTheWholeTimelineInOrderAndEachEffectReadsItsOwnFil
         EXPECT_EQ(typeid(EffectList->Items(int(i))), head[i].Class) << head[i].Name;
     }
     EXPECT_EQ(names[34], "Jet");
-    EXPECT_EQ(typeid(EffectList->Items(34)), typeid(Tjeteffect));
+    EXPECT_EQ(typeid(EffectList->Items(34)), typeid(TJetEffect));
     EXPECT_EQ(names[35], "Filter scc");
     for (int g = 0; g < 19; ++g) EXPECT_EQ(names[size_t(49 + g)], kGreetings[g]);
     EXPECT_EQ(names[68], "Text Respect");
     EXPECT_EQ(names[82], "Fader sc4");
-    EXPECT_EQ(typeid(EffectList->Items(23)), typeid(Tshoteffect));
+    EXPECT_EQ(typeid(EffectList->Items(23)), typeid(TShotEffect));
     // Without parameter files every effect keeps the script's window: the first ten seconds.
     EXPECT_EQ(EffectList->Items(0).StartTime, 0);
     EXPECT_EQ(EffectList->Items(0).EndTime, 100);
@@ -146,13 +146,13 @@ TEST_F(SceneScriptTest, BuildsTheWholeTimelineInOrderAndEachEffectReadsItsOwnFil
     // The newspapers share a mesh but not their pictures; sc3 and sc4 compile lists of their own.
     std::set<uint32_t> newspaperTextures;
     for (const int index : {15, 28, 37}) {
-        auto& newspaper = dynamic_cast<Tmotionblur3deffect&>(EffectList->Items(index));
-        ASSERT_NE(newspaper.Bitmaps[0], nullptr) << index;
-        newspaperTextures.insert(newspaper.Bitmaps[0]->TextureId);
+        auto& newspaper = dynamic_cast<TMotionBlurEffect&>(EffectList->Items(index));
+        ASSERT_NE(newspaper.Images[0], nullptr) << index;
+        newspaperTextures.insert(newspaper.Images[0]->TextureId);
     }
     EXPECT_EQ(newspaperTextures.size(), 3u);
-    auto& sc3 = dynamic_cast<Tsc1effect&>(EffectList->Items(32));
-    auto& sc4 = dynamic_cast<Tsc1effect&>(EffectList->Items(75));
+    auto& sc3 = dynamic_cast<TSceneryEffect&>(EffectList->Items(32));
+    auto& sc4 = dynamic_cast<TSceneryEffect&>(EffectList->Items(75));
     EXPECT_NE(sc3.DisplayList, 0u);
     EXPECT_NE(sc4.DisplayList, 0u);
     EXPECT_NE(sc3.DisplayList, sc4.DisplayList);

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "music/DmfWriter.h"
-#include "music/xt32play.h"
+#include "music/ModuleWriter.h"
+#include "music/ModulePlayer.h"
 
 // 8-bit mono sample data from signed values.
 inline std::vector<uint8_t> Bytes8(std::initializer_list<int> values) {
@@ -25,8 +25,8 @@ inline std::vector<uint8_t> Bytes16(const std::vector<int>& values) {
     return out;
 }
 
-inline TDmfSampleDesc PlainSample(size_t length, uint8_t volume = 64, uint16_t c4Rate = kDmfReferenceRate) {
-    TDmfSampleDesc sample;
+inline TSampleDescription PlainSample(size_t length, uint8_t volume = 64, uint16_t c4Rate = kDmfReferenceRate) {
+    TSampleDescription sample;
     sample.Name = "tone";
     sample.Data.resize(length);
     for (size_t i = 0; i < length; ++i) sample.Data[i] = uint8_t(int8_t((i * 37) % 200 - 100));
@@ -36,11 +36,11 @@ inline TDmfSampleDesc PlainSample(size_t length, uint8_t volume = 64, uint16_t c
 }
 
 // One pattern of `rows` rows and `tracks` tracks, order list {0}, one sample of 4000 bytes.
-inline TDmfModuleDesc SimpleModule(int rows = 16, int tracks = 1) {
-    TDmfModuleDesc module;
+inline TModuleDescription SimpleModule(int rows = 16, int tracks = 1) {
+    TModuleDescription module;
     module.SongName = "test song";
     module.Orders = {0};
-    TDmfPatternDesc pattern;
+    TPatternDescription pattern;
     pattern.RowCount = rows;
     pattern.Tracks.assign(size_t(tracks), std::vector<TSector>(size_t(rows)));
     module.Patterns.push_back(pattern);
@@ -48,10 +48,10 @@ inline TDmfModuleDesc SimpleModule(int rows = 16, int tracks = 1) {
     return module;
 }
 
-inline std::unique_ptr<TDmf> LoadModule(const std::vector<uint8_t>& bytes) {
-    auto dmf = std::make_unique<TDmf>();
+inline std::unique_ptr<TModulePlayer> LoadModule(const std::vector<uint8_t>& bytes) {
+    auto dmf = std::make_unique<TModulePlayer>();
     dmf->LoadFromMemory(bytes.data(), bytes.size(), "memory.dmf");
     return dmf;
 }
 
-inline std::unique_ptr<TDmf> LoadModule(const TDmfModuleDesc& module) { return LoadModule(WriteDmf(module)); }
+inline std::unique_ptr<TModulePlayer> LoadModule(const TModuleDescription& module) { return LoadModule(WriteDmf(module)); }

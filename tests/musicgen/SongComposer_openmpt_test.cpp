@@ -8,14 +8,14 @@
 #include <iterator>
 #include <sstream>
 
-#include "music/xt32play.h"
+#include "music/ModulePlayer.h"
 
 TEST(ComposedModuleOpenmpt, OtherPlayerReadsTheBuildsModule) {
     std::ifstream file(TARVEX_MUSIC_MODULE, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty()) << TARVEX_MUSIC_MODULE;
 
-    TDmf ours;
+    TModulePlayer ours;
     ours.LoadFromMemory(bytes.data(), bytes.size(), "DO6DAZO.DMF");
     ASSERT_TRUE(ours.Loaded);
 

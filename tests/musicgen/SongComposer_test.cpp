@@ -12,7 +12,7 @@
 
 #include "SampleSynth.h"
 #include "SongComposer.h"
-#include "music/xt32play.h"
+#include "music/ModulePlayer.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ std::vector<uint8_t> ReadFile(const char* path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-std::unique_ptr<TDmf> Load(const std::vector<uint8_t>& bytes) {
-    auto dmf = std::make_unique<TDmf>();
+std::unique_ptr<TModulePlayer> Load(const std::vector<uint8_t>& bytes) {
+    auto dmf = std::make_unique<TModulePlayer>();
     dmf->LoadFromMemory(bytes.data(), bytes.size(), "DO6DAZO.DMF");
     return dmf;
 }
@@ -48,7 +48,7 @@ TEST(ComposeSong, ReadsBackAtTheTimelinesLengthWithEveryStorageForm) {
     EXPECT_NEAR(dmf->LengthMs / 1000.0, kSongEndSeconds, 0.25);
 
     // Our own timing agrees with the player's measurement, and the final chord comes with the fade.
-    const TDmfModuleDesc song = ComposeSong(kDefaultMusicSeed);
+    const TModuleDescription song = ComposeSong(kDefaultMusicSeed);
     const std::vector<TSongSection> sections = SongSections(song);
     ASSERT_GE(sections.size(), 3u);
     EXPECT_NEAR(sections.back().StartSeconds, dmf->LengthMs / 1000.0, 0.001);
@@ -143,7 +143,7 @@ double RmsDb(const std::vector<int16_t>& values) {
 
 TEST(ComposeSong, FirstSceneHasDrumsBassAndLeadAndDoesNotClip) {
     // The first phrase of scene 1 that carries the lead.
-    const TDmfModuleDesc song = ComposeSong(kDefaultMusicSeed);
+    const TModuleDescription song = ComposeSong(kDefaultMusicSeed);
     const double from = OrderStartSeconds(song, 4), to = OrderStartSeconds(song, 5);
     ASSERT_GT(to - from, 5.0);
 

@@ -4,19 +4,19 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "effects/cameraeffect.h"
-#include "effects/effects.h"
+#include "effects/CameraEffect.h"
+#include "effects/Effect.h"
 #include "platform/Window.h"
-#include "shell/Main.h"
+#include "shell/DemoWindow.h"
 #include "support/GLRecorder.h"
 
 namespace {
 
-using platform::MouseButton;
-using platform::ShiftState;
+using platform::TMouseButton;
+using platform::TShiftState;
 
-ShiftState Buttons(bool left, bool right, bool middle = false) {
-    ShiftState state;
+TShiftState Buttons(bool left, bool right, bool middle = false) {
+    TShiftState state;
     state.Left = left;
     state.Right = right;
     state.Middle = middle;
@@ -26,10 +26,10 @@ ShiftState Buttons(bool left, bool right, bool middle = false) {
 class CameraDragTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        application_ = std::make_unique<platform::Application>();
-        form_ = std::make_unique<TTarvexForm>();
+        application_ = std::make_unique<platform::TApplication>();
+        form_ = std::make_unique<TDemoWindow>();
         EffectList = std::make_unique<TEffectList>();
-        auto camera = std::make_unique<TcameraEffect>();
+        auto camera = std::make_unique<TCameraEffect>();
         camera->Name = "Camera test";
         camera->StartTime = 0;
         camera->EndTime = 100;
@@ -56,17 +56,17 @@ protected:
     }
     float Key(int parameter, int K) { return camera_->Parameters.Items(parameter).KeyValue(K); }
 
-    GLRecorder recorder_;
-    std::unique_ptr<platform::Application> application_;
-    std::unique_ptr<TTarvexForm> form_;
-    TcameraEffect* camera_ = nullptr;
+    TGLRecorder recorder_;
+    std::unique_ptr<platform::TApplication> application_;
+    std::unique_ptr<TDemoWindow> form_;
+    TCameraEffect* camera_ = nullptr;
 };
 
 }  // namespace
 
 TEST_F(CameraDragTest, TurnsAndMovesTheNearestKeysFromThePressPosition) {
     camera_->Parameters.Items(4).SetKeyValue(1, 350.0f);
-    form_->FormMouseDown(MouseButton::Left, Buttons(true, false), 100, 100);
+    form_->FormMouseDown(TMouseButton::Left, Buttons(true, false), 100, 100);
     form_->FormMouseMove(Buttons(true, false), 120, 103);
     // Left drag turns: X-Rotation by DY, Y-Rotation by DX (350 + 20 wraps to 10).
     EXPECT_NEAR(Key(3, 1), 3.0f, 1e-3f);
@@ -88,19 +88,19 @@ TEST_F(CameraDragTest, TurnsAndMovesTheNearestKeysFromThePressPosition) {
 
 TEST_F(CameraDragTest, DragsThatChangeNothing) {
     // The middle button alone: held, but no change.
-    form_->FormMouseDown(MouseButton::Middle, Buttons(false, false, true), 10, 10);
+    form_->FormMouseDown(TMouseButton::Middle, Buttons(false, false, true), 10, 10);
     EXPECT_TRUE(MouseDown);
     form_->FormMouseMove(Buttons(false, false, true), 50, 50);
     EXPECT_NEAR(Key(3, 1), 0.0f, 1e-4f);
     EXPECT_EQ(LastMouseX, 10);
-    form_->FormMouseUp(MouseButton::Middle, Buttons(false, false), 50, 50);
+    form_->FormMouseUp(TMouseButton::Middle, Buttons(false, false), 50, 50);
     EXPECT_FALSE(MouseDown);
     // Moves with a button but without a press on the window.
     form_->FormMouseMove(Buttons(true, false), 80, 80);
     EXPECT_NEAR(Key(4, 1), 0.0f, 1e-4f);
     // No camera active at 20 s.
     DemoTime = 20.0f;
-    form_->FormMouseDown(MouseButton::Left, Buttons(true, false), 0, 0);
+    form_->FormMouseDown(TMouseButton::Left, Buttons(true, false), 0, 0);
     form_->FormMouseMove(Buttons(true, false), 30, 30);
     DemoTime = 4.0f;
     EXPECT_NEAR(Key(4, 1), 0.0f, 1e-4f);
@@ -113,8 +113,8 @@ TEST_F(CameraDragTest, SWritesTheActiveCamerasEditedParameterFile) {
     form_->FormKeyPress('s');
     const std::string path = form_->DataFolder + "Camera test.dat";
     ASSERT_TRUE(std::filesystem::exists(path));
-    TcameraEffect reread;
-    TFileStream stream(path, TFileStream::Mode::OpenRead);
+    TCameraEffect reread;
+    TFileStream stream(path, TFileStream::TMode::OpenRead);
     LoadParameters(reread, stream, path);
     EXPECT_NEAR(reread.Parameters.Items(4).KeyValue(1), 42.0f, 1e-3f);
     EXPECT_EQ(reread.Name, "Camera test");

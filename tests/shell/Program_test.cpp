@@ -10,15 +10,15 @@
 
 namespace {
 
-struct RunResult {
+struct TRunResult {
     int ExitStatus = -1;
     std::vector<std::string> ErrorLines;
 };
 
-RunResult RunTarvex(const std::string& arguments) {
+TRunResult RunTarvex(const std::string& arguments) {
     const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " TARVEX_EXECUTABLE " " +
                                 arguments + " 2>&1 >/dev/null";
-    RunResult result;
+    TRunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
     char line[4096];
@@ -46,7 +46,7 @@ TEST(Program, HeadlessRunPrintsItsConsoleAndEndsCleanly) {
     // An error log left in the working directory by an earlier run is removed at start-up.
     { std::ofstream("fuckedup.log") << "old\r\n"; }
 
-    const RunResult run =
+    const TRunResult run =
         RunTarvex("--no-dialog --window --quit-after 2 --print-console --archive " TARVEX_DATA_ARCHIVE);
 
     EXPECT_EQ(run.ExitStatus, 0);
@@ -69,7 +69,7 @@ TEST(Program, HeadlessRunPrintsItsConsoleAndEndsCleanly) {
 TEST(Program, PlaysThroughTheFirstSceneWithMusicOnTheDummyDriver) {
     const std::filesystem::path errorLog = std::filesystem::path(TARVEX_EXECUTABLE).parent_path() / "fuckedup.log";
     std::filesystem::remove(errorLog);
-    const RunResult run =
+    const TRunResult run =
         RunTarvex("--no-dialog --window --quit-after 30 --print-console --archive " TARVEX_DATA_ARCHIVE);
     EXPECT_EQ(run.ExitStatus, 0);
     // The whole timeline was read, the last effect's parameters included, and the loop ran its course.
@@ -81,7 +81,7 @@ TEST(Program, PlaysThroughTheFirstSceneWithMusicOnTheDummyDriver) {
 TEST(Program, AMissingArchiveEndsAHeadlessRunWithTheErrorLog) {
     const std::filesystem::path errorLog = std::filesystem::path(TARVEX_EXECUTABLE).parent_path() / "fuckedup.log";
     std::filesystem::remove(errorLog);
-    const RunResult run = RunTarvex("--no-dialog --window --quit-after 2 --archive no-such-archive.plk");
+    const TRunResult run = RunTarvex("--no-dialog --window --quit-after 2 --archive no-such-archive.plk");
     EXPECT_EQ(run.ExitStatus, 1);
     ASSERT_TRUE(std::filesystem::exists(errorLog));
     bool explained = false;
@@ -93,7 +93,7 @@ TEST(Program, AMissingArchiveEndsAHeadlessRunWithTheErrorLog) {
 TEST(Program, HelpVersionAndBadUsage) {
     EXPECT_EQ(RunTarvex("--help").ExitStatus, 0);
     EXPECT_EQ(RunTarvex("--version").ExitStatus, 0);
-    const RunResult bad = RunTarvex("--frobnicate");
+    const TRunResult bad = RunTarvex("--frobnicate");
     EXPECT_EQ(bad.ExitStatus, 2);
     ASSERT_EQ(bad.ErrorLines.size(), 1u);
     EXPECT_EQ(bad.ErrorLines[0], "tarvex: unknown option '--frobnicate' (see --help)");

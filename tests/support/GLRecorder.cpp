@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-GLRecorder* GLRecorder::Current = nullptr;
+TGLRecorder* TGLRecorder::Current = nullptr;
 
 namespace {
 
@@ -25,17 +25,17 @@ void AppendArgument(std::ostringstream& out, T value) {
 }
 
 template <const char* Name, typename Function>
-struct RecordingStub;
+struct TRecordingStub;
 
 template <const char* Name, typename Result, typename... Arguments>
-struct RecordingStub<Name, Result (*)(Arguments...)> {
+struct TRecordingStub<Name, Result (*)(Arguments...)> {
     static Result Call(Arguments... arguments) {
         std::ostringstream out;
         out << Name << "(";
         bool first = true;
         ((out << (first ? "" : ", "), AppendArgument(out, arguments), first = false), ...);
         out << ")";
-        if (GLRecorder::Current) GLRecorder::Current->Record(out.str());
+        if (TGLRecorder::Current) TGLRecorder::Current->Record(out.str());
         if constexpr (!std::is_void_v<Result>) return Result{};
     }
 };
@@ -50,39 +50,39 @@ struct RecordingStub<Name, Result (*)(Arguments...)> {
 GLuint GenListsStub(GLsizei range) {
     GLuint first = 0;
     for (GLsizei i = 0; i < range; ++i) {
-        const GLuint name = GLRecorder::Current->NextName();
+        const GLuint name = TGLRecorder::Current->NextName();
         if (i == 0) first = name;
     }
-    GLRecorder::Current->Record("glGenLists(" + std::to_string(range) + ")");
+    TGLRecorder::Current->Record("glGenLists(" + std::to_string(range) + ")");
     return first;
 }
 
 void GenTexturesStub(GLsizei count, GLuint* names) {
-    for (GLsizei i = 0; i < count; ++i) names[i] = GLRecorder::Current->NextName();
-    GLRecorder::Current->Record("glGenTextures(" + std::to_string(count) + ", ptr)");
+    for (GLsizei i = 0; i < count; ++i) names[i] = TGLRecorder::Current->NextName();
+    TGLRecorder::Current->Record("glGenTextures(" + std::to_string(count) + ", ptr)");
 }
 
 }  // namespace
 
-GLRecorder::GLRecorder() : savedGL_(GL), savedGLU_(GLU) {
+TGLRecorder::TGLRecorder() : savedGL_(GL), savedGLU_(GLU) {
     Current = this;
-#define TARVEX_GL_FUNCTION(name) GL.name = &RecordingStub<kName_##name, decltype(GL.name)>::Call;
+#define TARVEX_GL_FUNCTION(name) GL.name = &TRecordingStub<kName_##name, decltype(GL.name)>::Call;
 #include "engine/GLFunctions.inc"
 #undef TARVEX_GL_FUNCTION
-#define TARVEX_GLU_FUNCTION(name) GLU.name = &RecordingStub<kName_##name, decltype(GLU.name)>::Call;
+#define TARVEX_GLU_FUNCTION(name) GLU.name = &TRecordingStub<kName_##name, decltype(GLU.name)>::Call;
 #include "engine/GLUFunctions.inc"
 #undef TARVEX_GLU_FUNCTION
     GL.glGenLists = &GenListsStub;
     GL.glGenTextures = &GenTexturesStub;
 }
 
-GLRecorder::~GLRecorder() {
+TGLRecorder::~TGLRecorder() {
     GL = savedGL_;
     GLU = savedGLU_;
     Current = nullptr;
 }
 
-std::vector<std::string> GLRecorder::CallsNamed(const std::string& prefix) const {
+std::vector<std::string> TGLRecorder::CallsNamed(const std::string& prefix) const {
     std::vector<std::string> matching;
     for (const std::string& call : calls_)
         if (call.compare(0, prefix.size(), prefix) == 0) matching.push_back(call);

@@ -5,7 +5,7 @@
 // a value return zero, except glGenLists and glGenTextures, which hand out increasing names.
 // A test may replace any entry after Install() to return something else.
 //
-//   GLRecorder recorder;              // installs itself, restores the tables when destroyed
+//   TGLRecorder recorder;              // installs itself, restores the tables when destroyed
 //   DrawSomething();
 //   EXPECT_THAT(recorder.Calls(), ElementsAre("glBegin(4)", ...));
 #include <string>
@@ -13,12 +13,12 @@
 
 #include "engine/GLBinding.h"
 
-class GLRecorder {
+class TGLRecorder {
 public:
-    GLRecorder();
-    ~GLRecorder();
-    GLRecorder(const GLRecorder&) = delete;
-    GLRecorder& operator=(const GLRecorder&) = delete;
+    TGLRecorder();
+    ~TGLRecorder();
+    TGLRecorder(const TGLRecorder&) = delete;
+    TGLRecorder& operator=(const TGLRecorder&) = delete;
 
     const std::vector<std::string>& Calls() const { return calls_; }
     // The calls whose name starts with prefix, for example "glVertex".
@@ -26,7 +26,7 @@ public:
     void Clear() { calls_.clear(); }
 
     // Used by the stubs.
-    static GLRecorder* Current;
+    static TGLRecorder* Current;
     void Record(std::string call) { calls_.push_back(std::move(call)); }
     GLuint NextName() { return ++lastName_; }
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "MeshBuilder.h"
-#include "effects/md3Writer.h"
+#include "effects/Md3Writer.h"
 
 namespace {
 

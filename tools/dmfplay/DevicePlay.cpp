@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/EConsole.h"
-#include "music/mmsystemoutputunit.h"
-#include "music/xt32play.h"
+#include "engine/Console.h"
+#include "music/DeviceOutput.h"
+#include "music/ModulePlayer.h"
 
 namespace {
 
@@ -27,20 +27,20 @@ void OnInterrupt(int) {
     InterruptRequested = 1;
 }
 
-bool SongPlaying(TDmf& dmf) {
+bool SongPlaying(TModulePlayer& dmf) {
     std::lock_guard<std::recursive_mutex> guard(dmf.CritSect);
     return dmf.Playing;
 }
 
 }  // namespace
 
-int PlayOnDevice(TDmf& dmf, double secondsLimit) {
+int PlayOnDevice(TModulePlayer& dmf, double secondsLimit) {
     // Installed before SDL starts, which then leaves SIGINT to us.
     struct sigaction action {};
     action.sa_handler = &OnInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
-    TMMSystemPlayer output(&dmf);
+    TDeviceOutput output(&dmf);
     const size_t consoleLinesBefore = Console().Count();
     output.Setup(kBlockBytes, kMaxQueued);
     // What the device said on the console (the fall-back to the silent driver) is for the user here.
@@ -54,13 +54,13 @@ int PlayOnDevice(TDmf& dmf, double secondsLimit) {
     const std::string driver = platform::WaveOutDriverName();
     dmf.PlaySong();
     output.StartOutput();
-    TMMSystemPlayerThread& thread = *output.Thread;
+    TOutputThread& thread = *output.Thread;
 
     const bool showProgress = isatty(STDERR_FILENO);
     const double totalSeconds = dmf.LengthMs / 1000.0;
     // What the device has been given and not handed back is still to be heard.
     const auto playedSeconds = [&] {
-        const int64_t blocks = int64_t(thread.BlocksWritten.load()) - TAsyncPlayer::InFlight.load();
+        const int64_t blocks = int64_t(thread.BlocksWritten.load()) - TWaveOutPlayer::InFlight.load();
         return double(blocks > 0 ? blocks : 0) * kBlockBytes / kDmfBytesPerSecond;
     };
     uint64_t blocksAtSongEnd = 0;
@@ -80,7 +80,7 @@ int PlayOnDevice(TDmf& dmf, double secondsLimit) {
     const double seconds = playedSeconds();
     const int64_t maxGapMicroseconds = thread.MaxWriteGapMicroseconds.load();
     const int64_t maxSleepMicroseconds = thread.MaxSleepMicroseconds.load();
-    const platform::ThreadPriorityResult priority{thread.PriorityRealTime.load(), thread.PriorityLevel.load()};
+    const platform::TThreadPriorityResult priority{thread.PriorityRealTime.load(), thread.PriorityLevel.load()};
     output.StopOutput();
     dmf.StopSong();
     const uint64_t underruns = output.Player->UnderrunCount();

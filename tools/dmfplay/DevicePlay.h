@@ -2,9 +2,9 @@
 // dmfplay's device mode: plays a loaded module on the sound device through the audio output.
 #include <cstdint>
 
-class TDmf;
+class TModulePlayer;
 
 // Plays the song from its start until it ends, secondsLimit seconds have played (negative: no
 // limit) or Ctrl+C; shows the position on a terminal and the underrun figures at the end.
 // Returns the tool's exit status.
-int PlayOnDevice(TDmf& dmf, double secondsLimit);
+int PlayOnDevice(TModulePlayer& dmf, double secondsLimit);

@@ -53,9 +53,9 @@ uint16_t TunedRate(double rate, double storedHz) {
     return uint16_t(std::clamp(std::lround(kMiddleC * rate / storedHz), 1l, 65535l));
 }
 
-TDmfSampleDesc MakeSample(const std::string& name, std::vector<uint8_t> data, uint16_t c4Rate, uint8_t volume,
+TSampleDescription MakeSample(const std::string& name, std::vector<uint8_t> data, uint16_t c4Rate, uint8_t volume,
                           bool wide, bool stereo, bool packed) {
-    TDmfSampleDesc sample;
+    TSampleDescription sample;
     sample.Name = name;
     sample.Data = std::move(data);
     sample.C4Rate = c4Rate;
@@ -71,7 +71,7 @@ TDmfSampleDesc MakeSample(const std::string& name, std::vector<uint8_t> data, ui
 // the generators below render a few periodic frames past the loop for that.
 constexpr int kLoopTailFrames = 8;
 
-void SetLoop(TDmfSampleDesc& sample, int startFrame, int loopFrames, int frameBytes) {
+void SetLoop(TSampleDescription& sample, int startFrame, int loopFrames, int frameBytes) {
     sample.Looped = true;
     sample.LoopStart = uint32_t(startFrame * frameBytes);
     sample.LoopEnd = uint32_t((startFrame + loopFrames) * frameBytes);
@@ -87,13 +87,13 @@ int LoopFrames(double rate, double& storedHz, int cycles) {
 
 // --- simple filters ----------------------------------------------------------------------------
 
-struct OnePole {  // low-pass; high-pass is the input minus it
+struct TOnePole {  // low-pass; high-pass is the input minus it
     double state = 0;
     double Low(double in, double coefficient) { return state += coefficient * (in - state); }
 };
 
 // Chamberlin state-variable filter, stable for the cut-offs used here (below rate / 6).
-struct StateVariable {
+struct TStateVariable {
     double low = 0, band = 0;
     double Band(double in, double cutoffHz, double rate, double damping) {
         const double f = 2.0 * std::sin(kPi * std::min(cutoffHz, rate / 6.0) / rate);
@@ -113,7 +113,7 @@ double Saw(double phase, double hz, double rate, double rollOff, double topHz) {
 
 // --- drums -------------------------------------------------------------------------------------
 
-TDmfSampleDesc Kick() {
+TSampleDescription Kick() {
     const double rate = 22050;
     const int frames = int(0.42 * rate);
     std::vector<double> out(static_cast<size_t>(frames));
@@ -130,11 +130,11 @@ TDmfSampleDesc Kick() {
     return MakeSample("kick", Store8(out), uint16_t(rate), 250, false, false, true);
 }
 
-TDmfSampleDesc Snare(TSynthRandom& random) {
+TSampleDescription Snare(TSynthRandom& random) {
     const double rate = 22050;
     const int frames = int(0.3 * rate);
     std::vector<double> out(static_cast<size_t>(frames));
-    OnePole low;
+    TOnePole low;
     for (int i = 0; i < frames; ++i) {
         const double t = i / rate;
         const double tone = (std::sin(2 * kPi * 185.0 * t) + 0.5 * std::sin(2 * kPi * 330.0 * t)) * std::exp(-t / 0.045);
@@ -146,11 +146,11 @@ TDmfSampleDesc Snare(TSynthRandom& random) {
     return MakeSample("snare", Store8(out), uint16_t(rate), 220, false, false, true);
 }
 
-TDmfSampleDesc Hat(TSynthRandom& random, const char* name, double seconds, double decay, uint8_t volume) {
+TSampleDescription Hat(TSynthRandom& random, const char* name, double seconds, double decay, uint8_t volume) {
     const double rate = 44100;
     const int frames = int(seconds * rate);
     std::vector<double> out(static_cast<size_t>(frames));
-    OnePole first, second;
+    TOnePole first, second;
     for (int i = 0; i < frames; ++i) {
         const double t = i / rate;
         // Noise plus a cluster of square-ish partials gives the metallic edge; two high-passes keep
@@ -166,11 +166,11 @@ TDmfSampleDesc Hat(TSynthRandom& random, const char* name, double seconds, doubl
     return MakeSample(name, Store8(out), uint16_t(rate), volume, false, false, true);
 }
 
-TDmfSampleDesc Crash(TSynthRandom& random) {
+TSampleDescription Crash(TSynthRandom& random) {
     const double rate = 32000;
     const int frames = int(2.0 * rate);
     std::vector<double> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
-    OnePole lowLeft, lowRight;
+    TOnePole lowLeft, lowRight;
     for (int i = 0; i < frames; ++i) {
         const double t = i / rate;
         const double envelope = std::exp(-t / 0.55) * std::min(1.0, t / 0.001);
@@ -188,7 +188,7 @@ TDmfSampleDesc Crash(TSynthRandom& random) {
 
 // --- tonal instruments -------------------------------------------------------------------------
 
-TDmfSampleDesc Bass() {
+TSampleDescription Bass() {
     const double rate = 22050;
     double hz = kMiddleC / 2;  // stored an octave down: C3
     const int attack = int(0.06 * rate);
@@ -204,14 +204,14 @@ TDmfSampleDesc Bass() {
         out[size_t(i)] = 0.55 * Saw(phase, hz, rate, rollOff, 1500.0 + 3000.0 * settle) + 0.6 * std::sin(phase);
     }
     Normalize(out, 0.95);
-    TDmfSampleDesc sample = MakeSample("bass", Store16(out), TunedRate(rate, hz), 200, true, false, false);
+    TSampleDescription sample = MakeSample("bass", Store16(out), TunedRate(rate, hz), 200, true, false, false);
     SetLoop(sample, attack, loop, 2);
     return sample;
 }
 
 // Wide detuned saws, stereo: each side has its own detuned pair, so the chorus moves across the
 // field. Every partial completes whole cycles in the loop, which keeps the loop seamless.
-TDmfSampleDesc Pad() {
+TSampleDescription Pad() {
     const double rate = 32000;
     double hz = kMiddleC;
     const int cycles = 240;
@@ -235,12 +235,12 @@ TDmfSampleDesc Pad() {
     }
     std::vector<double> frames2 = Interleave(left, right);
     Normalize(frames2, 0.9);
-    TDmfSampleDesc sample = MakeSample("pad", Store16(frames2), TunedRate(rate, hz), 70, true, true, false);
+    TSampleDescription sample = MakeSample("pad", Store16(frames2), TunedRate(rate, hz), 70, true, true, false);
     SetLoop(sample, attack, loop, 4);
     return sample;
 }
 
-TDmfSampleDesc Lead() {
+TSampleDescription Lead() {
     const double rate = 44100;
     double hz = kMiddleC * 2;  // C5
     const int cycles = 110;
@@ -258,13 +258,13 @@ TDmfSampleDesc Lead() {
         out[size_t(i)] = (0.6 * square + 0.5 * saw) * envelope;
     }
     Normalize(out, 0.95);
-    TDmfSampleDesc sample = MakeSample("lead", Store16(out), TunedRate(rate, hz), 175, true, false, false);
+    TSampleDescription sample = MakeSample("lead", Store16(out), TunedRate(rate, hz), 175, true, false, false);
     SetLoop(sample, attack, loop, 2);
     return sample;
 }
 
 // Plucked string: a delay line of noise, averaged on every pass.
-TDmfSampleDesc Pluck(TSynthRandom& random) {
+TSampleDescription Pluck(TSynthRandom& random) {
     const double rate = 44100;
     const int delay = 84;
     const double hz = rate / (delay + 0.5);  // the averaging adds half a frame to the loop
@@ -285,7 +285,7 @@ TDmfSampleDesc Pluck(TSynthRandom& random) {
 
 // Two-operator bell: the modulator's depth falls faster than the carrier, so the strike is bright
 // and the tail pure.
-TDmfSampleDesc Bell() {
+TSampleDescription Bell() {
     const double rate = 32000;
     const double hz = kMiddleC * 2;
     const int frames = int(1.6 * rate);
@@ -302,12 +302,12 @@ TDmfSampleDesc Bell() {
 
 // Noise through a resonant band-pass whose centre glides from `fromHz` to `toHz`, louder toward
 // the end for a riser and softer toward it for a down-sweep; left and right take their own noise.
-TDmfSampleDesc Sweep(TSynthRandom& random, const char* name, double seconds, double fromHz, double toHz, bool rising,
+TSampleDescription Sweep(TSynthRandom& random, const char* name, double seconds, double fromHz, double toHz, bool rising,
                      bool stereo, uint8_t volume) {
     const double rate = 22050;
     const int frames = int(seconds * rate);
     std::vector<double> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
-    StateVariable filterLeft, filterRight;
+    TStateVariable filterLeft, filterRight;
     double tonePhase = 0;
     for (int i = 0; i < frames; ++i) {
         const double x = double(i) / frames;
@@ -328,10 +328,10 @@ TDmfSampleDesc Sweep(TSynthRandom& random, const char* name, double seconds, dou
 
 double NoteHz(int note) { return kMiddleC * std::pow(2.0, (note - 37) / 12.0); }
 
-std::vector<TDmfSampleDesc> SynthesizeInstruments(uint32_t seed) {
+std::vector<TSampleDescription> SynthesizeInstruments(uint32_t seed) {
     // One generator, drawn from in a fixed order: adding an instrument at the end leaves the others.
     TSynthRandom random(seed);
-    std::vector<TDmfSampleDesc> samples;
+    std::vector<TSampleDescription> samples;
     samples.push_back(Kick());
     samples.push_back(Snare(random));
     samples.push_back(Hat(random, "closed hat", 0.07, 0.014, 115));

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "music/DmfWriter.h"
+#include "music/ModuleWriter.h"
 
 // The same recurrence as the program-wide generator, kept local so that composing does not disturb
 // (or depend on) anything else that draws.
@@ -44,7 +44,7 @@ enum TInstrument : uint8_t {
 };
 
 // All instruments, in sample-number order (element 0 is sample 1).
-std::vector<TDmfSampleDesc> SynthesizeInstruments(uint32_t seed);
+std::vector<TSampleDescription> SynthesizeInstruments(uint32_t seed);
 
 // Equal-tempered pitch of a note number, note 37 being middle C.
 double NoteHz(int note);

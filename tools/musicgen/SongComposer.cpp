@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "SampleSynth.h"
-#include "music/xt32play.h"
+#include "music/ModulePlayer.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ TChord Chord(const char* bass, const char* a, const char* b, const char* c) { re
 
 class TPatternBuilder {
 public:
-    TPatternBuilder(int rows, const std::vector<TDmfSampleDesc>& samples) : samples_(samples) {
+    TPatternBuilder(int rows, const std::vector<TSampleDescription>& samples) : samples_(samples) {
         pattern_.RowCount = rows;
         pattern_.BeatByte = kBeatByte;
         pattern_.Tracks.assign(kTrackCount, std::vector<TSector>(size_t(rows)));
@@ -110,7 +110,7 @@ public:
     // Portamento from the track's last note to `note`, reaching it over `rowCount` rows.
     void SlideTo(int track, int row, int note, int rowCount) {
         if (lastInstrument_[size_t(track)] == 0) return;  // nothing sounding to glide from
-        const TDmfSampleDesc& sample = samples_[size_t(lastInstrument_[size_t(track)] - 1)];
+        const TSampleDescription& sample = samples_[size_t(lastInstrument_[size_t(track)] - 1)];
         const double from = NoteTable[lastNote_[size_t(track)]] * double(sample.C4Rate) / kDmfReferenceRate;
         const double to = NoteTable[note] * double(sample.C4Rate) / kDmfReferenceRate;
         const int ticks = rowCount * kDmfTicksPerRow;
@@ -135,11 +135,11 @@ public:
         if (InRange(row)) pattern_.GlobalCell(row) = TGlobalSector{kGlobalTickRate, uint8_t(std::clamp(ticksPerSecond - 1, 0, 255))};
     }
     const TSector& At(int track, int row) const { return pattern_.Tracks[size_t(track)][size_t(row)]; }
-    TDmfPatternDesc Take() { return std::move(pattern_); }
+    TPatternDescription Take() { return std::move(pattern_); }
 
 private:
-    const std::vector<TDmfSampleDesc>& samples_;
-    TDmfPatternDesc pattern_;
+    const std::vector<TSampleDescription>& samples_;
+    TPatternDescription pattern_;
     std::array<int, kTrackCount> lastNote_{};
     std::array<uint8_t, kTrackCount> lastInstrument_{};
 };
@@ -378,7 +378,7 @@ void WriteBells(TPatternBuilder& p, const TPhrase& phrase) {
     p.Pan(kFx2Track, 0, 170);
 }
 
-TDmfPatternDesc MakePhrase(const TPhrase& phrase, const std::vector<TDmfSampleDesc>& samples) {
+TPatternDescription MakePhrase(const TPhrase& phrase, const std::vector<TSampleDescription>& samples) {
     TPatternBuilder p(phrase.Rows, samples);
     if (phrase.Tempo) p.Tempo(0, kTempoBpm);
     WriteDrums(p, phrase);
@@ -402,7 +402,7 @@ TDmfPatternDesc MakePhrase(const TPhrase& phrase, const std::vector<TDmfSampleDe
 
 // The last phrase: F, G, then A minor held while the tempo falls away, so that the final chord of
 // the tail lands on kFadeStartSeconds. `slowestTicks` sets how far the ritardando goes.
-TDmfPatternDesc MakeFinalPhrase(const std::vector<TDmfSampleDesc>& samples, double slowestTicks) {
+TPatternDescription MakeFinalPhrase(const std::vector<TSampleDescription>& samples, double slowestTicks) {
     TPhrase phrase;
     phrase.Chords = {Chord("F2", "A3", "C4", "F4"), Chord("G2", "G3", "B3", "D4"), Chord("A1", "A3", "C4", "E4"),
                      Chord("A1", "A3", "C4", "E4")};
@@ -411,7 +411,7 @@ TDmfPatternDesc MakeFinalPhrase(const std::vector<TDmfSampleDesc>& samples, doub
     phrase.Fill = TFill::SnareRoll;
     phrase.Bass = TBass::Driving;
     phrase.Lead = kThemeFinal;
-    TDmfPatternDesc pattern = MakePhrase(phrase, samples);
+    TPatternDescription pattern = MakePhrase(phrase, samples);
     const double normalTicks = kTempoBpm * 4.0 * kDmfTicksPerRow / 60.0;
     for (int i = 0; i < kRowsPerBar; ++i) {
         const double x = (i + 1.0) / kRowsPerBar;
@@ -425,7 +425,7 @@ TDmfPatternDesc MakeFinalPhrase(const std::vector<TDmfSampleDesc>& samples, doub
 // stops one tick into it, and a short tick there keeps both the measured length and the wait before
 // a replay's first row small.
 constexpr int kTailTicksPerSecond = 10;
-TDmfPatternDesc MakeTail(const std::vector<TDmfSampleDesc>& samples, int ringRows) {
+TPatternDescription MakeTail(const std::vector<TSampleDescription>& samples, int ringRows) {
     TPatternBuilder p(ringRows + 1, samples);
     p.TickRate(0, kTailTicksPerSecond);
     p.TickRate(ringRows, 256);
@@ -479,14 +479,14 @@ const std::vector<TArrangedSection>& Arrangement() {
     return sections;
 }
 
-std::vector<TDmfPatternDesc> ComposePatterns(const std::vector<TDmfSampleDesc>& samples) {
+std::vector<TPatternDescription> ComposePatterns(const std::vector<TSampleDescription>& samples) {
     const std::array<TChord, 4> progA = {Chord("A1", "A3", "C4", "E4"), Chord("F1", "A3", "C4", "F4"),
                                          Chord("C2", "G3", "C4", "E4"), Chord("G1", "G3", "B3", "D4")};
     const std::array<TChord, 4> progB = {Chord("D2", "A3", "D4", "F4"), Chord("Bb1", "Bb3", "D4", "F4"),
                                          Chord("G1", "G3", "Bb3", "D4"), Chord("A1", "A3", "C#4", "E4")};
     const std::array<TChord, 4> progC = {Chord("F1", "A3", "C4", "F4"), Chord("G1", "G3", "B3", "D4"),
                                          Chord("E2", "G3", "B3", "E4"), Chord("A1", "A3", "C4", "E4")};
-    std::vector<TDmfPatternDesc> patterns(kPatternCountTotal);
+    std::vector<TPatternDescription> patterns(kPatternCountTotal);
     auto make = [&](int number, TPhrase phrase) { patterns[size_t(number)] = MakePhrase(phrase, samples); };
 
     TPhrase intro{progA};
@@ -586,7 +586,7 @@ std::vector<TDmfPatternDesc> ComposePatterns(const std::vector<TDmfSampleDesc>& 
     return patterns;
 }
 
-void SetOrders(TDmfModuleDesc& song) {
+void SetOrders(TModuleDescription& song) {
     song.Orders.clear();
     for (const TArrangedSection& section : Arrangement())
         for (int pattern : section.Patterns) song.Orders.push_back(uint16_t(pattern));
@@ -595,13 +595,13 @@ void SetOrders(TDmfModuleDesc& song) {
 
 }  // namespace
 
-double OrderStartSeconds(const TDmfModuleDesc& song, int order) {
+double OrderStartSeconds(const TModuleDescription& song, int order) {
     // The player's own tick arithmetic, so rounding to whole frames matches what it will play.
-    auto calculator = std::make_unique<TDmf>();
+    auto calculator = std::make_unique<TModulePlayer>();
     uint64_t bytes = 0;
     const int lastOrder = std::min<int>(song.LoopEnd, int(song.Orders.size()) - 1);
     for (int o = 0; o <= lastOrder && o < order; ++o) {
-        const TDmfPatternDesc& pattern = song.Patterns.at(song.Orders[size_t(o)]);
+        const TPatternDescription& pattern = song.Patterns.at(song.Orders[size_t(o)]);
         const int beat = (pattern.BeatByte < 0x20 ? 0x40 : pattern.BeatByte) >> 4;
         for (int row = 0; row < pattern.RowCount; ++row) {
             if (size_t(row) < pattern.Global.size()) {
@@ -616,7 +616,7 @@ double OrderStartSeconds(const TDmfModuleDesc& song, int order) {
     return double(bytes) / kDmfBytesPerSecond;
 }
 
-std::vector<TSongSection> SongSections(const TDmfModuleDesc& song) {
+std::vector<TSongSection> SongSections(const TModuleDescription& song) {
     std::vector<TSongSection> out;
     int order = 0;
     for (const TArrangedSection& section : Arrangement()) {
@@ -627,8 +627,8 @@ std::vector<TSongSection> SongSections(const TDmfModuleDesc& song) {
     return out;
 }
 
-TDmfModuleDesc ComposeSong(uint32_t seed) {
-    TDmfModuleDesc song;
+TModuleDescription ComposeSong(uint32_t seed) {
+    TModuleDescription song;
     song.SongName = "Plosk";
     song.Composer = "Tarvex musicgen";
     song.Message = "Composed and synthesized by the Tarvex music generator, seed " + std::to_string(seed) + ".";

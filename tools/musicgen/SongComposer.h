@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "music/DmfWriter.h"
+#include "music/ModuleWriter.h"
 
 constexpr uint32_t kDefaultMusicSeed = 20020713;
 
@@ -25,12 +25,12 @@ struct TSongSection {
 };
 
 // The whole module; the same seed gives the same module.
-TDmfModuleDesc ComposeSong(uint32_t seed);
+TModuleDescription ComposeSong(uint32_t seed);
 
 // The sections of a composed song with their start times, plus a last entry "end" at the song's
 // length. Times follow the module's own tempo commands with the player's tick arithmetic.
-std::vector<TSongSection> SongSections(const TDmfModuleDesc& song);
+std::vector<TSongSection> SongSections(const TModuleDescription& song);
 
 // Seconds from the song's start to the first row of `order`, by the player's tick arithmetic;
 // order past the loop end gives the song's end (the last row counts as the one tick it plays).
-double OrderStartSeconds(const TDmfModuleDesc& song, int order);
+double OrderStartSeconds(const TModuleDescription& song, int order);

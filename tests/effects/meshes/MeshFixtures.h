@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/effects.h"
+#include "effects/Effect.h"
 #include "effects/meshes/MeshData.h"
 #include "platform/System.h"
 

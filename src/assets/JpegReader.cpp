@@ -1,0 +1,114 @@
+// TTextureImage: the JPEG reader. Pictures come through the program-wide asset loader (from the archive or
+// the data folder) and are decoded with libjpeg at full size, 8 bits a channel.
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "assets/Loader.h"
+#include "assets/TextureImage.h"
+
+namespace {
+
+// libjpeg's work memory beyond the output rows (a progressive picture keeps every coefficient):
+// generous for the largest accepted side, and a cap that a hostile header cannot lift.
+constexpr long kMaxJpegWorkingBytes = long(1) << 30;
+
+struct TJpegErrorManager {
+    jpeg_error_mgr manager;  // first, so the library's pointer to it is a pointer to this
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<TJpegErrorManager*>(info->err)->jump, 1);
+}
+
+// A warning means the decoder met damaged data and is making up what follows (a cut-off file
+// decodes to grey): refuse the picture instead of keeping a partial one. Trace messages are dropped.
+void OnJpegMessage(j_common_ptr info, int level) {
+    if (level < 0) OnJpegError(info);
+}
+
+// Plain data only: the functions below set jump points and hold nothing with a destructor.
+struct TJpegSession {
+    jpeg_decompress_struct decoder;
+    TJpegErrorManager error;
+    bool created;
+};
+
+bool StartDecode(TJpegSession& s, const uint8_t* data, size_t size) {
+    s.decoder.err = jpeg_std_error(&s.error.manager);
+    s.error.manager.error_exit = OnJpegError;
+    s.error.manager.emit_message = OnJpegMessage;
+    if (setjmp(s.error.jump)) return false;
+    jpeg_create_decompress(&s.decoder);
+    s.created = true;
+    s.decoder.mem->max_memory_to_use = kMaxJpegWorkingBytes;
+    jpeg_mem_src(&s.decoder, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&s.decoder, TRUE) != JPEG_HEADER_OK) return false;
+    if (s.decoder.image_width == 0 || s.decoder.image_height == 0 || s.decoder.image_width > kMaxTextureSide ||
+        s.decoder.image_height > kMaxTextureSide)
+        return false;
+    // Straight into the texture layout: red, green, blue and an opaque fourth byte.
+    s.decoder.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&s.decoder);
+    return s.decoder.output_components == 4;
+}
+
+bool ReadScanlines(TJpegSession& s, uint8_t* pixels) {
+    if (setjmp(s.error.jump)) return false;
+    const size_t rowBytes = size_t(s.decoder.output_width) * 4;
+    constexpr int kRowsPerCall = 16;  // at least the decoder's own output block height
+    JSAMPROW rows[kRowsPerCall];
+    while (s.decoder.output_scanline < s.decoder.output_height) {
+        const JDIMENSION first = s.decoder.output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(kRowsPerCall, s.decoder.output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels + size_t(first + i) * rowBytes;
+        jpeg_read_scanlines(&s.decoder, rows, count);
+    }
+    jpeg_finish_decompress(&s.decoder);
+    return true;
+}
+
+}  // namespace
+
+bool TTextureImage::LoadJpeg(const std::string& fileName) {
+    FreeImage();
+    if (!Loader) return false;
+    std::vector<uint8_t> bytes;
+    try {
+        Loader->LoadStream(fileName, [&bytes](TStream& stream) { bytes = stream.ReadAll(); });
+    } catch (...) {
+        return false;
+    }
+    // A missing file in folder mode never calls the reader and leaves no bytes: the decoder then
+    // finds no picture.
+    return DecodeJpeg(bytes.data(), bytes.size());
+}
+
+bool TTextureImage::LoadJpegFromMemory(const uint8_t* data, size_t size) {
+    FreeImage();
+    return DecodeJpeg(data, size);
+}
+
+bool TTextureImage::DecodeJpeg(const uint8_t* data, size_t size) {
+    if (size == 0) return false;
+    TJpegSession s{};
+    bool ok = StartDecode(s, data, size);
+    if (ok) {
+        BitsPerPixel = 8;
+        ok = AllocatePixels(s.decoder.output_width, s.decoder.output_height) && ReadScanlines(s, Pixels.get());
+    }
+    if (s.created) jpeg_destroy_decompress(&s.decoder);
+    if (!ok) {
+        FreeImage();
+        return false;
+    }
+    FinishImage();
+    // The decoder delivers the top row first, already in the order a bottom-up bitmap turned by 180
+    // degrees has; only the turn's mirroring is left to do.
+    MirrorHorizontal();
+    return true;
+}

@@ -1,0 +1,115 @@
+#pragma once
+// TTextureImage: one texture image. Reads BMP, TGA, PNG and JPEG files into one pixel buffer of 4 bytes per
+// pixel (red, green, blue, alpha), can take the alpha channel from a second "mask" picture, and
+// uploads the buffer as a mipmapped RGBA texture.
+//
+// An effect uses it in a fixed sequence: construct with the file name (which loads it), optionally
+// LoadAlphaMask, MirrorHorizontal, FlipVertical, GenTexture; then it binds TextureId when drawing.
+//
+// Row order: every reader leaves the picture's bottom row at the start of Pixels and then turns the
+// buffer by 180 degrees, so after a load row 0 is the picture's top row, mirrored. The effects'
+// MirrorHorizontal plus FlipVertical undo that, so the texture goes up bottom row first and texture
+// coordinate t = 0 is the picture's bottom edge.
+//
+// Used only on the thread that owns the OpenGL context. Readers write no messages: a refused or
+// damaged file makes the reader return false and leaves no image.
+#include <GL/gl.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Largest side accepted from any file, and what that allows the pixel buffer to grow to.
+inline constexpr uint32_t kMaxTextureSide = 16384;
+inline constexpr uint64_t kMaxPixelBytes = uint64_t(kMaxTextureSide) * kMaxTextureSide * 4;
+
+class TTextureImage {
+public:
+    TTextureImage();
+    // Loads the file; a failed load leaves an object without image.
+    explicit TTextureImage(const std::string& fileName);
+    ~TTextureImage();
+    TTextureImage(const TTextureImage&) = delete;
+    TTextureImage& operator=(const TTextureImage&) = delete;
+
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    // The depth found in the file while reading (bits per sample for PNG); 32 once converted.
+    int32_t BitsPerPixel = 0;
+    // The finished pixels; null while there is no image, else Pixels.get().
+    uint8_t* Image = nullptr;
+    // Width x Height x 4 bytes, red, green, blue, alpha, rows without padding.
+    std::unique_ptr<uint8_t[]> Pixels;
+    GLuint TextureId = 0;
+    // 256 entries of blue, green, red, reserved from a palette BMP; for a 16-bit BMP its first three
+    // 32-bit words (little-endian) hold the red, green and blue masks instead.
+    std::array<uint8_t, 1024> Palette{};
+    GLint MinFilter = GL_LINEAR;
+    GLint MagFilter = GL_LINEAR;
+    GLint WrapS = GL_REPEAT;
+    GLint WrapT = GL_REPEAT;
+    // Byte size of the pixel block read from a BMP or TGA file.
+    int32_t ImageSize = 0;
+    bool PngAvailable = false;
+
+    // Chooses the reader by the extension, compared without regard to case.
+    bool LoadImage(const std::string& fileName);
+    bool LoadBmp(const std::string& fileName);
+    bool LoadTga(const std::string& fileName);
+    bool LoadPng(const std::string& fileName);
+    // Through the program-wide asset loader.
+    bool LoadJpeg(const std::string& fileName);
+
+    // The same readers over bytes already in memory (the file readers use them; so do the fuzz
+    // targets and the tests).
+    bool LoadBmpFromMemory(const uint8_t* data, size_t size);
+    bool LoadTgaFromMemory(const uint8_t* data, size_t size);
+    bool LoadPngFromMemory(const uint8_t* data, size_t size);
+    bool LoadJpegFromMemory(const uint8_t* data, size_t size);
+
+    // Takes the alpha channel from the mean of the mask picture's red, green and blue.
+    bool LoadAlphaMask(const std::string& fileName);
+
+    bool MirrorHorizontal();
+    bool FlipVertical();
+    bool Rotate180();
+
+    void GenTexture();
+    void Bind();
+    void FreeImage();
+
+    // Helpers of the readers, public for the tests.
+    uint32_t RowStride(int32_t bitsPerPixel) const;
+    static int LowestSetBit(uint32_t mask);
+    static int CountBits(uint32_t mask);
+    static uint8_t ExpandChannel(uint32_t value, int bitCount);
+    void SwapRedBlue();
+    void SetOpaque();
+    // Copies Height rows of Width 3-byte pixels from source into Pixels, skipping rowPadding source
+    // bytes after each row; with swap, source bytes 0, 1, 2 go to target bytes 2, 1, 0. Byte 3 of
+    // each target pixel is left alone. The source must hold Height x (3 x Width + rowPadding) bytes.
+    void Expand24To32(const uint8_t* source, size_t rowPadding, bool swap);
+
+private:
+    // Sets Width and Height and allocates Pixels (uninitialised); false when a side is 0 or above
+    // kMaxTextureSide.
+    bool AllocatePixels(uint64_t width, uint64_t height);
+    // Makes the freshly converted Pixels the image.
+    void FinishImage();
+    bool ReadBmpPixels(const uint8_t* block, bool topDown);
+    // Reads a PNG from an open file or from a memory source (one of the two is null); sourceBytes is
+    // the size of the whole source.
+    bool ReadPng(std::FILE* file, void* memorySource, uint64_t sourceBytes);
+    // Decodes a whole JPEG file held in memory.
+    bool DecodeJpeg(const uint8_t* data, size_t size);
+
+    bool pngBound_ = false;
+};
+
+// Reads a whole file into memory; false when it cannot be opened or read, or is larger than
+// maxBytes.
+bool ReadWholeFile(const std::string& fileName, size_t maxBytes, std::vector<uint8_t>& bytes);

@@ -1,0 +1,122 @@
+#include "effects/MotionBlurEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Additive mode draws the logo small and close: positions at a tenth of the tracks, scale from the
+// track's 0..0.5 to 0..0.001.
+constexpr float kAdditivePositionDivisor = 10.0f;
+constexpr float kAdditiveScaleFactor = 0.002f;
+}  // namespace
+
+TMotionBlurEffect::TMotionBlurEffect() {
+    Create();
+}
+
+void TMotionBlurEffect::Create() {
+    TMeshEffect::Create();
+    TextureOverride.clear();
+    AddParameter("X-Position", -4, 4);
+    AddParameter("Y-Position", -4, 4);
+    AddParameter("Z-Position", -4, 4);
+    AddParameter("Scale", 0, 0.5f);
+    AddParameter("X-Rotation", -1800, 1800);
+    AddParameter("Y-Rotation", -1800, 1800);
+    AddParameter("Z-Rotation", -1800, 1800);
+    // Carried for the parameter file; the trail is measured in rendered frames.
+    AddParameter("Delay per Frame", 0, 100);
+    AddParameter("Frames", 0, 50);
+    AddParameter("Intensity", 0, 1);
+}
+
+void TMotionBlurEffect::Start(float time) {
+    TMeshEffect::Start(time);
+    GL.glDisable(GL_LIGHTING);
+    GL.glEnable(GL_COLOR_MATERIAL);
+    // Values stay; only the marks go, so the first frame draws nothing and records a pose.
+    HistoryValid.fill(false);
+}
+
+// Every mesh of this effect has one texture, so MainTexture ends up as that texture. The mesh's
+// texture table is left alone: the newspapers share one mesh and each loads its own front page.
+void TMotionBlurEffect::Build() {
+    const int count = std::min(Mesh.TextureCount, kMaxMeshTextureCount);
+    for (int i = 0; i < count; ++i) {
+        const std::string fileName = (i == 0 && !TextureOverride.empty()) ? TextureOverride : Mesh.Textures[i].FileName;
+        MainTexture = LoadTexture(i, fileName);
+    }
+}
+
+void TMotionBlurEffect::Render(float time) {
+    TMeshEffect::Render(time);
+    if (!Active) return;
+    const float T = time * 10.0f;
+
+    GL.glEnable(GL_BLEND);
+    GL.glBlendFunc(GL_SRC_ALPHA, Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+
+    std::array<float, kChannelCount> pose{};
+    pose[kX] = TrackValue("X-Position", T);
+    pose[kY] = TrackValue("Y-Position", T);
+    pose[kZ] = TrackValue("Z-Position", T);
+    if (Additive) {
+        pose[kX] /= kAdditivePositionDivisor;
+        pose[kY] /= kAdditivePositionDivisor;
+        pose[kZ] /= kAdditivePositionDivisor;
+    }
+    pose[kRotX] = TrackValue("X-Rotation", T);
+    pose[kRotY] = TrackValue("Y-Rotation", T);
+    pose[kRotZ] = TrackValue("Z-Rotation", T) + Rotation.Z;
+    pose[kScale] = TrackValue("Scale", T);
+    if (Additive) pose[kScale] *= kAdditiveScaleFactor;
+
+    // Halves go to even (2.5 gives 2, 3.5 gives 4). The track's range ends at 50, but a value above
+    // 50.5 would name a slot past the history: such an N is clamped to the last slot, which keeps
+    // the fade computed over N as the track asks up to the history's length.
+    const long rounded = std::lrint(TrackValue("Frames", T));
+    const int copies = int(std::min<long>(rounded, kMotionBlurMaxCopy));
+    const float intensity = TrackValue("Intensity", T);
+
+    for (int i = copies; i >= 0; --i) {
+        if (!HistoryValid[size_t(i)]) continue;
+        const auto slot = [&](TChannel channel) { return History[channel][size_t(i)]; };
+        const float alpha = i == 0 ? 1.0f : (1.0f - float(i) / float(copies)) * intensity;
+        GL.glPushMatrix();
+        GL.glTranslatef(slot(kX), slot(kY), slot(kZ));
+        GL.glRotatef(slot(kRotX), 1, 0, 0);
+        GL.glRotatef(slot(kRotY), 0, 1, 0);
+        GL.glRotatef(slot(kRotZ), 0, 0, 1);
+        GL.glScalef(slot(kScale), slot(kScale), slot(kScale));
+        // Each copy is depth-tested only against itself and lands over everything drawn before it;
+        // the clear colour is left for the main loop's next colour clear.
+        GL.glClearColor(0, 0, 0, 0.5f);
+        GL.glClear(GL_DEPTH_BUFFER_BIT);
+        GL.glBegin(GL_TRIANGLES);
+        WalkMeshTriangles(
+            Mesh, true,
+            [this](int material) {
+                const TMaterial& m = Mesh.Materials[material];
+                GL.glEnd();
+                SetMaterialColours(m);
+                if (m.TextureIndex >= 0) {
+                    GL.glEnable(GL_TEXTURE_2D);
+                    GL.glBindTexture(GL_TEXTURE_2D, MainTexture);
+                } else {
+                    GL.glDisable(GL_TEXTURE_2D);
+                }
+                GL.glBegin(GL_TRIANGLES);
+            },
+            [alpha](int) { GL.glColor4f(1, 1, 1, alpha); }, [](int, const TTexCoord& uv) { return uv; });
+        GL.glEnd();
+        GL.glPopMatrix();
+    }
+    LastTime = time;
+
+    for (int k = kMotionBlurSlotCount - 1; k >= 1; --k) {
+        for (auto& channel : History) channel[size_t(k)] = channel[size_t(k - 1)];
+        HistoryValid[size_t(k)] = HistoryValid[size_t(k - 1)];
+    }
+    for (int c = 0; c < kChannelCount; ++c) History[size_t(c)][0] = pose[size_t(c)];
+    HistoryValid[0] = true;
+}

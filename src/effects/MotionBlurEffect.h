@@ -1,0 +1,30 @@
+#pragma once
+// A small unlit textured mesh flying along position, rotation and scale tracks, trailed by fading
+// copies of its poses in the last rendered frames, oldest first.
+#include <array>
+#include <string>
+
+#include "effects/MeshEffect.h"
+
+inline constexpr int kMotionBlurSlotCount = 51;
+// The newest slot a copy may be drawn from; a "Frames" value above it is clamped.
+inline constexpr int kMotionBlurMaxCopy = kMotionBlurSlotCount - 1;
+
+class TMotionBlurEffect : public TMeshEffect {
+public:
+    // The seven channels of a recorded pose.
+    enum TChannel { kX, kY, kZ, kRotX, kRotY, kRotZ, kScale, kChannelCount };
+
+    TMotionBlurEffect();
+    void Create() override;
+    void Start(float time) override;
+    void Render(float time) override;
+    void Build() override;
+
+    // Slot 0 holds the pose sampled in the previous rendered frame, slot k the pose k frames earlier.
+    std::array<std::array<float, kMotionBlurSlotCount>, kChannelCount> History{};
+    std::array<bool, kMotionBlurSlotCount> HistoryValid{};
+    uint32_t MainTexture = 0;     // bound for every textured material
+    std::string TextureOverride;  // when set, loaded instead of the mesh's first texture
+    bool Additive = false;        // additive blending, positions / 10, scale x 0.002
+};

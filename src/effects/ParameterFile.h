@@ -1,0 +1,45 @@
+#pragma once
+// The parameter file as it stands on disk, independent of any effect: the content tools read and
+// write it whole, tracks and keys included, so that a file survives a round trip byte for byte.
+//
+// Layout, little-endian, no header, magic or version:
+//   effect name   int32 length n, n bytes of text
+//   start         int32, tenths of a second
+//   end           int32, tenths of a second
+//   tracks        records up to the end of the file, one per parameter of the effect
+// A track record:
+//   name          int32 length n, n bytes of text
+//   flags         4 bytes: Flag1, Flag3, Flag2, Smooth (the middle two crossed)
+//   key count     int32 k
+//   keys          k times: float32 time (0..500), float32 value (percent)
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/Stream.h"
+#include "effects/Effect.h"
+
+struct TParameterTrack {
+    std::string Name;
+    uint8_t Flag1 = 1;
+    uint8_t Flag2 = 1;
+    uint8_t Flag3 = 0;
+    uint8_t Smooth = 0;
+    std::vector<TKeySlot> Keys;  // every key in the file, even past kMaxKeyCount
+};
+
+struct TParameterFile {
+    std::string EffectName;
+    int32_t StartTime = 0;  // tenths of a second
+    int32_t EndTime = 0;    // tenths of a second
+    std::vector<TParameterTrack> Tracks;
+};
+
+// Reads the whole stream as a parameter file: every track record until the end. A stream that
+// ends inside a field, a negative length or count, or a name running past the end raises
+// TReadError naming fileName and the field. Memory grows only with bytes actually read.
+TParameterFile ReadParameterFile(TStream& stream, const std::string& fileName);
+
+std::vector<uint8_t> WriteParameterFile(const TParameterFile& file);
+// The effect's Name, StartTime, EndTime and one track per parameter with its KeyCount keys.
+std::vector<uint8_t> WriteParameterFile(const TEffect& effect);

@@ -1,0 +1,57 @@
+// The writing side of the parameter file, for the test fixtures and the content tools.
+#include <algorithm>
+
+#include "common/ByteWriter.h"
+#include "effects/ParameterFile.h"
+
+namespace {
+
+void WriteText(TByteWriter& out, const std::string& text) {
+    out.I32le(int32_t(text.size()));
+    out.Text(text);
+}
+
+void WriteTrackHead(TByteWriter& out, const std::string& name, uint8_t flag1, uint8_t flag2, uint8_t flag3,
+                    uint8_t smooth, int32_t keyCount) {
+    WriteText(out, name);
+    out.U8(flag1);
+    out.U8(flag3);  // the file keeps the second and third flag crossed
+    out.U8(flag2);
+    out.U8(smooth);
+    out.I32le(keyCount);
+}
+
+void WriteKey(TByteWriter& out, const TKeySlot& key) {
+    out.F32le(key.Time);
+    out.F32le(key.Value);
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteParameterFile(const TParameterFile& file) {
+    TByteWriter out;
+    WriteText(out, file.EffectName);
+    out.I32le(file.StartTime);
+    out.I32le(file.EndTime);
+    for (const TParameterTrack& track : file.Tracks) {
+        WriteTrackHead(out, track.Name, track.Flag1, track.Flag2, track.Flag3, track.Smooth,
+                       int32_t(track.Keys.size()));
+        for (const TKeySlot& key : track.Keys) WriteKey(out, key);
+    }
+    return out.Take();
+}
+
+std::vector<uint8_t> WriteParameterFile(const TEffect& effect) {
+    TByteWriter out;
+    WriteText(out, effect.Name);
+    out.I32le(effect.StartTime);
+    out.I32le(effect.EndTime);
+    for (int p = 0; p < effect.Parameters.Count(); ++p) {
+        const TEffectParameter& parameter = effect.Parameters.Items(p);
+        const int32_t keyCount = std::clamp(parameter.KeyCount, 0, kMaxKeyCount);
+        WriteTrackHead(out, parameter.Name, parameter.Flag1, parameter.Flag2, parameter.Flag3, parameter.Smooth,
+                       keyCount);
+        for (int k = 1; k <= keyCount; ++k) WriteKey(out, parameter.Keys[size_t(k)]);
+    }
+    return out.Take();
+}

@@ -1,0 +1,73 @@
+#include "effects/WaterEffect.h"
+
+#include <cmath>
+
+namespace {
+constexpr float kTwoPi = 6.283185307179586f;
+// The phase advances by a tenth of the demo time: 0.1 radian per second.
+constexpr float kPhaseRate = 10.0f;
+// Ripple amplitude as a fraction of the texture.
+constexpr float kRippleU = 50.0f;
+constexpr float kRippleV = 25.0f;
+}  // namespace
+
+TWaterEffect::TWaterEffect() {
+    Create();
+}
+
+void TWaterEffect::Create() {
+    TMeshEffect::Create();
+    Phase = 0;
+    AddParameter("X-Position", -0.002f, 0.002f);
+    AddParameter("Y-Position", -0.002f, 0.002f);
+    AddParameter("Z-Position", -0.002f, 0.002f);
+    AddParameter("Scale", 0, 10);
+    AddParameter("X-Rotation", -180, 180);
+    AddParameter("Y-Rotation", -180, 180);
+    AddParameter("Z-Rotation", -180, 180);
+    AddParameter("Wasser-X", -3, 3);
+    AddParameter("Wasser-Y", -3, 3);
+}
+
+void TWaterEffect::Start(float time) {
+    TMeshEffect::Start(time);
+    Phase = 0;
+}
+
+// No display list: the texture coordinates change every frame.
+void TWaterEffect::Build() {
+    LoadTextures();
+}
+
+void TWaterEffect::Render(float time) {
+    TMeshEffect::Render(time);
+    if (!Active) return;
+    const float T = time * 10.0f;
+    // LastTime is 0 until the first drawn frame, so that frame advances by time / 10 reduced
+    // modulo 2 pi.
+    Phase = Phase + (time - LastTime) / kPhaseRate;
+    while (Phase > kTwoPi) Phase = Phase - kTwoPi;
+
+    GL.glPushMatrix();
+    GL.glTranslatef(TrackValue("X-Position", T), TrackValue("Y-Position", T), TrackValue("Z-Position", T));
+    GL.glScalef(kMeshUnitScale, kMeshUnitScale, kMeshUnitScale);
+    const float scrollU = TrackValue("Wasser-X", T);
+    const float scrollV = TrackValue("Wasser-Y", T);
+    const float faceCount = float(Mesh.FaceCount);
+    // One offset per triangle, shared by its three corners; the angle grows by one radian over
+    // the triangle order, which makes the ripple.
+    float offsetU = 0;
+    float offsetV = 0;
+    GL.glBegin(GL_TRIANGLES);
+    WalkMeshTriangles(
+        Mesh, true, [this](int material) { ApplyMaterial(material); },
+        [&](int face) {
+            const float angle = float(face) / faceCount + Phase;
+            offsetU = std::sin(angle) / kRippleU;
+            offsetV = std::cos(angle) / kRippleV;
+        },
+        [&](int, const TTexCoord& uv) { return TTexCoord{uv.U + offsetU + scrollU, uv.V + offsetV + scrollV}; });
+    GL.glEnd();
+    GL.glPopMatrix();
+    LastTime = time;
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The demo window: the window in which the timeline plays, its view set-up, the frame loop that
+// turns the clock into the demo time and draws the active effects, and its keyboard and window
+// handlers.
+//
+// Thread ownership: everything here runs on the GUI thread, which also owns the GL context. The
+// music is mixed on the audio thread; the only value the frame loop shares with it without the
+// player's lock is the atomic MasterVolume.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/DisplayWindow.h"
+
+class TModulePlayer;
+class TEffect;
+class TDeviceOutput;
+
+// Shared state of the demo window (one instance each).
+extern bool QuitRequested;   // the frame loop ends before its next frame
+extern bool LoopFinished;    // the frame loop has ended; the window may now close
+extern bool ViewReady;       // InitDemo has run; resizing may now touch OpenGL
+extern bool CameraMoveMode;  // mouse drags move the camera instead of turning it; Space toggles
+extern float DemoTime;       // seconds since the timeline started
+extern float StartSeconds;   // the clock in seconds when the timeline started
+extern float FrameRate;      // frames per second of the last frame
+// The module player, made by the scene script.
+extern std::unique_ptr<TModulePlayer> Music;
+// The live camera editor's drag state.
+extern bool MouseDown;    // a mouse button is held on the window
+extern int32_t LastMouseX;  // the previous mouse position of a drag
+extern int32_t LastMouseY;
+
+// The camera editor's scales: a pixel of drag turns by one degree or moves by 1/400 of a unit.
+inline constexpr float kDragDegreesPerPixel = 1.0f;
+inline constexpr float kDragUnitsPerPixel = 1.0f / 400.0f;
+
+inline constexpr float kViewAspect = 1.7f;
+inline constexpr float kFadeStartSeconds = 218.0f;  // the music fades out from here, a step per frame
+inline constexpr float kDemoEndSeconds = 224.0f;    // the first frame past this is the last
+inline constexpr int kDesignClientWidth = 640;
+inline constexpr int kDesignClientHeight = 384;
+// The audio thread renders blocks of 1024 bytes and keeps at most 24 of them queued at the device.
+inline constexpr int kAudioBlockBytes = 1024;
+inline constexpr int kAudioMaxQueuedBlocks = 24;
+
+struct TViewport {
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
+// The letterboxed view with the aspect ratio 1.7 for a client area of width x height. The view may
+// be one pixel wider than the window before it switches to fitting the width.
+TViewport LetterboxViewport(int width, int height);
+
+// "Tarvex - 59.94 fps12.34 s": the frame rate and the demo time with two decimals each, in the
+// user's decimal separator.
+std::string FrameCaption(float frameRate, float demoTime);
+
+class TDemoWindow : public TDisplayWindow {
+public:
+    // Created hidden: client area 640 x 384, caption "Tarvex", sizeable, centred.
+    TDemoWindow();
+    virtual ~TDemoWindow();
+
+    void InitDemo(bool fullScreen);
+    // Sets the letterboxed viewport and the perspective for a client area of width x height.
+    void SetupViewport(int width, int height);
+    // Builds the timeline: the scene script. fromArchive chooses "data.plk" or the data folder.
+    // Virtual so a test can stand in a timeline of its own.
+    virtual void LoadDemoData(bool fromArchive);
+    // Runs the frame loop to its end, then writes "mainloop leave".
+    void Go();
+    void MainLoop();
+    void DeInitDemo();
+
+    // Handlers.
+    void FormKeyPress(char character);
+    bool FormCloseQuery();
+    void FormClose();
+    bool FormCanResize(int newWidth, int newHeight);
+    void FormResize();
+    void FormDblClick();
+    void FormMouseDown(platform::TMouseButton button, platform::TShiftState shift, int x, int y);
+    void FormMouseMove(platform::TShiftState shift, int x, int y);
+    void FormMouseUp(platform::TMouseButton button, platform::TShiftState shift, int x, int y);
+
+    // The camera that is active at the current demo time: the first camera effect of the list that
+    // is active after UpdateActive(DemoTime); nullptr when none is.
+    TEffect* ActiveCamera();
+    // Writes the active camera's parameter file, edits included: into the data folder in folder
+    // mode, into the working directory in archive mode. Reports on the console where it went.
+    // Returns the path written, or empty when there was nothing to write or writing failed.
+    std::string SaveActiveCamera();
+
+    // The --quit-after option: end as Escape would at the first frame at or past this demo time;
+    // negative for never.
+    float QuitAfterSeconds = -1.0f;
+    // Where the assets come from: the archive file, or the folder prefix in folder mode.
+    bool UseArchive = true;
+    std::string ArchiveFileName = "data.plk";
+    std::string DataFolder = "data/";
+    // Makes AudioOut for Music and starts feeding the sound device (the song itself starts with
+    // the frame loop).
+    void StartAudioOutput();
+    // The audio output: its thread feeds the sound device from Music. Destroyed with the window,
+    // before Music.
+    std::unique_ptr<TDeviceOutput> AudioOut;
+};
+
+// The one demo window of the program, while it exists.
+extern TDemoWindow* TarvexForm;

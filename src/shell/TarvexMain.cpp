@@ -1,0 +1,92 @@
+// Program entry: the engine's start-up in its order, the two windows, the message loop, and the
+// tear-down in reverse order.
+#include <cstdio>
+#include <memory>
+
+#include "assets/Loader.h"
+#include "common/Random.h"
+#include "effects/Effect.h"
+#include "engine/Console.h"
+#include "engine/ErrorLog.h"
+#include "engine/Clock.h"
+#include "engine/GLBinding.h"
+#include "music/ModulePlayer.h"
+#include "platform/Window.h"
+#include "shell/CommandLine.h"
+#include "shell/Lifetime.h"
+#include "shell/DemoWindow.h"
+#include "shell/SetupDialog.h"
+
+namespace {
+
+constexpr const char* kApplicationTitle = "Quendrix - Plosk";
+
+int RunApplication(const TCommandLine& options) {
+    platform::TApplication application;
+    application.SetTitle(kApplicationTitle);
+    // The setup dialog is created first and so is the main window: closing it ends the program.
+    // The demo window stays hidden until Go.
+    std::unique_ptr<TSetupDialog> startupForm;
+    std::unique_ptr<TDemoWindow> tarvexForm;
+    startupForm = std::make_unique<TSetupDialog>();
+    tarvexForm = std::make_unique<TDemoWindow>();
+    startupForm->SetDemoWindow(tarvexForm.get());
+
+    tarvexForm->QuitAfterSeconds = options.QuitAfterSeconds;
+    tarvexForm->ArchiveFileName = options.ArchiveFile;
+    if (!options.DataFolder.empty()) {
+        tarvexForm->UseArchive = false;
+        tarvexForm->DataFolder = options.DataFolder;
+    }
+    if (options.FullScreen) startupForm->FullscreenChecked = *options.FullScreen;
+
+    if (options.NoDialog) {
+        startupForm->EndOnLoadingFailure = true;
+        startupForm->Button1Click();
+    } else {
+        startupForm->Show();
+    }
+    if (!startupForm->Closed()) application.Run();
+    const int status = startupForm->ExitStatus;
+    // The windows go before the engine: the demo window releases its OpenGL resources here.
+    tarvexForm.reset();
+    startupForm.reset();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TCommandLine options;
+    std::string error;
+    if (!ParseCommandLine(argc, argv, options, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    if (options.Help) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    if (options.Version) {
+        std::printf("tarvex %s\n", TARVEX_VERSION);
+        return 0;
+    }
+    SetConsoleEcho(options.PrintConsole);
+    if (options.Seed) SetFixedSeed(*options.Seed);
+
+    StartEngine();
+
+    int status = 0;
+    try {
+        status = RunApplication(options);
+    } catch (const std::exception& failure) {
+        // Nothing could be shown (no display, no GL): say so where a user looks.
+        std::fprintf(stderr, "tarvex: %s\n", failure.what());
+        HandleException(failure);
+        status = 1;
+    }
+    // What the scene script made is released before the engine goes: temporary files are deleted
+    // here on every way out.
+    StopEngine();
+    return status;
+}

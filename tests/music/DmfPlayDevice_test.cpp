@@ -1,0 +1,122 @@
+// The module player's device mode end to end: it plays to the song's end, falls back to the silent
+// driver, and stops cleanly on Ctrl+C. The tool runs as a child process on SDL's dummy driver.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "music/MusicFixtures.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int Status = -1;
+    std::string Output;  // standard output
+    std::string Errors;  // standard error
+};
+
+class DmfPlayDeviceTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("dmfplay_device_test_" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string WriteModule(const TModuleDescription& module) {
+        const std::vector<uint8_t> bytes = WriteDmf(module);
+        const fs::path path = folder_ / "song.dmf";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path.string();
+    }
+
+    // Runs dmfplay FILE on the given audio driver; sends SIGINT after interruptAfter when positive.
+    ToolRun Run(const std::string& file, const char* driver, std::chrono::milliseconds interruptAfter = {}) {
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        const std::string out = (folder_ / "out.txt").string(), err = (folder_ / "err.txt").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::string tool = DMFPLAY_PATH, argument = file;
+        char* argv[] = {tool.data(), argument.data(), nullptr};
+        pid_t pid = 0;
+        ToolRun run;
+        const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) return run;
+        if (interruptAfter.count() > 0) {
+            std::this_thread::sleep_for(interruptAfter);
+            kill(pid, SIGINT);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.Output = ReadText(out);
+        run.Errors = ReadText(err);
+        return run;
+    }
+
+    static std::string ReadText(const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // The seconds played and the song's length from "played: X s of Y s".
+    static bool PlayedSeconds(const std::string& output, double& played, double& length) {
+        const size_t at = output.find("played: ");
+        return at != std::string::npos && std::sscanf(output.c_str() + at, "played: %lf s of %lf s", &played, &length) == 2;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(DmfPlayDeviceTool, PlaysToTheSongsEndAndReportsTheUnderruns) {
+    const std::string song = WriteModule(SimpleModule(16));  // about a second
+    const ToolRun run = Run(song, "dummy");
+    EXPECT_EQ(run.Status, 0) << run.Errors;
+    double played = 0, length = 0;
+    ASSERT_TRUE(PlayedSeconds(run.Output, played, length)) << run.Output;
+    EXPECT_GT(length, 0.5);
+    EXPECT_GE(played, length);
+    EXPECT_LT(played, length + 1.0);
+    EXPECT_NE(run.Output.find("underruns: "), std::string::npos);
+    EXPECT_NE(run.Output.find("driver: dummy"), std::string::npos);
+    EXPECT_EQ(run.Output.find("interrupted"), std::string::npos);
+}
+
+TEST_F(DmfPlayDeviceTool, WithoutASoundDeviceFallsBackToTheSilentDriverAndSaysSo) {
+    const std::string song = WriteModule(SimpleModule(4));
+    const ToolRun run = Run(song, "no-such-driver");
+    EXPECT_EQ(run.Status, 0) << run.Errors;
+    EXPECT_NE(run.Errors.find("dummy audio driver"), std::string::npos) << run.Errors;
+    EXPECT_NE(run.Output.find("driver: dummy"), std::string::npos);
+}
+
+TEST_F(DmfPlayDeviceTool, CtrlCStopsPlayingCleanly) {
+    const std::string song = WriteModule(SimpleModule(kDmfMaxRows));  // over a minute
+    const ToolRun run = Run(song, "dummy", std::chrono::milliseconds(700));
+    EXPECT_EQ(run.Status, 0) << run.Errors;
+    double played = 0, length = 0;
+    ASSERT_TRUE(PlayedSeconds(run.Output, played, length)) << run.Output;
+    EXPECT_GT(length, 30.0);
+    EXPECT_LT(played, length / 2);
+    EXPECT_NE(run.Output.find("(interrupted)"), std::string::npos);
+}
+
+}  // namespace

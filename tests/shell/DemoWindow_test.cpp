@@ -1,0 +1,189 @@
+// The demo window's arithmetic and its frame loop, driven by a fixed-step clock on SDL's offscreen
+// video driver, with the GL calls recorded instead of drawn.
+#include "shell/DemoWindow.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "effects/Effect.h"
+#include "engine/Console.h"
+#include "engine/Clock.h"
+#include "music/ModulePlayer.h"
+#include "platform/Window.h"
+#include "support/GLRecorder.h"
+
+using ::testing::ElementsAre;
+
+TEST(LetterboxViewport, KeepsTheAspectOf1Point7) {
+    struct TCase {
+        int Width, Height;
+        TViewport Expected;
+    };
+    const TCase cases[] = {
+        {640, 384, {0, 4, 640, 376}},   // 653 > 641: fit the width, 640 / 1.7 = 376.47
+        {1000, 400, {160, 0, 680, 400}},
+        {652, 384, {0, 0, 653, 384}},   // one pixel wider than the window is allowed
+        {653, 384, {0, 0, 653, 384}},
+        {1920, 1080, {42, 0, 1836, 1080}},  // wide screens are pillarboxed
+    };
+    for (const TCase& c : cases) {
+        const TViewport view = LetterboxViewport(c.Width, c.Height);
+        EXPECT_EQ(view.X, c.Expected.X) << c.Width << "x" << c.Height;
+        EXPECT_EQ(view.Y, c.Expected.Y) << c.Width << "x" << c.Height;
+        EXPECT_EQ(view.Width, c.Expected.Width) << c.Width << "x" << c.Height;
+        EXPECT_EQ(view.Height, c.Expected.Height) << c.Width << "x" << c.Height;
+    }
+}
+
+TEST(FrameCaption, JoinsRateAndTimeWithoutSeparator) {
+    EXPECT_EQ(FrameCaption(59.94f, 12.34f), "Tarvex - 59.94 fps12.34 s");
+    EXPECT_EQ(FrameCaption(0.0f, 0.0f), "Tarvex - 0.00 fps0.00 s");
+}
+
+namespace {
+
+// Records, for every frame it is drawn in, the demo time and the music's volume at that moment.
+class TProbeEffect : public TEffect {
+public:
+    struct TFrame {
+        float Time;
+        int Volume;
+    };
+    std::vector<TFrame>* Frames = nullptr;
+    std::function<void(int frameIndex)> OnFrame;
+
+    void Render(float time) override {
+        Frames->push_back({time, Music ? int(Music->MasterVolume.load()) : -1});
+        if (OnFrame) OnFrame(int(Frames->size()) - 1);
+    }
+};
+
+class FrameLoopTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        application_ = std::make_unique<platform::TApplication>();
+        form_ = std::make_unique<TDemoWindow>();
+        SetClockSource(std::make_unique<TFixedStepClock>(10.0));
+        QuitRequested = false;
+        LoopFinished = false;
+        Music = std::make_unique<TModulePlayer>();
+        EffectList = std::make_unique<TEffectList>();
+        auto probe = std::make_unique<TProbeEffect>();
+        probe->StartTime = 0;
+        probe->EndTime = 100000;
+        probe->Frames = &frames_;
+        probe_ = probe.get();
+        EffectList->Add(std::move(probe));
+    }
+    void TearDown() override {
+        EffectList.reset();
+        Music.reset();
+        form_.reset();
+        application_.reset();
+        SetClockSource(nullptr);
+    }
+
+    void PushKeyDown(SDL_Keycode key, uint16_t modifiers = KMOD_NONE) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = form_->Id();
+        event.key.keysym.sym = key;
+        event.key.keysym.mod = modifiers;
+        SDL_PushEvent(&event);
+    }
+
+    std::unique_ptr<platform::TApplication> application_;
+    std::unique_ptr<TDemoWindow> form_;
+    TGLRecorder recorder_;
+    std::vector<TProbeEffect::TFrame> frames_;
+    TProbeEffect* probe_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FrameLoopTest, FadesFrom218SecondsAndDrawsTheFirstFramePast224Last) {
+    form_->Go();
+
+    ASSERT_GT(frames_.size(), 2240u);
+    // The last frame drawn is the first past 224 s.
+    EXPECT_GT(frames_.back().Time, kDemoEndSeconds);
+    EXPECT_LE(frames_[frames_.size() - 2].Time, kDemoEndSeconds);
+    // Full volume up to 218 s; from the first frame past it, one step down per frame.
+    size_t fadeStart = 0;
+    while (frames_[fadeStart].Time <= kFadeStartSeconds) {
+        EXPECT_EQ(frames_[fadeStart].Volume, 240) << "frame " << fadeStart;
+        ++fadeStart;
+    }
+    for (size_t i = fadeStart; i < frames_.size(); ++i)
+        EXPECT_EQ(frames_[i].Volume, 240 - int(i - fadeStart + 1)) << "frame " << i;
+    EXPECT_TRUE(LoopFinished);
+    EXPECT_EQ(DemoTime, 0.0f);
+    EXPECT_EQ(Console().Lines().back(), "mainloop leave");
+    // 10 frames a second on the fixed-step clock.
+    EXPECT_NEAR(FrameRate, 10.0f, 1e-3f);
+    EXPECT_EQ(form_->Caption().rfind("Tarvex - 10.00 fps", 0), 0u);
+}
+
+TEST_F(FrameLoopTest, EscapeAndCloseRequestsEndTheLoopAfterTheFrame) {
+    struct TCase {
+        const char* Name;
+        std::function<void(FrameLoopTest&)> Request;
+    };
+    const TCase cases[] = {
+        {"Escape", [](FrameLoopTest& t) { t.PushKeyDown(SDLK_ESCAPE); }},
+        {"Alt+F4", [](FrameLoopTest& t) { t.PushKeyDown(SDLK_F4, KMOD_LALT); }},
+        {"close box",
+         [](FrameLoopTest& t) {
+             SDL_Event event{};
+             event.type = SDL_WINDOWEVENT;
+             event.window.event = SDL_WINDOWEVENT_CLOSE;
+             event.window.windowID = t.form_->Id();
+             SDL_PushEvent(&event);
+         }},
+        {"program's own close", [](FrameLoopTest& t) { EXPECT_FALSE(t.form_->Close()); }},
+    };
+    for (const TCase& c : cases) {
+        frames_.clear();
+        QuitRequested = false;
+        LoopFinished = false;
+        probe_->Active = false;
+        probe_->OnFrame = [&](int frameIndex) {
+            if (frameIndex == 4) c.Request(*this);
+        };
+        form_->Go();
+        EXPECT_EQ(frames_.size(), 5u) << c.Name;
+        EXPECT_TRUE(LoopFinished) << c.Name;
+        EXPECT_TRUE(QuitRequested) << c.Name;
+        // Once the loop has finished, a close request is granted.
+        EXPECT_TRUE(form_->FormCloseQuery()) << c.Name;
+    }
+}
+
+TEST_F(FrameLoopTest, SpaceTogglesCameraModeForEveryCharacterIncludingRepeats) {
+    CameraMoveMode = false;
+    for (int i = 0; i < 3; ++i) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = form_->Id();
+        event.text.text[0] = ' ';
+        SDL_PushEvent(&event);
+    }
+    application_->ProcessMessages();
+    EXPECT_TRUE(CameraMoveMode);
+    EXPECT_FALSE(QuitRequested);
+}
+
+TEST_F(FrameLoopTest, ResizeTouchesOpenGLOnlyOnceTheViewIsReady) {
+    ViewReady = false;
+    recorder_.Clear();
+    form_->FormResize();
+    EXPECT_TRUE(recorder_.Calls().empty());
+    ViewReady = true;
+    form_->SetupViewport(1000, 400);
+    EXPECT_THAT(recorder_.Calls(), ElementsAre("glViewport(160, 0, 680, 400)", "glMatrixMode(5889)", "glLoadIdentity()",
+                                               "gluPerspective(45, 1.7, 0.001, 40)", "glMatrixMode(5888)",
+                                               "glLoadIdentity()"));
+    ViewReady = false;
+}
