@@ -92,7 +92,7 @@ constexpr size_t kAnalyseFrames = 8192;
 // frames (it hears our stereo sine an octave low), so stereo pitch is not a shared model. Stereo
 // samples still take part in the count and length comparison below, and our own stereo pitch is
 // checked against the expected rate.
-TEST(DmfOpenmptCheck, IsolatedNotesHaveTheSamePitch) {
+TEST(ModuleOpenmptCheck, IsolatedNotesHaveTheSamePitch) {
     struct TCase {
         const char* name;
         bool wide, stereo, packed;
@@ -138,7 +138,7 @@ TEST(DmfOpenmptCheck, IsolatedNotesHaveTheSamePitch) {
     }
 }
 
-TEST(DmfOpenmptCheck, OrderAndSampleCountsAndLengthAgree) {
+TEST(ModuleOpenmptCheck, OrderAndSampleCountsAndLengthAgree) {
     struct TCase {
         const char* name;
         std::vector<uint16_t> orders;

@@ -40,7 +40,7 @@ std::vector<uint8_t> Unpack(const std::vector<uint8_t>& stream, int count, bool*
     return out;
 }
 
-TEST(SmpUnpacker, DecodesHandBuiltStreams) {
+TEST(SampleUnpacker, DecodesHandBuiltStreams) {
     struct TCase {
         const char* name;
         std::vector<uint8_t> stream;
@@ -61,7 +61,7 @@ TEST(SmpUnpacker, DecodesHandBuiltStreams) {
     }
 }
 
-TEST(SmpUnpacker, ReadsWordsLowBitFirstAcrossTheByteBoundary) {
+TEST(SampleUnpacker, ReadsWordsLowBitFirstAcrossTheByteBoundary) {
     // The single-node stream above, byte by byte: value bits 1,1,0,0,0,0,0 and the left flag fill the
     // first byte (0x03); the right flag and the sign bits 0, 0, 1 start the second (bit 3 set: 0x08).
     const std::vector<uint8_t> stream = {0x03, 0x08};
@@ -70,14 +70,14 @@ TEST(SmpUnpacker, ReadsWordsLowBitFirstAcrossTheByteBoundary) {
     EXPECT_NE(Unpack({0x08, 0x03}, 3), (std::vector<uint8_t>{3, 6, 2}));
 }
 
-TEST(SmpUnpacker, TreeBeyond256NodesIsRefused) {
+TEST(SampleUnpacker, TreeBeyond256NodesIsRefused) {
     // All ones: every node claims two children, so the tree never ends.
     bool treeOk = true;
     Unpack(std::vector<uint8_t>(4096, 0xFF), 16, &treeOk);
     EXPECT_FALSE(treeOk);
 }
 
-TEST(SmpUnpacker, StopsAfterTheByteOfAnEmptyRefill) {
+TEST(SampleUnpacker, StopsAfterTheByteOfAnEmptyRefill) {
     // A single-node tree, then the stream ends. The unpacker reads 1024-byte blocks and keeps going
     // through the zeroed rest of its buffer; it stops after the byte whose bit needed the refill that
     // found nothing.
@@ -98,7 +98,7 @@ TEST(SmpUnpacker, StopsAfterTheByteOfAnEmptyRefill) {
     EXPECT_EQ(out[size_t(expected)], 0);
 }
 
-TEST(SmpPacker, RoundTripsThroughTheUnpacker) {
+TEST(SamplePacker, RoundTripsThroughTheUnpacker) {
     std::mt19937 random(7);
     std::vector<uint8_t> noise(3000), allDeltas(512), ramp(700);
     for (auto& b : noise) b = uint8_t(random());

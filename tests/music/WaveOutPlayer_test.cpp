@@ -153,7 +153,7 @@ TEST_F(WaveOutPlayerTest, Write_With998HeadersInUseClosesTheDeviceAndRaises) {
 
 // Whatever device call fails, the device ends up closed, ErrorFlag is set, and the next Write and
 // Flush say that no device is open.
-TEST(AsyncPlayerFailureTest, AFailedDeviceCallClosesTheDeviceAndLaterCallsRaise) {
+TEST(WaveOutPlayerFailureTest, AFailedDeviceCallClosesTheDeviceAndLaterCallsRaise) {
     struct TCase {
         const char* Name;
         int32_t OpenResult;
@@ -197,7 +197,7 @@ TEST(AsyncPlayerFailureTest, AFailedDeviceCallClosesTheDeviceAndLaterCallsRaise)
     }
 }
 
-TEST(AsyncPlayerFailureTest, WriteWithoutOpenRaises) {
+TEST(WaveOutPlayerFailureTest, WriteWithoutOpenRaises) {
     TWaveOutPlayer player;
     const uint8_t byte = 0;
     EXPECT_EQ(RaisedMessage([&] { player.Write(&byte, 1); }), kNoOutputDeviceMessage);
