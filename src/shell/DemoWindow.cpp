@@ -20,6 +20,7 @@
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
 #include "shell/EditMode.h"
+#include "shell/EditOverlay.h"
 #include "shell/SetupDialog.h"
 
 bool QuitRequested = false;
@@ -114,10 +115,17 @@ TDemoWindow::TDemoWindow()
 
 void TDemoWindow::HandleRawEvent(const SDL_Event& event) {
     if (!Edit) return;
-    if (event.type == SDL_KEYDOWN) Edit->HandleKey(event.key.keysym.sym, event.key.keysym.mod);
+    if (Overlay) Overlay->ProcessEvent(event);
+    if (event.type != SDL_KEYDOWN) return;
+    if (event.key.keysym.sym == SDLK_TAB) {
+        if (Overlay) Overlay->Visible = !Overlay->Visible;
+        return;
+    }
+    Edit->HandleKey(event.key.keysym.sym, event.key.keysym.mod);
 }
 
 TDemoWindow::~TDemoWindow() {
+    Overlay.reset();
     Edit.reset();
     AudioOut.reset();
     if (TarvexForm == this) TarvexForm = nullptr;
@@ -177,6 +185,8 @@ void TDemoWindow::MainLoop() {
     int64_t previousSample = ReadCounter();
     if (Music) Music->PlaySong();
     if (EditAt) Edit = std::make_unique<TEditSession>(*this, *EditAt);
+    if (Edit && ActiveDisplay == this) Overlay = std::make_unique<TEditOverlay>(*this);
+    float frameSeconds = 0;
     StartSeconds = float((long double)ReadCounter() / (long double)CounterFrequency);
     while (!QuitRequested) {
         if (Edit)
@@ -191,16 +201,23 @@ void TDemoWindow::MainLoop() {
         GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         GL.glLoadIdentity();
         if (EffectList) UpdateAndRenderEffects(*EffectList, DemoTime);
+        if (Overlay) Overlay->Draw(*Edit, frameSeconds);
         PresentDisplay();
         ClockSource().FramePresented();
         if (Edit) Edit->FramePresented();
-        FrameRate = 1.0f / SecondsSince(previousSample);
+        if (Overlay && Overlay->RequestedSeek >= 0) {
+            Edit->Seek(Overlay->RequestedSeek);
+            Overlay->RequestedSeek = -1;
+        }
+        frameSeconds = SecondsSince(previousSample);
+        FrameRate = 1.0f / frameSeconds;
         previousSample = ReadCounter();
         SetCaption(FrameCaption(FrameRate, DemoTime));
         if (QuitAfterSeconds >= 0 && DemoTime >= QuitAfterSeconds) QuitRequested = true;
         if (platform::TApplication* application = platform::TApplication::Instance())
             application->ProcessMessages();
     }
+    Overlay.reset();
     Edit.reset();
     if (Music) Music->StopSong();
     DemoTime = 0;
@@ -242,6 +259,7 @@ TEffect* TDemoWindow::ActiveCamera() {
 
 void TDemoWindow::FormMouseMove(platform::TShiftState shift, int x, int y) {
     if (!MouseDown) return;
+    if (Overlay && Overlay->WantsMouse()) return;
     if (!shift.Left && !shift.Right) return;
     const int32_t dx = x - LastMouseX;
     const int32_t dy = y - LastMouseY;

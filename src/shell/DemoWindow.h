@@ -17,6 +17,7 @@ class TModulePlayer;
 class TEffect;
 class TDeviceOutput;
 class TEditSession;
+class TEditOverlay;
 
 // Shared state of the demo window (one instance each).
 extern bool QuitRequested;   // the frame loop ends before its next frame
@@ -117,6 +118,8 @@ public:
     std::optional<double> EditAt;
     // The edit session while the frame loop runs in edit mode.
     std::unique_ptr<TEditSession> Edit;
+    // Edit mode's overlay, where the window has a GL context of its own to draw it with.
+    std::unique_ptr<TEditOverlay> Overlay;
 
 private:
     // Edit mode's keys arrive here as key codes (arrows, Home, Tab), before the character handler.

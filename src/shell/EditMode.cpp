@@ -65,10 +65,21 @@ double TEditSession::FrameTime() {
     if (!paused_ && looping_ && now >= loopEnd_) {
         Seek(loopStart_);
     } else if (!paused_ && now > kDemoEndSeconds) {
-        time_ = kDemoEndSeconds;
+        shown_ = kDemoEndSeconds;
         SetPaused(true);
-    } else {
+    } else if (!seekPending_) {
         shown_ = now;
+    }
+    if (seekPending_) {
+        // Done once for however many seeks came since the last frame (ten key presses in a row).
+        seekPending_ = false;
+        if (EffectList) WarmUpTimeline(*EffectList, time_);
+        if (!paused_) {
+            StopMusic();
+            StartMusic();
+        }
+        anchor_ = ReadCounter();
+        shown_ = time_;
     }
     return shown_;
 }
@@ -94,11 +105,7 @@ void TEditSession::Seek(double seconds) {
     seconds = std::clamp(seconds, 0.0, double(kDemoEndSeconds));
     time_ = shown_ = seconds;
     if (Music && seconds <= kFadeStartSeconds) Music->MasterVolume.store(fullVolume_);
-    if (EffectList) WarmUpTimeline(*EffectList, seconds);
-    if (!paused_) {
-        StopMusic();
-        StartMusic();
-    }
+    seekPending_ = true;
     anchor_ = ReadCounter();
 }
 
@@ -110,7 +117,7 @@ void TEditSession::SetPaused(bool paused) {
         StopMusic();
     } else {
         paused_ = false;
-        StartMusic();
+        if (!seekPending_) StartMusic();  // else the seek's own frame starts it
         anchor_ = ReadCounter();
     }
 }

@@ -32,13 +32,16 @@ public:
     TEditSession& operator=(const TEditSession&) = delete;
 
     // The demo time of the frame about to be drawn. While playing it runs with the clock; it wraps
-    // from the loop's end to its start when looping, and stops at the timeline's end.
+    // from the loop's end to its start when looping, and stops at the timeline's end. A seek made
+    // since the last frame is carried out here: the effects' run-up, then the music.
     double FrameTime();
     // After each presented frame: polls the parameter files (folder mode).
     void FramePresented();
     // The keys of edit mode; returns whether the key was one of them.
     bool HandleKey(SDL_Keycode key, uint16_t modifiers);
 
+    // Jumps to `seconds` (held to the timeline). The effects' run-up and the music's seek follow
+    // at the next frame, once for any number of seeks before it.
     void Seek(double seconds);
     void SetPaused(bool paused);
     bool Paused() const { return paused_; }
@@ -82,6 +85,7 @@ private:
     bool paused_ = true;
     double time_ = 0;             // demo seconds at anchor_ (all of it while paused)
     double shown_ = 0;            // demo seconds of the frame shown last
+    bool seekPending_ = false;    // a seek waits for the next frame's run-up
     int64_t anchor_ = 0;          // clock counter when time_ was taken
     double loopStart_ = -1, loopEnd_ = -1;
     bool looping_ = false;

@@ -43,7 +43,7 @@ public:
 
     void Render(float time) override {
         // Run-up frames of a seek are drawn too; only the frame loop's own frames are recorded.
-        if (!TarvexForm || !TarvexForm->Edit || std::fabs(time - DemoTime) > 1e-6f) return;
+        if (!TarvexForm || !TarvexForm->Edit || std::fabs(time - float(TarvexForm->Edit->Time())) > 1e-6f) return;
         Frames.push_back({time, Music ? Music->RenderedFrames() : -1});
         if (OnFrame) OnFrame(int(Frames.size()) - 1);
     }
