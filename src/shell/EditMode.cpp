@@ -9,6 +9,7 @@
 #include "effects/Effect.h"
 #include "engine/Clock.h"
 #include "engine/Console.h"
+#include "engine/GLBinding.h"
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
 #include "shell/DemoWindow.h"
@@ -50,10 +51,14 @@ TEditSession::TEditSession(TDemoWindow& window, double startSeconds) : window_(w
         }
     }
     lastPoll_ = ReadCounter();
+    // Effects set GL state in Start and leave it (lighting, blending, fog), so the state a frame
+    // starts with depends on which effects ran before. Each seek starts from the state the frame
+    // loop began with, as a capture does, kept here on the attribute stack.
+    GL.glPushAttrib(GL_ALL_ATTRIB_BITS);
     Seek(startSeconds);
 }
 
-TEditSession::~TEditSession() = default;
+TEditSession::~TEditSession() { GL.glPopAttrib(); }
 
 double TEditSession::ClockTime() const {
     if (paused_) return time_;
@@ -73,6 +78,8 @@ double TEditSession::FrameTime() {
     if (seekPending_) {
         // Done once for however many seeks came since the last frame (ten key presses in a row).
         seekPending_ = false;
+        GL.glPopAttrib();
+        GL.glPushAttrib(GL_ALL_ATTRIB_BITS);
         if (EffectList) WarmUpTimeline(*EffectList, time_);
         if (!paused_) {
             StopMusic();
