@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr GLbitfield kSeekStateBits = GL_ALL_ATTRIB_BITS & ~GLbitfield(GL_VIEWPORT_BIT);
+
 int64_t MusicFrameAt(double seconds) { return std::llround(seconds * kDmfOutputRate); }
 
 // What LoadParameters changes in an effect, to put back when a file fails to read.
@@ -53,8 +55,9 @@ TEditSession::TEditSession(TDemoWindow& window, double startSeconds) : window_(w
     lastPoll_ = ReadCounter();
     // Effects set GL state in Start and leave it (lighting, blending, fog), so the state a frame
     // starts with depends on which effects ran before. Each seek starts from the state the frame
-    // loop began with, as a capture does, kept here on the attribute stack.
-    GL.glPushAttrib(GL_ALL_ATTRIB_BITS);
+    // loop began with, as a capture does, kept here on the attribute stack. The viewport is left
+    // out: it follows the window's size, which may have changed since.
+    GL.glPushAttrib(kSeekStateBits);
     Seek(startSeconds);
 }
 
@@ -79,7 +82,7 @@ double TEditSession::FrameTime() {
         // Done once for however many seeks came since the last frame (ten key presses in a row).
         seekPending_ = false;
         GL.glPopAttrib();
-        GL.glPushAttrib(GL_ALL_ATTRIB_BITS);
+        GL.glPushAttrib(kSeekStateBits);
         if (EffectList) WarmUpTimeline(*EffectList, time_);
         if (!paused_) {
             StopMusic();

@@ -114,7 +114,8 @@ void TEditOverlay::Draw(TEditSession& session, float frameSeconds) {
     ImGui::NewFrame();
     DrawStatus(session);
     DrawTimeline(session);
-    if (Selected) DrawTracks();
+    // Until an effect is picked on the timeline, the tracks shown are the active camera's.
+    if (TEffect* shown = Selected ? Selected : window_.ActiveCamera()) DrawTracks(*shown);
     ImGui::Render();
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 }
@@ -214,7 +215,7 @@ void TEditOverlay::DrawTimeline(TEditSession& session) {
     ImGui::End();
 }
 
-void TEditOverlay::DrawTracks() {
+void TEditOverlay::DrawTracks(TEffect& effect) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float top = kStatusHeight + 4;
     const float bottom = display.y - std::floor(display.y * kTimelineShare) - 4;
@@ -223,7 +224,6 @@ void TEditOverlay::DrawTracks() {
     ImGui::SetNextWindowSize(ImVec2(display.x * 0.45f, bottom - top));
     ImGui::SetNextWindowBgAlpha(kPanelAlpha);
     ImGui::Begin("Tracks", nullptr, kPanelFlags);
-    TEffect& effect = *Selected;
     ImGui::Text("%s (%s) %.1f-%.1f s", effect.Name.c_str(), EffectClassName(effect).c_str(), Seconds(float(effect.StartTime)),
                 Seconds(float(effect.EndTime)));
     const float T = DemoTime * 10.0f;

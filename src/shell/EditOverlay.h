@@ -32,7 +32,7 @@ public:
     void Draw(TEditSession& session, float frameSeconds);
 
     bool Visible = true;
-    TEffect* Selected = nullptr;  // the effect whose tracks are plotted
+    TEffect* Selected = nullptr;  // the effect whose tracks are plotted; the active camera's when none
     // A click or drag on the time axis asks for this demo time (negative: none). The frame loop
     // seeks after the frame is presented, so the seek's run-up never reaches the screen.
     double RequestedSeek = -1;
@@ -44,7 +44,7 @@ private:
     };
     void BuildGroups();
     void DrawTimeline(TEditSession& session);
-    void DrawTracks();
+    void DrawTracks(TEffect& effect);
     void DrawStatus(TEditSession& session);
 
     TDemoWindow& window_;
