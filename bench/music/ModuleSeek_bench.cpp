@@ -35,7 +35,15 @@ void BM_SeekTo(benchmark::State& state) {
     }();
 }
 
+// PlaySong saves the start state and walks the song once for its table of rows.
+void BM_PlaySong(benchmark::State& state) {
+    TModulePlayer& dmf = ProductionSong();
+    for (auto _ : state) dmf.PlaySong();
+    state.counters["rows"] = double(dmf.RowStarts().size());
+}
+
 }  // namespace
 
+BENCHMARK(BM_PlaySong)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekTo)->Unit(benchmark::kMillisecond)->DenseRange(0, 220, 20)->Arg(223);
 BENCHMARK_MAIN();

@@ -59,6 +59,7 @@ TEditSession::TEditSession(TDemoWindow& window, double startSeconds) : window_(w
     // out: it follows the window's size, which may have changed since.
     GL.glPushAttrib(kSeekStateBits);
     Seek(startSeconds);
+    LogFmt("Edit mode, paused at %.2f s", time_);
 }
 
 TEditSession::~TEditSession() { GL.glPopAttrib(); }

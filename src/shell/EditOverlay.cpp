@@ -185,7 +185,21 @@ void TEditOverlay::DrawTimeline(TEditSession& session) {
     ImGui::BeginChild("rows", ImVec2(0, 0), false);
     ImDrawList* rows = ImGui::GetWindowDrawList();
     const float now = float(session.Time());
-    for (const TGroup& group : groups_) {
+    // The rows follow the playhead: when the first scene with an active effect changes (play
+    // moves on, a seek), its heading scrolls to the top.
+    int playing = -1;
+    for (size_t g = 0; g < groups_.size() && playing < 0; ++g)
+        for (const TEffect* effect : groups_[g].Effects)
+            if (effect->StartTime <= now * 10.0f && now * 10.0f < effect->EndTime) {
+                playing = int(g);
+                break;
+            }
+    for (size_t g = 0; g < groups_.size(); ++g) {
+        const TGroup& group = groups_[g];
+        if (int(g) == playing && playing != scrolledGroup_) {
+            ImGui::SetScrollHereY(0.0f);
+            scrolledGroup_ = playing;
+        }
         ImGui::TextColored(ImVec4(0.6f, 0.9f, 1.0f, 1.0f), "%s", group.Name.c_str());
         for (TEffect* effect : group.Effects) {
             const ImVec2 rowStart = ImGui::GetCursorScreenPos();

@@ -50,6 +50,7 @@ private:
     TDemoWindow& window_;
     ImGuiContext* gui_ = nullptr;
     std::vector<TGroup> groups_;
+    int scrolledGroup_ = -1;  // the group the rows were last scrolled to
     static constexpr int kFrameHistory = 300;  // about five seconds at 60 frames a second
     std::array<float, kFrameHistory> frameMilliseconds_{};
     int frameCursor_ = 0;
