@@ -21,6 +21,11 @@ constexpr GLbitfield kSeekStateBits = GL_ALL_ATTRIB_BITS & ~GLbitfield(GL_VIEWPO
 
 int64_t MusicFrameAt(double seconds) { return std::llround(seconds * kDmfOutputRate); }
 
+// The first row starting after `frame`.
+std::vector<TRowStart>::const_iterator RowAfter(const std::vector<TRowStart>& rows, int64_t frame) {
+    return std::upper_bound(rows.begin(), rows.end(), frame, [](int64_t f, const TRowStart& r) { return f < r.Frame; });
+}
+
 // What LoadParameters changes in an effect, to put back when a file fails to read.
 struct TTrackBackup {
     explicit TTrackBackup(const TEffect& effect) : Name(effect.Name), StartTime(effect.StartTime), EndTime(effect.EndTime) {
@@ -141,7 +146,7 @@ bool TEditSession::MusicPosition(int& order, int& row) const {
     if (!Music || Music->RowStarts().empty()) return false;
     const std::vector<TRowStart>& rows = Music->RowStarts();
     const int64_t frame = MusicFrameAt(Time());
-    auto after = std::upper_bound(rows.begin(), rows.end(), frame, [](int64_t f, const TRowStart& r) { return f < r.Frame; });
+    auto after = RowAfter(rows, frame);
     if (after == rows.begin()) return false;
     --after;
     order = after->Order;
@@ -153,8 +158,7 @@ void TEditSession::StepRow(int direction) {
     if (!Music || Music->RowStarts().empty()) return;
     const std::vector<TRowStart>& rows = Music->RowStarts();
     const int64_t frame = MusicFrameAt(Time());
-    // The first row starting after the current frame.
-    const auto next = std::upper_bound(rows.begin(), rows.end(), frame, [](int64_t f, const TRowStart& r) { return f < r.Frame; });
+    const auto next = RowAfter(rows, frame);
     int64_t target = frame;
     if (direction > 0) {
         if (next == rows.end()) return;

@@ -39,7 +39,8 @@ const ImU32 kActiveBarColour = IM_COL32(255, 190, 60, 255);
 const ImU32 kPlayheadColour = IM_COL32(255, 60, 60, 255);
 const ImU32 kLoopColour = IM_COL32(80, 200, 120, 90);
 const ImU32 kCurveColour = IM_COL32(120, 200, 255, 255);
-const ImU32 kKeyColour = IM_COL32(255, 255, 255, 255);
+const ImU32 kKeyColour = IM_COL32(255, 255, 255, 255);  // also the frame of the picked effect's bar
+const ImU32 kAxisColour = IM_COL32(40, 40, 48, 255);
 
 // Demo seconds of a track time in tenths of a second.
 double Seconds(float tenths) { return double(tenths) / 10.0; }
@@ -131,11 +132,13 @@ void TEditOverlay::DrawStatus(TEditSession& session) {
     if (session.MusicPosition(order, row)) std::snprintf(music, sizeof music, "order %d row %d", order, row);
     char loop[64] = "no loop";
     if (session.LoopStart() >= 0 || session.LoopEnd() >= 0)
-        std::snprintf(loop, sizeof loop, "loop %.2f-%.2f s %s", session.LoopStart(), session.LoopEnd(), session.Looping() ? "on" : "off");
+        std::snprintf(loop, sizeof loop, "loop %.2f-%.2f s %s", session.LoopStart(), session.LoopEnd(),
+                      session.Looping() ? "on" : "off");
     const unsigned long long underruns =
         window_.AudioOut && window_.AudioOut->Player ? window_.AudioOut->Player->UnderrunCount() : 0;
     const float last = frameMilliseconds_[size_t((frameCursor_ + kFrameHistory - 1) % kFrameHistory)];
-    ImGui::Text("%.2f s %s | %s | %s | underruns %llu | %.1f fps %.1f ms", session.Time(), session.Paused() ? "paused" : "playing",
+    ImGui::Text("%.2f s %s | %s | %s | underruns %llu | %.1f fps %.1f ms", session.Time(),
+                session.Paused() ? "paused" : "playing",
                 music, loop, underruns, double(FrameRate), double(last));
     ImGui::SameLine();
     ImGui::PlotLines("##frametimes", frameMilliseconds_.data(), kFrameHistory, frameCursor_, nullptr, 0.0f, 50.0f,
@@ -164,7 +167,7 @@ void TEditOverlay::DrawTimeline(TEditSession& session) {
         const double seconds = double(ImGui::GetIO().MousePos.x - axisLeft) / axisWidth * kDemoEndSeconds;
         RequestedSeek = std::clamp(seconds, 0.0, double(kDemoEndSeconds));
     }
-    axis->AddRectFilled(ImVec2(axisLeft, origin.y), ImVec2(axisLeft + axisWidth, origin.y + kAxisHeight), IM_COL32(40, 40, 48, 255));
+    axis->AddRectFilled(ImVec2(axisLeft, origin.y), ImVec2(axisLeft + axisWidth, origin.y + kAxisHeight), kAxisColour);
     if (session.LoopStart() >= 0 && session.LoopEnd() > session.LoopStart())
         axis->AddRectFilled(ImVec2(xOf(session.LoopStart()), origin.y), ImVec2(xOf(session.LoopEnd()), origin.y + kAxisHeight),
                             kLoopColour);
@@ -218,7 +221,7 @@ void TEditOverlay::DrawTimeline(TEditSession& session) {
             rows->AddRectFilled(ImVec2(left, rowStart.y + 1), ImVec2(right, rowStart.y + kRowHeight - 1),
                                 active ? kActiveBarColour : kBarColour);
             if (effect == Selected)
-                rows->AddRect(ImVec2(left - 1, rowStart.y), ImVec2(right + 1, rowStart.y + kRowHeight), IM_COL32(255, 255, 255, 255));
+                rows->AddRect(ImVec2(left - 1, rowStart.y), ImVec2(right + 1, rowStart.y + kRowHeight), kKeyColour);
             ImGui::SetCursorScreenPos(ImVec2(rowStart.x, rowStart.y + kRowHeight));
         }
     }

@@ -165,7 +165,8 @@ TEST_F(EditModeTest, KeysSeekStepAndGoHome) {
         {"Right x10", [](EditModeTest& t) { for (int i = 0; i < 10; ++i) t.PushKeyDown(SDLK_RIGHT); }, 30.0},
         {"Left", [](EditModeTest& t) { t.PushKeyDown(SDLK_LEFT); }, 19.0},
         {"Shift+Right", [](EditModeTest& t) { t.PushKeyDown(SDLK_RIGHT, KMOD_LSHIFT); }, 30.0},
-        {"Shift+Left x3 stops at 0", [](EditModeTest& t) { for (int i = 0; i < 3; ++i) t.PushKeyDown(SDLK_LEFT, KMOD_RSHIFT); }, 0.0},
+        {"Shift+Left x3 stops at 0",
+         [](EditModeTest& t) { for (int i = 0; i < 3; ++i) t.PushKeyDown(SDLK_LEFT, KMOD_RSHIFT); }, 0.0},
         {"Home", [](EditModeTest& t) { t.PushKeyDown(SDLK_HOME); }, 0.0},
         {"period x3", [](EditModeTest& t) { for (int i = 0; i < 3; ++i) t.PushKeyDown(SDLK_PERIOD); }, 20.0 + 3.0 / 60.0},
     };
@@ -296,7 +297,8 @@ public:
     }
     void WriteBytes(const std::vector<uint8_t>& bytes) {
         const fs::path path = folder_ / "Camera edit.dat";
-        std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         // Coarse file-system clocks could leave the time as it was; move it on by hand.
         fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(++writes_));
     }
