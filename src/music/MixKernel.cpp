@@ -279,9 +279,12 @@ const bool kHaveAvx2 = [] {
 #endif
 #endif
 
-template <uint8_t Format>
-void MixVoiceAs(TVoice& voice, const TVoiceGains& gains, float* mix, int frames) {
-    constexpr uint32_t kFrameBytes = TFrame<Format>::kBytes;
+// Walks a voice through `frames` frames, calling segment(pos, frac, step, count, done) for each run of
+// frames that lies at or before End, and stores the voice's new position; the voice becomes inactive
+// when it runs past End without a loop. Mixing and skipping share this walk so that a voice skipped
+// silently ends exactly where a mixed one would.
+template <uint32_t kFrameBytes, class Segment>
+void WalkVoice(TVoice& voice, int frames, Segment&& segment) {
     // (Freq * 65536) / 44100 in 64 bits: the fastest notes of high-rate samples overflow 32.
     const uint32_t step = uint32_t((uint64_t(voice.Freq) << 16) / uint64_t(kDmfOutputRate));
     const uint64_t end = voice.End;
@@ -303,6 +306,28 @@ void MixVoiceAs(TVoice& voice, const TVoiceGains& gains, float* mix, int frames)
             const uint64_t reachable = (limit + step - 1) / step;
             if (reachable < uint64_t(count)) count = int(reachable);
         }
+        segment(pos, frac, step, count, done);
+        const uint64_t advanced = uint64_t(frac) + uint64_t(step) * uint64_t(count);
+        pos += (advanced >> 16) * kFrameBytes;
+        frac = uint32_t(advanced & 0xFFFF);
+        done += count;
+        if (pos > end) {
+            if (!looped) {
+                voice.Active = false;
+                break;
+            }
+            pos -= loopLength * ((pos - end + loopLength - 1) / loopLength);
+        }
+    }
+    voice.Pos = uint32_t(pos);
+    voice.PosFrac = uint16_t(frac);
+}
+
+template <uint8_t Format>
+void MixVoiceAs(TVoice& voice, const TVoiceGains& gains, float* mix, int frames) {
+    constexpr uint32_t kFrameBytes = TFrame<Format>::kBytes;
+    const uint64_t end = voice.End;
+    WalkVoice<kFrameBytes>(voice, frames, [&](uint64_t pos, uint32_t frac, uint32_t step, int count, int done) {
         // Widest first: AVX2 eights, SSE2 fours, then single frames; each picks up where the last stopped.
         int wide = 0;
 #if defined(TARVEX_MIX_AVX2)
@@ -322,20 +347,7 @@ void MixVoiceAs(TVoice& voice, const TVoiceGains& gains, float* mix, int frames)
             MixSegment<Format>(voice.Data, uint32_t(pos + (skipped >> 16) * kFrameBytes), uint32_t(skipped & 0xFFFF), step,
                                count - wide, gains, mix + 2 * (done + wide));
         }
-        const uint64_t advanced = uint64_t(frac) + uint64_t(step) * uint64_t(count);
-        pos += (advanced >> 16) * kFrameBytes;
-        frac = uint32_t(advanced & 0xFFFF);
-        done += count;
-        if (pos > end) {
-            if (!looped) {
-                voice.Active = false;
-                break;
-            }
-            pos -= loopLength * ((pos - end + loopLength - 1) / loopLength);
-        }
-    }
-    voice.Pos = uint32_t(pos);
-    voice.PosFrac = uint16_t(frac);
+    });
 }
 
 }  // namespace
@@ -346,6 +358,16 @@ void MixVoice(TVoice& voice, const TVoiceGains& gains, float* mix, int frames) {
     case kVoiceFormat16Bit: MixVoiceAs<kVoiceFormat16Bit>(voice, gains, mix, frames); break;
     case kVoiceFormatStereo: MixVoiceAs<kVoiceFormatStereo>(voice, gains, mix, frames); break;
     default: MixVoiceAs<kVoiceFormat16Bit | kVoiceFormatStereo>(voice, gains, mix, frames); break;
+    }
+}
+
+void SkipVoice(TVoice& voice, int frames) {
+    const auto none = [](uint64_t, uint32_t, uint32_t, int, int) {};
+    switch (voice.FrameBytes()) {
+    case 1: WalkVoice<1>(voice, frames, none); break;
+    case 2: WalkVoice<2>(voice, frames, none); break;
+    case 4: WalkVoice<4>(voice, frames, none); break;
+    default: WalkVoice<8>(voice, frames, none); break;
     }
 }
 

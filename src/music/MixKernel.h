@@ -20,6 +20,9 @@ struct TVoiceGains {
 // new position; the voice becomes inactive when it runs past End without a loop.
 void MixVoice(TVoice& voice, const TVoiceGains& gains, float* mix, int frames);
 
+// Moves an active voice on by `frames` frames exactly as MixVoice would, without reading its data.
+void SkipVoice(TVoice& voice, int frames);
+
 // Rounds each value to the nearest integer (halves to even), divides by 4 rounding down and
 // saturates to 16 bits.
 void ConvertMix(const float* mix, int16_t* out, int valueCount);

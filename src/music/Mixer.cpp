@@ -47,6 +47,47 @@ void TModulePlayer::MixTick() {
     ConvertMix(mix, OutBuf.get(), 2 * frames);
 }
 
+void TModulePlayer::SkipTick() {
+    const int frames = BytesPerTick / kDmfBytesPerFrame;
+    for (TVoice& voice : Voices)
+        if (voice.Active) SkipVoice(voice, frames);
+}
+
+void TModulePlayer::SeekTo(int64_t frame) {
+    std::lock_guard<std::recursive_mutex> guard(CritSect);
+    if (!Loaded) return;
+    if (!StartState) PlaySong();
+    RestoreStartState();
+    int64_t skip = std::max<int64_t>(frame, 0) * kDmfBytesPerFrame;
+    RenderedBytes = skip;
+    if (skip <= Buffered) {
+        FifoStart += int32_t(skip);
+        Buffered -= int32_t(skip);
+        if (Buffered == 0) FifoStart = 0;
+        return;
+    }
+    skip -= Buffered;
+    Buffered = 0;
+    FifoStart = 0;
+    while (skip > 0) {
+        // Once the song has stopped every voice is off and each tick is the same silence, so only
+        // the position inside the last tick is left to find.
+        if (!Playing) skip %= BytesPerTick;
+        if (skip == 0) break;
+        Tick();
+        if (skip >= BytesPerTick) {
+            SkipTick();
+            skip -= BytesPerTick;
+            continue;
+        }
+        MixTick();
+        std::memcpy(Fifo.get(), OutBuf.get(), size_t(BytesPerTick));
+        FifoStart = int32_t(skip);
+        Buffered = BytesPerTick - int32_t(skip);
+        skip = 0;
+    }
+}
+
 void TModulePlayer::Render(uint8_t* dest, int count) {
     if (count <= 0 || count > kDmfMaxBytesPerTick) return;
     std::lock_guard<std::recursive_mutex> guard(CritSect);
@@ -64,6 +105,7 @@ void TModulePlayer::Render(uint8_t* dest, int count) {
         Buffered += BytesPerTick;
     }
     std::memcpy(dest, fifo + FifoStart, size_t(count));
+    RenderedBytes += count;
     FifoStart += count;
     Buffered -= count;
     if (Buffered == 0) FifoStart = 0;

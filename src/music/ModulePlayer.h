@@ -187,6 +187,13 @@ struct TChannel {
     int32_t SlideTarget = 0;  // Hz
 };
 
+// Where one row of the song starts in the render that began with PlaySong.
+struct TRowStart {
+    int64_t Frame = 0;   // frames since PlaySong
+    uint16_t Order = 0;  // index into the order list
+    uint16_t Row = 0;
+};
+
 class TModulePlayer {
 public:
     TModulePlayer();
@@ -223,10 +230,22 @@ public:
     // The rate of a note with a sample of the given C4 rate, Hz.
     static double NoteFrequency(int note, int32_t c4Rate);
 
+    // Every row the song plays from PlaySong to its end, in order; made by PlaySong.
+    const std::vector<TRowStart>& RowStarts() const { return RowStartTable; }
+
     // --- mixer (Mixer.cpp) ---
     void ComputeGains();
     void MixTick();
+    // One tick without mixing: every active voice moves on exactly as MixTick would move it.
+    void SkipTick();
     void Render(uint8_t* dest, int count);
+    // Brings the player to the state of a render that began with the last PlaySong (started here
+    // when it has not been) after `frame` frames, so that Render goes on with the very bytes that
+    // render would give from there: the state at PlaySong comes back, the sequencer ticks
+    // silently and the voices move on by arithmetic, and the tick under `frame` is mixed and cut.
+    void SeekTo(int64_t frame);
+    // Frames Render has handed out since PlaySong, counting a seek as having handed out its target.
+    int64_t RenderedFrames() const { return RenderedBytes / kDmfBytesPerFrame; }
 
     // Module
     std::array<std::unique_ptr<TSample>, kDmfMaxSamples + 1> Samples;  // [0] unused
@@ -259,12 +278,34 @@ public:
     std::unique_ptr<uint8_t[]> Fifo;     // 2 * kDmfMaxBytesPerTick bytes
     int32_t FifoStart = 0;               // first buffered byte; compacted only when a tick won't fit
     int32_t Buffered = 0;
+    int64_t RenderedBytes = 0;           // handed out by Render since PlaySong
+    uint16_t PlayedOrder = 0;            // order index and row of the row played last
+    uint16_t PlayedRow = 0;
 
 private:
+    // What a render from PlaySong starts from. PlaySong does not reset tempo, tick phase or the
+    // voices (a song plays on from where the load's length measurement left them), so a seek needs
+    // these to start again from the same point.
+    struct TStartState {
+        int32_t BytesPerTick = kDmfDefaultBytesPerTick;
+        uint8_t TickDivider = 1;
+        std::array<TChannel, kDmfChannelCount> Channels{};
+        std::array<TVoice, kDmfChannelCount> Voices{};
+        std::vector<uint8_t> Buffered;  // bytes Render had mixed and not yet handed out
+    };
+    void SaveStartState();
+    void RestoreStartState();
+    // Ticks a copy of the song from the start state to its end, noting every row.
+    void BuildRowStarts();
+
     void SwitchOffVoicesOf(int sampleNumber);
     // Plays one row of the current pattern, moving past orders that cannot be played.
     void PlayRow();
     // The end of the current pattern: the song stops after LoopEnd, else the next order comes.
     // Returns false when the song has stopped.
     bool AdvanceOrder();
+
+    std::unique_ptr<TStartState> StartState;  // set by PlaySong
+    std::vector<TRowStart> RowStartTable;
+    uint64_t RowsPlayed = 0;  // counts PlayRow calls that played a row
 };

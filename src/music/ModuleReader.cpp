@@ -118,6 +118,9 @@ void TModulePlayer::Unload() {
     if (Loaded) {
         SetSampleCount(0);
         Loaded = false;
+        // The saved start refers to sample data that is gone.
+        StartState.reset();
+        RowStartTable.clear();
         ResetChannels();
     }
 }

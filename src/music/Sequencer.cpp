@@ -41,6 +41,46 @@ void TModulePlayer::PlaySong() {
     if (!Loaded) return;
     ResetPosition();
     Playing = true;
+    RenderedBytes = 0;
+    SaveStartState();
+    BuildRowStarts();
+}
+
+void TModulePlayer::SaveStartState() {
+    if (!StartState) StartState = std::make_unique<TStartState>();
+    StartState->BytesPerTick = BytesPerTick;
+    StartState->TickDivider = TickDivider;
+    StartState->Channels = Channels;
+    StartState->Voices = Voices;
+    StartState->Buffered.assign(Fifo.get() + FifoStart, Fifo.get() + FifoStart + Buffered);
+}
+
+void TModulePlayer::RestoreStartState() {
+    CurPattern = uint8_t(Sequencer.GetOrder(0));
+    RowIndex = 0;
+    NextOrder = 1;
+    Playing = true;
+    BytesPerTick = StartState->BytesPerTick;
+    TickDivider = StartState->TickDivider;
+    Channels = StartState->Channels;
+    Voices = StartState->Voices;
+    FifoStart = 0;
+    Buffered = int32_t(StartState->Buffered.size());
+    std::copy(StartState->Buffered.begin(), StartState->Buffered.end(), Fifo.get());
+    RenderedBytes = 0;
+}
+
+void TModulePlayer::BuildRowStarts() {
+    // The sequencer alone decides where rows fall: voice positions never feed back into it.
+    RowStartTable.clear();
+    int64_t bytes = Buffered;
+    while (Playing) {
+        const uint64_t rowsBefore = RowsPlayed;
+        Tick();
+        if (RowsPlayed != rowsBefore) RowStartTable.push_back({bytes / kDmfBytesPerFrame, PlayedOrder, PlayedRow});
+        bytes += BytesPerTick;  // a row's tempo command already sets the length of its own tick
+    }
+    RestoreStartState();
 }
 
 void TModulePlayer::StopSong() {
@@ -147,6 +187,9 @@ void TModulePlayer::PlayRow() {
     }
     GlobalRow(*pattern);
     const int row = RowIndex - 1;
+    PlayedOrder = uint16_t(NextOrder - 1);
+    PlayedRow = uint16_t(row);
+    ++RowsPlayed;
     for (int c = 0; c < pattern->TrackCount(); ++c) {
         Channels[size_t(c)].VolSlide = 0;
         Channels[size_t(c)].PitchSlide = 0;

@@ -37,11 +37,15 @@ const char* UsageText() {
            "  --data DIR          read the assets from a folder instead of the archive\n"
            "  --archive FILE      read the assets from another archive than data.plk\n"
            "  --seed N            seed the random generator with N (reproducible runs)\n"
+           "  --edit              edit mode: no dialog, a window unless --fullscreen, paused, with\n"
+           "                      seeking, looping, reloading and the timeline overlay (see README)\n"
+           "  --at SECS           where edit mode starts (default 0)\n"
            "  --help              show this text\n"
            "  --version           show the version\n";
 }
 
 bool ParseCommandLine(int argc, const char* const* argv, TCommandLine& options, std::string& error) {
+    bool atGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -88,6 +92,18 @@ bool ParseCommandLine(int argc, const char* const* argv, TCommandLine& options, 
                 return false;
             }
             options.Seed = seed;
+        } else if (argument == "--edit") {
+            options.Edit = true;
+        } else if (argument == "--at") {
+            const char* text = value("--at");
+            if (!text) return false;
+            float seconds = 0;
+            if (!ParseSeconds(text, seconds)) {
+                error = std::string("tarvex: --at takes a number of seconds, not '") + text + "'";
+                return false;
+            }
+            options.EditAt = seconds;
+            atGiven = true;
         } else if (argument == "--help" || argument == "-h") {
             options.Help = true;
         } else if (argument == "--version") {
@@ -96,6 +112,10 @@ bool ParseCommandLine(int argc, const char* const* argv, TCommandLine& options, 
             error = "tarvex: unknown option '" + argument + "' (see --help)";
             return false;
         }
+    }
+    if (atGiven && !options.Edit) {
+        error = "tarvex: --at is for edit mode (--edit)";
+        return false;
     }
     return true;
 }

@@ -12,6 +12,8 @@ struct TCommandLine {
     std::string DataFolder;                // --data DIR: folder mode instead of the archive
     std::string ArchiveFile = "data.plk";  // --archive FILE
     std::optional<uint32_t> Seed;          // --seed N
+    bool Edit = false;                     // --edit: edit mode, straight into the demo window
+    double EditAt = 0;                     // --at SECONDS: where edit mode starts, paused
     bool Help = false;
     bool Version = false;
 };

@@ -1,10 +1,14 @@
 #include "shell/DemoWindow.h"
 
 #include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <locale.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "assets/Loader.h"
 #include "effects/ParameterFile.h"
@@ -15,6 +19,8 @@
 #include "engine/GLBinding.h"
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
+#include "shell/EditMode.h"
+#include "shell/EditOverlay.h"
 #include "shell/SetupDialog.h"
 
 bool QuitRequested = false;
@@ -104,9 +110,23 @@ TDemoWindow::TDemoWindow()
     handlers.MouseUp = [this](platform::TMouseButton button, platform::TShiftState shift, int x, int y) {
         FormMouseUp(button, shift, x, y);
     };
+    handlers.RawEvent = [this](const SDL_Event& event) { HandleRawEvent(event); };
+}
+
+void TDemoWindow::HandleRawEvent(const SDL_Event& event) {
+    if (!Edit) return;
+    if (Overlay) Overlay->ProcessEvent(event);
+    if (event.type != SDL_KEYDOWN) return;
+    if (event.key.keysym.sym == SDLK_TAB) {
+        if (Overlay) Overlay->Visible = !Overlay->Visible;
+        return;
+    }
+    Edit->HandleKey(event.key.keysym.sym, event.key.keysym.mod);
 }
 
 TDemoWindow::~TDemoWindow() {
+    Overlay.reset();
+    Edit.reset();
     AudioOut.reset();
     if (TarvexForm == this) TarvexForm = nullptr;
 }
@@ -164,24 +184,41 @@ void TDemoWindow::Go() {
 void TDemoWindow::MainLoop() {
     int64_t previousSample = ReadCounter();
     if (Music) Music->PlaySong();
+    if (EditAt) Edit = std::make_unique<TEditSession>(*this, *EditAt);
+    if (Edit && ActiveDisplay == this) Overlay = std::make_unique<TEditOverlay>(*this);
+    float frameSeconds = 0;
     StartSeconds = float((long double)ReadCounter() / (long double)CounterFrequency);
     while (!QuitRequested) {
-        DemoTime = float((long double)ReadCounter() / (long double)CounterFrequency - (long double)StartSeconds);
-        if (DemoTime > kFadeStartSeconds && Music && Music->MasterVolume.load() > 0)
+        if (Edit)
+            DemoTime = float(Edit->FrameTime());
+        else
+            DemoTime = float((long double)ReadCounter() / (long double)CounterFrequency - (long double)StartSeconds);
+        const bool playing = !Edit || !Edit->Paused();
+        if (playing && DemoTime > kFadeStartSeconds && Music && Music->MasterVolume.load() > 0)
             Music->MasterVolume.store(uint8_t(Music->MasterVolume.load() - 1));
-        if (DemoTime > kDemoEndSeconds) Close();
+        // Edit mode stops at the end instead, to be sought back.
+        if (!Edit && DemoTime > kDemoEndSeconds) Close();
         GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         GL.glLoadIdentity();
         if (EffectList) UpdateAndRenderEffects(*EffectList, DemoTime);
+        if (Overlay) Overlay->Draw(*Edit, frameSeconds);
         PresentDisplay();
         ClockSource().FramePresented();
-        FrameRate = 1.0f / SecondsSince(previousSample);
+        if (Edit) Edit->FramePresented();
+        if (Overlay && Overlay->RequestedSeek >= 0) {
+            Edit->Seek(Overlay->RequestedSeek);
+            Overlay->RequestedSeek = -1;
+        }
+        frameSeconds = SecondsSince(previousSample);
+        FrameRate = 1.0f / frameSeconds;
         previousSample = ReadCounter();
         SetCaption(FrameCaption(FrameRate, DemoTime));
         if (QuitAfterSeconds >= 0 && DemoTime >= QuitAfterSeconds) QuitRequested = true;
         if (platform::TApplication* application = platform::TApplication::Instance())
             application->ProcessMessages();
     }
+    Overlay.reset();
+    Edit.reset();
     if (Music) Music->StopSong();
     DemoTime = 0;
     LoopFinished = true;
@@ -197,8 +234,6 @@ void TDemoWindow::DeInitDemo() {
 void TDemoWindow::FormKeyPress(char character) {
     if (character == 27) QuitRequested = true;
     if (character == 32) CameraMoveMode = !CameraMoveMode;
-    // Keeps the camera editor's work: without it every drag is lost when the demo ends.
-    if (character == 's' || character == 'S') SaveActiveCamera();
 }
 
 void TDemoWindow::FormMouseDown(platform::TMouseButton, platform::TShiftState, int x, int y) {
@@ -224,6 +259,7 @@ TEffect* TDemoWindow::ActiveCamera() {
 
 void TDemoWindow::FormMouseMove(platform::TShiftState shift, int x, int y) {
     if (!MouseDown) return;
+    if (Overlay && Overlay->WantsMouse()) return;
     if (!shift.Left && !shift.Right) return;
     const int32_t dx = x - LastMouseX;
     const int32_t dy = y - LastMouseY;
@@ -275,13 +311,25 @@ std::string TDemoWindow::SaveActiveCamera() {
     const std::string folder = UseArchive ? std::string() : DataFolder;
     const std::string path = folder + camera->Name + ".dat";
     const std::vector<uint8_t> bytes = WriteParameterFile(*camera);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    const bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (file && std::fclose(file) != 0) {
-        Log("Could not write " + path);
-        return {};
+    // The new file is written beside the old one and renamed over it: a reader (the reload watch,
+    // another program) sees the old file or the new one, never half of one.
+    std::string temporary = path + ".XXXXXX";
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor >= 0) {
+        // mkstemp makes an owner-only file; the saved file gets the usual permissions.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(descriptor, 0666 & ~mask);
     }
-    if (!written) {
+    std::FILE* file = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
+    if (!file && descriptor >= 0) close(descriptor);
+    bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = file && std::fflush(file) == 0 && fsync(fileno(file)) == 0 && written;
+    if (file && std::fclose(file) != 0) written = false;
+    std::error_code error;
+    if (written) std::filesystem::rename(temporary, path, error);
+    if (!written || error) {
+        if (descriptor >= 0) std::filesystem::remove(temporary, error);
         Log("Could not write " + path);
         return {};
     }

@@ -8,6 +8,7 @@
 // player's lock is the atomic MasterVolume.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/DisplayWindow.h"
@@ -15,6 +16,8 @@
 class TModulePlayer;
 class TEffect;
 class TDeviceOutput;
+class TEditSession;
+class TEditOverlay;
 
 // Shared state of the demo window (one instance each).
 extern bool QuitRequested;   // the frame loop ends before its next frame
@@ -91,7 +94,9 @@ public:
     // is active after UpdateActive(DemoTime); nullptr when none is.
     TEffect* ActiveCamera();
     // Writes the active camera's parameter file, edits included: into the data folder in folder
-    // mode, into the working directory in archive mode. Reports on the console where it went.
+    // mode, into the working directory in archive mode, through a temporary file in the same folder
+    // that then replaces it, so a failed write never leaves half a file. Reports on the console
+    // where it went (edit mode's S).
     // Returns the path written, or empty when there was nothing to write or writing failed.
     std::string SaveActiveCamera();
 
@@ -108,6 +113,17 @@ public:
     // The audio output: its thread feeds the sound device from Music. Destroyed with the window,
     // before Music.
     std::unique_ptr<TDeviceOutput> AudioOut;
+
+    // Edit mode (--edit): set before Go, the demo time the frame loop starts paused at.
+    std::optional<double> EditAt;
+    // The edit session while the frame loop runs in edit mode.
+    std::unique_ptr<TEditSession> Edit;
+    // Edit mode's overlay, where the window has a GL context of its own to draw it with.
+    std::unique_ptr<TEditOverlay> Overlay;
+
+private:
+    // Edit mode's keys arrive here as key codes (arrows, Home, Tab), before the character handler.
+    void HandleRawEvent(const SDL_Event& event);
 };
 
 // The one demo window of the program, while it exists.

@@ -39,8 +39,13 @@ int RunApplication(const TCommandLine& options) {
         tarvexForm->DataFolder = options.DataFolder;
     }
     if (options.FullScreen) startupForm->FullscreenChecked = *options.FullScreen;
+    if (options.Edit) {
+        // A maker works beside the editor and the console: a window unless asked otherwise.
+        startupForm->FullscreenChecked = options.FullScreen.value_or(false);
+        tarvexForm->EditAt = options.EditAt;
+    }
 
-    if (options.NoDialog) {
+    if (options.NoDialog || options.Edit) {
         startupForm->EndOnLoadingFailure = true;
         startupForm->Button1Click();
     } else {

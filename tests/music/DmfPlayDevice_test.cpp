@@ -45,16 +45,18 @@ protected:
         return path.string();
     }
 
-    // Runs dmfplay FILE on the given audio driver; sends SIGINT after interruptAfter when positive.
-    ToolRun Run(const std::string& file, const char* driver, std::chrono::milliseconds interruptAfter = {}) {
+    // Runs dmfplay FILE [--start START] on the given audio driver; sends SIGINT after interruptAfter
+    // when positive.
+    ToolRun Run(const std::string& file, const char* driver, std::chrono::milliseconds interruptAfter = {},
+                const char* start = nullptr) {
         setenv("SDL_AUDIODRIVER", driver, 1);
         const std::string out = (folder_ / "out.txt").string(), err = (folder_ / "err.txt").string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::string tool = DMFPLAY_PATH, argument = file;
-        char* argv[] = {tool.data(), argument.data(), nullptr};
+        std::string tool = DMFPLAY_PATH, argument = file, startOption = "--start", startValue = start ? start : "";
+        char* argv[] = {tool.data(), argument.data(), start ? startOption.data() : nullptr, startValue.data(), nullptr};
         pid_t pid = 0;
         ToolRun run;
         const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ);
@@ -98,6 +100,17 @@ TEST_F(DmfPlayDeviceTool, PlaysToTheSongsEndAndReportsTheUnderruns) {
     EXPECT_NE(run.Output.find("underruns: "), std::string::npos);
     EXPECT_NE(run.Output.find("driver: dummy"), std::string::npos);
     EXPECT_EQ(run.Output.find("interrupted"), std::string::npos);
+}
+
+TEST_F(DmfPlayDeviceTool, StartPlaysOnlyTheRestOfTheSong) {
+    const std::string song = WriteModule(SimpleModule(32));  // about 2.1 s
+    const ToolRun run = Run(song, "dummy", {}, "1.5");
+    EXPECT_EQ(run.Status, 0) << run.Errors;
+    double played = 0, length = 0;
+    ASSERT_TRUE(PlayedSeconds(run.Output, played, length)) << run.Output;
+    EXPECT_GT(length, 2.0);
+    EXPECT_GE(played, length - 1.5);
+    EXPECT_LT(played, length - 1.0);
 }
 
 TEST_F(DmfPlayDeviceTool, WithoutASoundDeviceFallsBackToTheSilentDriverAndSaysSo) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +108,44 @@ TEST_F(DmfPlayTool, WavHoldsTheWholeSongOrTheAskedSeconds) {
     EXPECT_EQ(Read(wav).size(), 44u + kDmfBytesPerSecond);
 }
 
+TEST_F(DmfPlayTool, StartGivesTheTailOfTheWholeRenderByteForByte) {
+    const std::vector<uint8_t> bytes = WriteDmf(SeekModule());
+    const std::string path = Write("seek.dmf", bytes);
+    const std::string wav = (folder_ / "whole.wav").string();
+    ASSERT_EQ(RunTool(path + " --wav " + wav).status, 0);
+    const std::vector<uint8_t> whole = Read(wav);
+    ASSERT_GT(whole.size(), 44u);
+    auto dmf = LoadModule(bytes);
+    dmf->PlaySong();
+    const std::vector<TRowStart>& rows = dmf->RowStarts();
+    ASSERT_EQ(rows.size(), 48u);
+    const double rowSeconds = double(rows[1].Frame - rows[0].Frame) / kDmfOutputRate;
+    const auto rowSecond = [&](int row) { return double(rows[size_t(row)].Frame) / kDmfOutputRate; };
+    struct TCase {
+        const char* where;
+        double seconds;
+    };
+    const TCase cases[] = {
+        {"start", 0},
+        {"inside the slide", rowSecond(kSeekSlideRow) + rowSeconds * 0.61},
+        {"on the note-off", rowSecond(kSeekNoteOffRow) + 0.0001},
+        {"inside the slide to a note", rowSecond(kSeekPortaRow) + rowSeconds * 0.3},
+        {"looped voice, second order", rowSecond(31) + 0.01234},
+    };
+    for (const TCase& c : cases) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.6f", c.seconds);
+        const std::string tail = (folder_ / "tail.wav").string();
+        ASSERT_EQ(RunTool(path + " --wav " + tail + " --start " + seconds).status, 0) << c.where;
+        const std::vector<uint8_t> got = Read(tail);
+        const size_t from = 44 + size_t(std::llround(std::strtod(seconds, nullptr) * kDmfOutputRate)) * kDmfBytesPerFrame;
+        ASSERT_LT(from, whole.size()) << c.where;
+        ASSERT_EQ(got.size(), 44 + whole.size() - from) << c.where;
+        EXPECT_TRUE(std::equal(got.begin() + 44, got.end(), whole.begin() + std::ptrdiff_t(from))) << c.where;
+        EXPECT_EQ(U32At(got, 40), got.size() - 44) << c.where;
+    }
+}
+
 TEST_F(DmfPlayTool, ExitStatuses) {
     const std::string song = Write("song.dmf", WriteDmf(ToolModule(4)));
     TModuleDescription unfinished = ToolModule(4);
@@ -125,6 +165,8 @@ TEST_F(DmfPlayTool, ExitStatuses) {
         {song + " --info --wav x.wav", 2},
         {song + " --wav", 2},
         {song + " --wav x.wav --seconds soon", 2},
+        {song + " --wav x.wav --start -1", 2},
+        {song + " --wav x.wav --start", 2},
         {song + " --bogus", 2},
     };
     for (const TCase& c : cases) EXPECT_EQ(RunTool(c.arguments).status, c.status) << c.arguments;

@@ -1,5 +1,6 @@
 #pragma once
 // Small module builders for the music tests: a song stated in a few lines, loaded from memory.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -55,3 +56,51 @@ inline std::unique_ptr<TModulePlayer> LoadModule(const std::vector<uint8_t>& byt
 }
 
 inline std::unique_ptr<TModulePlayer> LoadModule(const TModuleDescription& module) { return LoadModule(WriteDmf(module)); }
+
+// Rows of SeekModule where something happens that a seek must land in the middle of.
+constexpr int kSeekTempoRow = 4;      // 45 ticks per second: 3920-byte ticks, which 1024-byte blocks do not divide
+constexpr int kSeekSlideRow = 12;     // track 0 slides up for the rest of the pattern
+constexpr int kSeekNoteOffRow = 20;   // track 0 stops
+constexpr int kSeekPortaRow = 16;     // track 1 slides to a target note
+
+// Two orders of a 24-row pattern: a looped 16-bit stereo voice on track 0 that wraps many times,
+// an 8-bit voice on track 1 with a volume slide, a sample offset and a slide to a target note, and
+// a tempo change so that ticks stop dividing the audio thread's blocks evenly.
+inline TModuleDescription SeekModule() {
+    TModuleDescription module = SimpleModule(24, 2);
+    module.Orders = {0, 0};
+    module.LoopEnd = 1;
+    TSampleDescription wide = PlainSample(800);
+    wide.Name = "wide";
+    wide.Is16Bit = wide.Stereo = wide.Looped = true;
+    wide.LoopStart = 100;
+    wide.LoopEnd = 800;
+    module.Samples.push_back(wide);
+    TPatternDescription& pattern = module.Patterns[0];
+    pattern.Cell(0, 0) = TSector{2, 37, 0, 0, 0, 0, 0, 7, 60};                // pan left of centre
+    pattern.Cell(0, kSeekSlideRow) = TSector{0, 0, 0, 0, 0, 4, 3, 0, 0};      // pitch up 48 Hz a tick
+    pattern.Cell(0, kSeekNoteOffRow) = TSector{0, 0x7F, 0, 0, 0, 0, 0, 0, 0};
+    pattern.Cell(1, 2) = TSector{1, 49, 200, 0, 0, 0, 0, 2, 8};              // volume down 2 a tick
+    pattern.Cell(1, 10) = TSector{1, 30, 0, 6, 2, 0, 0, 0, 0};               // starts 512 bytes in
+    pattern.Cell(1, kSeekPortaRow) = TSector{0, 0x80 | 40, 0, 0, 0, 6, 2, 0, 0};
+    pattern.GlobalCell(kSeekTempoRow) = TGlobalSector{1, 44};
+    return module;
+}
+
+// The whole song as the audio thread renders it, in its 1024-byte blocks, until the song stops
+// and what its last ticks left is drained.
+inline std::vector<uint8_t> RenderWholeSong(TModulePlayer& dmf) {
+    std::vector<uint8_t> out;
+    uint8_t block[1024];
+    dmf.PlaySong();
+    while (dmf.Playing) {
+        dmf.Render(block, sizeof block);
+        out.insert(out.end(), block, block + sizeof block);
+    }
+    while (dmf.Buffered > 0) {
+        const int count = std::min<int>(dmf.Buffered, sizeof block);
+        dmf.Render(block, count);
+        out.insert(out.end(), block, block + count);
+    }
+    return out;
+}

@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
+
+#include <unistd.h>
 
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
@@ -106,17 +109,30 @@ TEST_F(CameraDragTest, DragsThatChangeNothing) {
     EXPECT_NEAR(Key(4, 1), 0.0f, 1e-4f);
 }
 
-TEST_F(CameraDragTest, SWritesTheActiveCamerasEditedParameterFile) {
+TEST_F(CameraDragTest, SaveWritesTheActiveCamerasEditedParameterFileWhole) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("camera_save_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
     form_->UseArchive = false;
-    form_->DataFolder = std::filesystem::temp_directory_path().string() + "/";
-    camera_->Parameters.Items(4).SetKeyValue(1, 42.0f);
-    form_->FormKeyPress('s');
+    form_->DataFolder = folder.string() + "/";
     const std::string path = form_->DataFolder + "Camera test.dat";
-    ASSERT_TRUE(std::filesystem::exists(path));
+    {
+        std::FILE* old = std::fopen(path.c_str(), "wb");  // an older save, to be replaced
+        ASSERT_NE(old, nullptr);
+        std::fputs("old", old);
+        std::fclose(old);
+    }
+    camera_->Parameters.Items(4).SetKeyValue(1, 42.0f);
+    // S belongs to edit mode now: in play mode the key writes nothing.
+    form_->FormKeyPress('s');
+    EXPECT_EQ(std::filesystem::file_size(path), 3u);
+
+    EXPECT_EQ(form_->SaveActiveCamera(), path);
     TCameraEffect reread;
     TFileStream stream(path, TFileStream::TMode::OpenRead);
     LoadParameters(reread, stream, path);
     EXPECT_NEAR(reread.Parameters.Items(4).KeyValue(1), 42.0f, 1e-3f);
     EXPECT_EQ(reread.Name, "Camera test");
-    std::filesystem::remove(path);
+    // Only the file itself is left in the folder: the temporary file was renamed over it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    std::filesystem::remove_all(folder);
 }

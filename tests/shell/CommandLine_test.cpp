@@ -6,7 +6,7 @@
 
 TEST(CommandLine, ReadsEveryOption) {
     const char* argv[] = {"tarvex", "--no-dialog", "--window", "--quit-after", "2.5", "--print-console",
-                          "--data", "assets", "--archive", "other.plk", "--seed", "4294967295"};
+                          "--data", "assets", "--archive", "other.plk", "--seed", "4294967295", "--edit", "--at", "150.5"};
     TCommandLine options;
     std::string error;
     ASSERT_TRUE(ParseCommandLine(int(std::size(argv)), argv, options, error)) << error;
@@ -18,6 +18,8 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(options.DataFolder, "assets/");
     EXPECT_EQ(options.ArchiveFile, "other.plk");
     EXPECT_EQ(options.Seed, 4294967295u);
+    EXPECT_TRUE(options.Edit);
+    EXPECT_DOUBLE_EQ(options.EditAt, 150.5);
 }
 
 TEST(CommandLine, RefusesBadUsageWithOneLine) {
@@ -29,6 +31,8 @@ TEST(CommandLine, RefusesBadUsageWithOneLine) {
         {"tarvex", "--seed", "-3"},
         {"tarvex", "--seed", "4294967296"},
         {"tarvex", "--data"},
+        {"tarvex", "--edit", "--at", "later"},
+        {"tarvex", "--at", "10"},  // only with --edit
     };
     for (const auto& argv : cases) {
         TCommandLine options;

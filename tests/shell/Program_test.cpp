@@ -90,6 +90,14 @@ TEST(Program, AMissingArchiveEndsAHeadlessRunWithTheErrorLog) {
     std::filesystem::remove(errorLog);
 }
 
+TEST(Program, EditModeStartsWithoutTheDialogPausedAtTheGivenTime) {
+    // Paused at 30 s, the first frame is at 30 s, where --quit-after ends the run at once.
+    const TRunResult run = RunTarvex("--edit --at 30 --quit-after 30 --print-console --archive " TARVEX_DATA_ARCHIVE);
+    EXPECT_EQ(run.ExitStatus, 0);
+    EXPECT_TRUE(Contains(run.ErrorLines, "Edit mode, paused at 30.00 s"));
+    EXPECT_TRUE(Contains(run.ErrorLines, "mainloop leave"));
+}
+
 TEST(Program, HelpVersionAndBadUsage) {
     EXPECT_EQ(RunTarvex("--help").ExitStatus, 0);
     EXPECT_EQ(RunTarvex("--version").ExitStatus, 0);

@@ -29,6 +29,7 @@
 #include "shell/Lifetime.h"
 #include "shell/DemoWindow.h"
 #include "shell/SetupDialog.h"
+#include "shell/TimelineSeek.h"
 
 namespace {
 
@@ -37,8 +38,6 @@ constexpr const char* kUsage =
     "  plays the demo on the offscreen driver and writes OUTDIR/frame_<seconds>.png at each time\n"
     "  (default times 5,25,60,95,120,150,190,220; default OUTDIR capture)\n";
 
-constexpr int kRunUpFrames = 6;
-constexpr double kRunUpStepSeconds = 0.1;
 constexpr int64_t kTicksPerSecond = 1000000;
 
 // Demo times frame by frame: the frame loop reads the counter and moves on after each swap.
@@ -170,11 +169,7 @@ int main(int argc, char** argv) {
 
     // Frame 0 at time 0 (it starts the clock), then a run-up before every picture.
     std::vector<double> frameTimes{0.0};
-    for (double time : request.Times)
-        for (int k = kRunUpFrames; k >= 0; --k) {
-            const double t = time - kRunUpStepSeconds * k;
-            if (t > frameTimes.back()) frameTimes.push_back(t);
-        }
+    for (double time : request.Times) AppendRunUp(frameTimes, time);
 
     // The shell's own start-up, with the capture clock in place of the performance counter.
     SetFixedSeed(20020701);

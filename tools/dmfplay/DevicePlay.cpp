@@ -34,7 +34,7 @@ bool SongPlaying(TModulePlayer& dmf) {
 
 }  // namespace
 
-int PlayOnDevice(TModulePlayer& dmf, double secondsLimit) {
+int PlayOnDevice(TModulePlayer& dmf, double secondsLimit, int64_t startFrame) {
     // Installed before SDL starts, which then leaves SIGINT to us.
     struct sigaction action {};
     action.sa_handler = &OnInterrupt;
@@ -53,6 +53,7 @@ int PlayOnDevice(TModulePlayer& dmf, double secondsLimit) {
     }
     const std::string driver = platform::WaveOutDriverName();
     dmf.PlaySong();
+    dmf.SeekTo(startFrame);
     output.StartOutput();
     TOutputThread& thread = *output.Thread;
 

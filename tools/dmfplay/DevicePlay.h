@@ -4,7 +4,7 @@
 
 class TModulePlayer;
 
-// Plays the song from its start until it ends, secondsLimit seconds have played (negative: no
+// Plays the song from startFrame (frames since its start) until it ends, secondsLimit seconds have played (negative: no
 // limit) or Ctrl+C; shows the position on a terminal and the underrun figures at the end.
 // Returns the tool's exit status.
-int PlayOnDevice(TModulePlayer& dmf, double secondsLimit);
+int PlayOnDevice(TModulePlayer& dmf, double secondsLimit, int64_t startFrame);

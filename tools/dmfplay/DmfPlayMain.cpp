@@ -1,12 +1,13 @@
 // dmfplay: the module player tool.
 //
 //   dmfplay FILE --info                          what the module holds, one "key: value" per line
-//   dmfplay FILE --wav OUT.wav [--seconds N]     renders the song from its start into a WAV file
-//   dmfplay FILE [--seconds N]                   plays the song on the sound device (DevicePlay.cpp)
+//   dmfplay FILE --wav OUT.wav [--start S] [--seconds N]   renders the song into a WAV file
+//   dmfplay FILE [--start S] [--seconds N]                 plays the song on the sound device (DevicePlay.cpp)
 //
 // Rendering goes through an output sink, so that playing on the sound device is one more sink.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,15 +25,17 @@ constexpr int kExitOk = 0;
 constexpr int kExitBadInput = 1;
 constexpr int kExitBadUsage = 2;
 constexpr int kBlockBytes = 1024;  // what the audio thread asks Render for
+constexpr double kMaxStartSeconds = 1e7;  // far past any song; keeps the frame count in range
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
                  "usage: dmfplay FILE --info\n"
-                 "       dmfplay FILE --wav OUT.wav [--seconds N]\n"
-                 "       dmfplay FILE [--seconds N]\n"
+                 "       dmfplay FILE --wav OUT.wav [--start S] [--seconds N]\n"
+                 "       dmfplay FILE [--start S] [--seconds N]\n"
                  "  (no mode)      play the song on the sound device; Ctrl+C stops it\n"
                  "  --info         print the module's name, composer, orders, patterns, samples and length\n"
-                 "  --wav OUT.wav  render the song from its start to a 44.1 kHz 16-bit stereo WAV file\n"
+                 "  --wav OUT.wav  render the song to a 44.1 kHz 16-bit stereo WAV file\n"
+                 "  --start S      begin S seconds into the song, with the very samples a render from the start has there\n"
                  "  --seconds N    stop after N seconds of sound (default: when the song ends)\n");
 }
 
@@ -117,21 +120,25 @@ void PrintInfo(const TModulePlayer& dmf) {
     std::printf("length ms: %u\n", dmf.LengthMs);
 }
 
-// Plays the song from its start into the sink, in the audio thread's block size, until the song
-// stops or the byte limit is reached.
-bool RenderSong(TModulePlayer& dmf, TAudioSink& sink, uint64_t byteLimit) {
+// Plays the song from startFrame into the sink, in the audio thread's block size, until the song
+// stops or the byte limit is reached. The blocks keep their places as counted from the song's start,
+// so that a render from a later start ends exactly where one from the start does.
+bool RenderSong(TModulePlayer& dmf, TAudioSink& sink, int64_t startFrame, uint64_t byteLimit) {
     const bool showProgress = isatty(STDERR_FILENO);
     const double totalSeconds = dmf.LengthMs / 1000.0;
     uint8_t block[kBlockBytes];
     uint64_t written = 0;
     dmf.PlaySong();
+    dmf.SeekTo(startFrame);
+    int blockBytes = kBlockBytes - int(uint64_t(startFrame) * kDmfBytesPerFrame % kBlockBytes);
     while (dmf.Playing && written < byteLimit) {
-        dmf.Render(block, kBlockBytes);
-        const size_t count = size_t(std::min<uint64_t>(kBlockBytes, byteLimit - written));
+        dmf.Render(block, blockBytes);
+        const size_t count = size_t(std::min<uint64_t>(uint64_t(blockBytes), byteLimit - written));
+        blockBytes = kBlockBytes;
         if (!sink.Write(block, count)) return false;
         written += count;
         if (showProgress && written % (uint64_t(kDmfBytesPerSecond / 4) / kBlockBytes * kBlockBytes) == 0)
-            std::fprintf(stderr, "\r%7.1f s / %.1f s", double(written) / kDmfBytesPerSecond, totalSeconds);
+            std::fprintf(stderr, "\r%7.1f s / %.1f s", double(dmf.RenderedFrames()) / kDmfOutputRate, totalSeconds);
     }
     // What the last ticks left in the buffer still belongs to the song.
     while (dmf.Buffered > 0 && written < byteLimit) {
@@ -141,7 +148,7 @@ bool RenderSong(TModulePlayer& dmf, TAudioSink& sink, uint64_t byteLimit) {
         written += uint64_t(count);
     }
     dmf.StopSong();
-    if (showProgress) std::fprintf(stderr, "\r%7.1f s / %.1f s\n", double(written) / kDmfBytesPerSecond, totalSeconds);
+    if (showProgress) std::fprintf(stderr, "\r%7.1f s / %.1f s\n", double(dmf.RenderedFrames()) / kDmfOutputRate, totalSeconds);
     return sink.Finish();
 }
 
@@ -151,6 +158,7 @@ int main(int argc, char** argv) {
     std::string file, wavPath;
     bool info = false;
     double seconds = -1;
+    double startSeconds = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -165,6 +173,13 @@ int main(int argc, char** argv) {
             seconds = std::strtod(argv[++i], &end);
             if (*end != '\0' || !(seconds >= 0)) {
                 std::fprintf(stderr, "dmfplay: --seconds needs a number of seconds, not \"%s\"\n", argv[i]);
+                return kExitBadUsage;
+            }
+        } else if (arg == "--start" && i + 1 < argc) {
+            char* end = nullptr;
+            startSeconds = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(startSeconds >= 0) || startSeconds > kMaxStartSeconds) {
+                std::fprintf(stderr, "dmfplay: --start needs a number of seconds, not \"%s\"\n", argv[i]);
                 return kExitBadUsage;
             }
         } else if (!arg.empty() && arg[0] != '-' && file.empty()) {
@@ -193,14 +208,15 @@ int main(int argc, char** argv) {
         PrintInfo(*dmf);
         return kExitOk;
     }
-    if (wavPath.empty()) return PlayOnDevice(*dmf, seconds);
+    const int64_t startFrame = std::llround(startSeconds * kDmfOutputRate);
+    if (wavPath.empty()) return PlayOnDevice(*dmf, seconds, startFrame);
     TWavFileSink sink(wavPath);
     if (!sink.Ok()) {
         std::fprintf(stderr, "dmfplay: %s: cannot write the file\n", wavPath.c_str());
         return kExitBadInput;
     }
     const uint64_t limit = seconds < 0 ? UINT64_MAX : uint64_t(seconds * kDmfOutputRate) * kDmfBytesPerFrame;
-    if (!RenderSong(*dmf, sink, limit)) {
+    if (!RenderSong(*dmf, sink, startFrame, limit)) {
         std::fprintf(stderr, "dmfplay: %s: write failed\n", wavPath.c_str());
         return kExitBadInput;
     }

@@ -1,0 +1,280 @@
+#include "shell/EditOverlay.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include <imgui.h>
+#include <backends/imgui_impl_opengl2.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include "effects/CameraEffect.h"
+#include "effects/Effect.h"
+#include "music/DeviceOutput.h"
+#include "music/ModulePlayer.h"
+#include "shell/DemoWindow.h"
+#include "shell/EditMode.h"
+
+namespace {
+
+constexpr float kStatusHeight = 26.0f;
+constexpr float kTimelineShare = 0.45f;   // of the window's height
+constexpr float kLabelWidth = 150.0f;      // effect names left of the bars
+constexpr float kAxisHeight = 18.0f;
+constexpr float kRowHeight = 12.0f;
+constexpr float kTrackHeight = 46.0f;
+constexpr int kCurveSamples = 120;
+constexpr float kPanelAlpha = 0.78f;
+constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse |
+                                         ImGuiWindowFlags_NoFocusOnAppearing;
+
+const ImU32 kBarColour = IM_COL32(90, 110, 150, 255);
+const ImU32 kActiveBarColour = IM_COL32(255, 190, 60, 255);
+const ImU32 kPlayheadColour = IM_COL32(255, 60, 60, 255);
+const ImU32 kLoopColour = IM_COL32(80, 200, 120, 90);
+const ImU32 kCurveColour = IM_COL32(120, 200, 255, 255);
+const ImU32 kKeyColour = IM_COL32(255, 255, 255, 255);  // also the frame of the picked effect's bar
+const ImU32 kAxisColour = IM_COL32(40, 40, 48, 255);
+
+// Demo seconds of a track time in tenths of a second.
+double Seconds(float tenths) { return double(tenths) / 10.0; }
+
+}  // namespace
+
+std::string EffectClassName(const TEffect& effect) {
+    const char* mangled = typeid(effect).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
+}
+
+TEditOverlay::TEditOverlay(TDemoWindow& window) : window_(window) {
+    gui_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(gui_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+    ImGui::GetStyle().WindowRounding = 0;
+    ImGui_ImplSDL2_InitForOpenGL(window_.Handle(), nullptr);
+    ImGui_ImplOpenGL2_Init();
+    BuildGroups();
+}
+
+TEditOverlay::~TEditOverlay() {
+    ImGui::SetCurrentContext(gui_);
+    ImGui_ImplOpenGL2_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(gui_);
+}
+
+void TEditOverlay::ProcessEvent(const SDL_Event& event) {
+    ImGui::SetCurrentContext(gui_);
+    ImGui_ImplSDL2_ProcessEvent(&event);
+}
+
+bool TEditOverlay::WantsMouse() const {
+    ImGui::SetCurrentContext(gui_);
+    return Visible && ImGui::GetIO().WantCaptureMouse;
+}
+
+// A scene begins where a run of its cameras begins, and is named for its scenery; what precedes
+// the first camera is a group of its own.
+void TEditOverlay::BuildGroups() {
+    groups_.clear();
+    if (!EffectList) return;
+    bool previousWasCamera = false;
+    for (int i = 0; i < EffectList->Count(); ++i) {
+        TEffect& effect = EffectList->Items(i);
+        const bool camera = dynamic_cast<TCameraEffect*>(&effect) != nullptr;
+        if (groups_.empty() || (camera && !previousWasCamera)) groups_.push_back({effect.Name, {}});
+        groups_.back().Effects.push_back(&effect);
+        previousWasCamera = camera;
+    }
+    for (TGroup& group : groups_)
+        for (TEffect* effect : group.Effects)
+            if (effect->Parent) {
+                group.Name = "Scene " + effect->Parent->Name;
+                break;
+            }
+}
+
+void TEditOverlay::Draw(TEditSession& session, float frameSeconds) {
+    frameMilliseconds_[size_t(frameCursor_)] = frameSeconds * 1000.0f;
+    frameCursor_ = (frameCursor_ + 1) % kFrameHistory;
+    if (!Visible) return;
+    ImGui::SetCurrentContext(gui_);
+    ImGui_ImplOpenGL2_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    DrawStatus(session);
+    DrawTimeline(session);
+    // Until an effect is picked on the timeline, the tracks shown are the active camera's.
+    if (TEffect* shown = Selected ? Selected : window_.ActiveCamera()) DrawTracks(*shown);
+    ImGui::Render();
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+}
+
+void TEditOverlay::DrawStatus(TEditSession& session) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(display.x, kStatusHeight));
+    ImGui::SetNextWindowBgAlpha(kPanelAlpha);
+    ImGui::Begin("Status", nullptr, kPanelFlags | ImGuiWindowFlags_NoScrollbar);
+    int order = 0, row = 0;
+    char music[48] = "no music";
+    if (session.MusicPosition(order, row)) std::snprintf(music, sizeof music, "order %d row %d", order, row);
+    char loop[64] = "no loop";
+    if (session.LoopStart() >= 0 || session.LoopEnd() >= 0)
+        std::snprintf(loop, sizeof loop, "loop %.2f-%.2f s %s", session.LoopStart(), session.LoopEnd(),
+                      session.Looping() ? "on" : "off");
+    const unsigned long long underruns =
+        window_.AudioOut && window_.AudioOut->Player ? window_.AudioOut->Player->UnderrunCount() : 0;
+    const float last = frameMilliseconds_[size_t((frameCursor_ + kFrameHistory - 1) % kFrameHistory)];
+    ImGui::Text("%.2f s %s | %s | %s | underruns %llu | %.1f fps %.1f ms", session.Time(),
+                session.Paused() ? "paused" : "playing",
+                music, loop, underruns, double(FrameRate), double(last));
+    ImGui::SameLine();
+    ImGui::PlotLines("##frametimes", frameMilliseconds_.data(), kFrameHistory, frameCursor_, nullptr, 0.0f, 50.0f,
+                     ImVec2(120, 16));
+    ImGui::End();
+}
+
+void TEditOverlay::DrawTimeline(TEditSession& session) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float height = std::floor(display.y * kTimelineShare);
+    ImGui::SetNextWindowPos(ImVec2(0, display.y - height));
+    ImGui::SetNextWindowSize(ImVec2(display.x, height));
+    ImGui::SetNextWindowBgAlpha(kPanelAlpha);
+    ImGui::Begin("Timeline", nullptr, kPanelFlags | ImGuiWindowFlags_NoScrollbar);
+
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float axisWidth = std::max(ImGui::GetContentRegionAvail().x - kLabelWidth, 10.0f);
+    const float axisLeft = origin.x + kLabelWidth;
+    auto xOf = [&](double seconds) { return axisLeft + float(seconds / kDemoEndSeconds) * axisWidth; };
+
+    // The axis: ten-second marks, the loop range, and the place to click or drag to seek.
+    ImDrawList* axis = ImGui::GetWindowDrawList();
+    ImGui::SetCursorScreenPos(ImVec2(axisLeft, origin.y));
+    ImGui::InvisibleButton("axis", ImVec2(axisWidth, kAxisHeight));
+    if (ImGui::IsItemActive()) {
+        const double seconds = double(ImGui::GetIO().MousePos.x - axisLeft) / axisWidth * kDemoEndSeconds;
+        RequestedSeek = std::clamp(seconds, 0.0, double(kDemoEndSeconds));
+    }
+    axis->AddRectFilled(ImVec2(axisLeft, origin.y), ImVec2(axisLeft + axisWidth, origin.y + kAxisHeight), kAxisColour);
+    if (session.LoopStart() >= 0 && session.LoopEnd() > session.LoopStart())
+        axis->AddRectFilled(ImVec2(xOf(session.LoopStart()), origin.y), ImVec2(xOf(session.LoopEnd()), origin.y + kAxisHeight),
+                            kLoopColour);
+    for (int second = 0; second <= int(kDemoEndSeconds); second += 10) {
+        const float x = xOf(second);
+        axis->AddLine(ImVec2(x, origin.y + kAxisHeight - 5), ImVec2(x, origin.y + kAxisHeight), IM_COL32(200, 200, 200, 255));
+        if (second % 30 == 0) {
+            char label[8];
+            std::snprintf(label, sizeof label, "%d", second);
+            axis->AddText(ImVec2(x + 2, origin.y), IM_COL32(200, 200, 200, 255), label);
+        }
+    }
+    const float playhead = xOf(session.Time());
+    axis->AddLine(ImVec2(playhead, origin.y), ImVec2(playhead, origin.y + kAxisHeight), kPlayheadColour, 2.0f);
+
+    // One row per effect under its scene's heading, in the timeline's order.
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + kAxisHeight + 2));
+    ImGui::BeginChild("rows", ImVec2(0, 0), false);
+    ImDrawList* rows = ImGui::GetWindowDrawList();
+    const float now = float(session.Time());
+    // The rows follow the playhead: when the first scene with an active effect changes (play
+    // moves on, a seek), its heading scrolls to the top.
+    int playing = -1;
+    for (size_t g = 0; g < groups_.size() && playing < 0; ++g)
+        for (const TEffect* effect : groups_[g].Effects)
+            if (effect->StartTime <= now * 10.0f && now * 10.0f < effect->EndTime) {
+                playing = int(g);
+                break;
+            }
+    for (size_t g = 0; g < groups_.size(); ++g) {
+        const TGroup& group = groups_[g];
+        if (int(g) == playing && playing != scrolledGroup_) {
+            ImGui::SetScrollHereY(0.0f);
+            scrolledGroup_ = playing;
+        }
+        ImGui::TextColored(ImVec4(0.6f, 0.9f, 1.0f, 1.0f), "%s", group.Name.c_str());
+        for (TEffect* effect : group.Effects) {
+            const ImVec2 rowStart = ImGui::GetCursorScreenPos();
+            const bool active = effect->StartTime <= now * 10.0f && now * 10.0f < effect->EndTime;
+            rows->AddText(ImGui::GetFont(), kRowHeight - 1, ImVec2(rowStart.x + 8, rowStart.y),
+                          active ? kActiveBarColour : IM_COL32(190, 190, 190, 255), effect->Name.c_str());
+            const float left = xOf(Seconds(float(effect->StartTime)));
+            const float right = std::max(xOf(Seconds(float(effect->EndTime))), left + 2);
+            ImGui::SetCursorScreenPos(ImVec2(left, rowStart.y + 1));
+            ImGui::PushID(effect);
+            if (ImGui::InvisibleButton("bar", ImVec2(right - left, kRowHeight - 2))) Selected = effect;
+            if (ImGui::IsItemHovered())
+                ImGui::SetTooltip("%s\n%s\n%.1f s to %.1f s", effect->Name.c_str(), EffectClassName(*effect).c_str(),
+                                  Seconds(float(effect->StartTime)), Seconds(float(effect->EndTime)));
+            ImGui::PopID();
+            rows->AddRectFilled(ImVec2(left, rowStart.y + 1), ImVec2(right, rowStart.y + kRowHeight - 1),
+                                active ? kActiveBarColour : kBarColour);
+            if (effect == Selected)
+                rows->AddRect(ImVec2(left - 1, rowStart.y), ImVec2(right + 1, rowStart.y + kRowHeight), kKeyColour);
+            ImGui::SetCursorScreenPos(ImVec2(rowStart.x, rowStart.y + kRowHeight));
+        }
+    }
+    ImGui::Dummy(ImVec2(1, 1));
+    const ImVec2 childMin = ImGui::GetWindowPos();
+    rows->AddLine(ImVec2(playhead, childMin.y), ImVec2(playhead, childMin.y + ImGui::GetWindowHeight()), kPlayheadColour, 1.0f);
+    ImGui::EndChild();
+    ImGui::End();
+}
+
+void TEditOverlay::DrawTracks(TEffect& effect) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float top = kStatusHeight + 4;
+    const float bottom = display.y - std::floor(display.y * kTimelineShare) - 4;
+    if (bottom - top < 40) return;
+    ImGui::SetNextWindowPos(ImVec2(display.x * 0.55f, top));
+    ImGui::SetNextWindowSize(ImVec2(display.x * 0.45f, bottom - top));
+    ImGui::SetNextWindowBgAlpha(kPanelAlpha);
+    ImGui::Begin("Tracks", nullptr, kPanelFlags);
+    ImGui::Text("%s (%s) %.1f-%.1f s", effect.Name.c_str(), EffectClassName(effect).c_str(), Seconds(float(effect.StartTime)),
+                Seconds(float(effect.EndTime)));
+    const float T = DemoTime * 10.0f;
+    for (int p = 0; p < effect.Parameters.Count(); ++p) {
+        const TEffectParameter& track = effect.Parameters.Items(p);
+        const bool inside = T >= track.TrackStart && T <= track.TrackEnd;
+        if (inside)
+            ImGui::Text("%s = %.3f %s", track.Name.c_str(), double(track.ValueAt(T)), track.ValueUnit.c_str());
+        else
+            ImGui::Text("%s", track.Name.c_str());
+        const ImVec2 box = ImGui::GetCursorScreenPos();
+        const float width = ImGui::GetContentRegionAvail().x;
+        ImGui::Dummy(ImVec2(width, kTrackHeight));
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        draw->AddRectFilled(box, ImVec2(box.x + width, box.y + kTrackHeight), IM_COL32(30, 30, 36, 255));
+        const float span = track.TrackEnd - track.TrackStart;
+        const float range = track.MaxValue - track.MinValue;
+        if (!(span > 0) || range == 0) continue;
+        auto yOf = [&](float value) { return box.y + kTrackHeight - 2 - (value - track.MinValue) / range * (kTrackHeight - 4); };
+        std::array<ImVec2, kCurveSamples> curve;
+        for (int i = 0; i < kCurveSamples; ++i) {
+            const float t = track.TrackStart + span * float(i) / float(kCurveSamples - 1);
+            curve[size_t(i)] = ImVec2(box.x + width * float(i) / float(kCurveSamples - 1), yOf(track.ValueAt(t)));
+        }
+        draw->AddPolyline(curve.data(), kCurveSamples, kCurveColour, 0, 1.0f);
+        for (int k = 0; k < track.KeyCount; ++k) {
+            const float x = box.x + width * track.Keys[size_t(k) + 1].Time / kTrackTimeSpan;
+            draw->AddCircleFilled(ImVec2(x, yOf(track.KeyValue(k))), 2.5f, kKeyColour);
+        }
+        if (inside) {
+            const float x = box.x + width * (T - track.TrackStart) / span;
+            draw->AddLine(ImVec2(x, box.y), ImVec2(x, box.y + kTrackHeight), kPlayheadColour);
+            draw->AddCircleFilled(ImVec2(x, yOf(track.ValueAt(T))), 3.5f, kPlayheadColour);
+        }
+    }
+    ImGui::End();
+}

@@ -1,0 +1,150 @@
+// A frame drawn right after edit mode seeks to a time shows what the capture tool shows at that
+// time: the production from the build's archive, on the offscreen GL context.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/Random.h"
+#include "effects/Effect.h"
+#include "engine/Clock.h"
+#include "engine/GLBinding.h"
+#include "music/DeviceOutput.h"
+#include "music/ModulePlayer.h"
+#include "platform/Window.h"
+#include "shell/DemoWindow.h"
+#include "shell/EditMode.h"
+#include "shell/Lifetime.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kCaptureSeed = 20020701;  // the capture tool's fixed seed
+
+struct TRgbaPicture {
+    int Width = 0, Height = 0;
+    std::vector<uint8_t> Pixels;  // top row first
+};
+
+TRgbaPicture ReadPng(const std::string& path) {
+    TRgbaPicture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+    image.format = PNG_FORMAT_RGBA;
+    picture.Pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.Pixels.data(), 0, nullptr)) return {};
+    picture.Width = int(image.width);
+    picture.Height = int(image.height);
+    return picture;
+}
+
+// The last effect of the list: reads the picture edit mode draws at each of the times, seeking to
+// the next one after each, then ends the loop.
+class TGrabEffect : public TEffect {
+public:
+    void Render(float time) override {
+        if (!TarvexForm || !TarvexForm->Edit || std::fabs(time - float(TarvexForm->Edit->Time())) > 1e-6f) return;
+        if (Pictures.size() >= Times.size()) return;
+        GLint view[4] = {0, 0, 0, 0};
+        GL.glGetIntegerv(GL_VIEWPORT, view);
+        TRgbaPicture& picture = Pictures.emplace_back();
+        picture.Width = view[2];
+        picture.Height = view[3];
+        std::vector<uint8_t> bottomUp(size_t(view[2]) * size_t(view[3]) * 4);
+        GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        GL.glReadPixels(view[0], view[1], view[2], view[3], GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+        picture.Pixels.resize(bottomUp.size());
+        const size_t rowBytes = size_t(view[2]) * 4;
+        for (int y = 0; y < view[3]; ++y)
+            std::copy_n(&bottomUp[size_t(view[3] - 1 - y) * rowBytes], rowBytes, &picture.Pixels[size_t(y) * rowBytes]);
+        if (Pictures.size() < Times.size())
+            TarvexForm->Edit->Seek(Times[Pictures.size()]);
+        else
+            QuitRequested = true;
+    }
+    std::vector<double> Times;
+    std::vector<TRgbaPicture> Pictures;
+};
+
+class TGrabForm : public TDemoWindow {
+public:
+    void LoadDemoData(bool fromArchive) override {
+        TDemoWindow::LoadDemoData(fromArchive);
+        auto grab = std::make_unique<TGrabEffect>();
+        grab->StartTime = 0;
+        grab->EndTime = 1 << 30;
+        Grab = grab.get();
+        EffectList->Add(std::move(grab));
+    }
+    TGrabEffect* Grab = nullptr;
+};
+
+TEST(EditSeekPicture, TheFrameAfterASeekIsTheCapturesPicture) {
+    const fs::path folder = fs::temp_directory_path() / ("tarvex-editseek-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    // Water, characters and the motion-blur newspaper; the jet; greetings with text plates.
+    const double times[] = {150.0, 16.0, 95.0};
+    for (double t : times) {
+        char command[1024];
+        std::snprintf(command, sizeof command, "%s --times %.2f --archive %s -o %s > /dev/null 2>&1", CAPTURE_PATH, t,
+                      TARVEX_DATA_ARCHIVE, folder.string().c_str());
+        ASSERT_EQ(std::system(command), 0) << command;
+    }
+
+    // One session seeks from time to time, backwards too, as a maker does.
+    SetFixedSeed(kCaptureSeed);
+    StartEngine(std::make_unique<TFixedStepClock>(60.0));
+    {
+        platform::TApplication application;
+        TGrabForm form;
+        form.ArchiveFileName = TARVEX_DATA_ARCHIVE;
+        form.Show();
+        form.InitDemo(false);
+        QuitRequested = false;
+        form.LoadDemoData(true);
+        form.Grab->Times.assign(std::begin(times), std::end(times));
+        form.EditAt = times[0];
+        form.Go();
+        ASSERT_EQ(form.Grab->Pictures.size(), std::size(times));
+        for (size_t i = 0; i < std::size(times); ++i) {
+            const double t = times[i];
+            const TRgbaPicture& got = form.Grab->Pictures[i];
+            char name[64];
+            std::snprintf(name, sizeof name, "frame_%06.2f.png", t);
+            const TRgbaPicture expected = ReadPng((folder / name).string());
+            ASSERT_GT(expected.Width, 0) << name;
+            ASSERT_EQ(got.Width, expected.Width) << t;
+            ASSERT_EQ(got.Height, expected.Height) << t;
+            // Stated tolerance: Mesa's software renderer gives the same bytes here; the demo times
+            // differ only in the last bit of a float (the capture clock counts microseconds), and
+            // another renderer may round a blend differently.
+            size_t off = 0;
+            double sum = 0;
+            for (size_t p = 0; p < got.Pixels.size(); p += 4)
+                for (size_t c = 0; c < 3; ++c) {
+                    const int difference = std::abs(int(got.Pixels[p + c]) - int(expected.Pixels[p + c]));
+                    sum += difference;
+                    if (difference > 8) ++off;
+                }
+            const double values = double(got.Pixels.size()) / 4 * 3;
+            EXPECT_LT(sum / values, 0.5) << "mean difference at " << t << " s";
+            EXPECT_LT(double(off) / values, 0.002) << "values more than 8 apart at " << t << " s";
+        }
+        form.AudioOut.reset();
+    }
+    StopEngine();
+    fs::remove_all(folder);
+}
+
+}  // namespace

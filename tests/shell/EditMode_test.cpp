@@ -1,0 +1,349 @@
+// Edit mode's frame loop on a fixed-step clock (ten frames a second) with the GL calls recorded:
+// pausing, seeking by keys, stepping, looping with the music in step, and the parameter files'
+// reload.
+#include "shell/EditMode.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "assets/Loader.h"
+#include "effects/CameraEffect.h"
+#include "effects/Effect.h"
+#include "effects/ParameterFile.h"
+#include "engine/Clock.h"
+#include "engine/Console.h"
+#include "music/DeviceOutput.h"
+#include "music/ModulePlayer.h"
+#include "music/ModuleWriter.h"
+#include "platform/Window.h"
+#include "shell/DemoWindow.h"
+#include "support/GLRecorder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records each frame's demo time and how far the music has been rendered; runs a step of the
+// test's script at chosen frames.
+class TScriptEffect : public TEffect {
+public:
+    struct TFrame {
+        float Time;
+        int64_t MusicFrames;
+    };
+    std::vector<TFrame> Frames;
+    std::function<void(int frameIndex)> OnFrame;
+
+    void Render(float time) override {
+        // Run-up frames of a seek are drawn too; only the frame loop's own frames are recorded.
+        if (!TarvexForm || !TarvexForm->Edit || std::fabs(time - float(TarvexForm->Edit->Time())) > 1e-6f) return;
+        Frames.push_back({time, Music ? Music->RenderedFrames() : -1});
+        if (OnFrame) OnFrame(int(Frames.size()) - 1);
+    }
+};
+
+// A song of 64 rows at the default 60 ticks per second (a row is 1/15 s), one sample playing.
+std::vector<uint8_t> SmallSong() {
+    TModuleDescription module;
+    module.Orders = {0};
+    TPatternDescription pattern;
+    pattern.RowCount = 64;
+    pattern.Tracks.assign(1, std::vector<TSector>(64));
+    pattern.Cell(0, 0) = TSector{1, 37, 0, 0, 0, 0, 0, 0, 0};
+    module.Patterns.push_back(pattern);
+    TSampleDescription sample;
+    sample.Name = "tone";
+    for (int i = 0; i < 2000; ++i) sample.Data.push_back(uint8_t(int8_t((i * 37) % 200 - 100)));
+    sample.Looped = true;
+    sample.LoopEnd = 2000;
+    module.Samples.push_back(sample);
+    return WriteDmf(module);
+}
+
+int64_t MusicFrame(double seconds) { return std::llround(seconds * kDmfOutputRate); }
+
+// The last console line that starts with `prefix`, or empty.
+std::string ConsoleLine(const std::string& prefix) {
+    const std::vector<std::string> lines = Console().Lines();
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        if (line->rfind(prefix, 0) == 0) return *line;
+    return {};
+}
+
+class EditModeTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        application_ = std::make_unique<platform::TApplication>();
+        form_ = std::make_unique<TDemoWindow>();
+        SetClockSource(std::make_unique<TFixedStepClock>(10.0));
+        QuitRequested = false;
+        LoopFinished = false;
+        const std::vector<uint8_t> song = SmallSong();
+        Music = std::make_unique<TModulePlayer>();
+        Music->LoadFromMemory(song.data(), song.size(), "small.dmf");
+        EffectList = std::make_unique<TEffectList>();
+        auto script = std::make_unique<TScriptEffect>();
+        script->StartTime = 0;
+        script->EndTime = 100000;
+        script_ = script.get();
+        EffectList->Add(std::move(script));
+    }
+    void TearDown() override {
+        form_.reset();
+        EffectList.reset();
+        Music.reset();
+        Loader.reset();
+        application_.reset();
+        SetClockSource(nullptr);
+    }
+
+    // Runs edit mode from `at`; `step(frame)` acts at each frame, and the run ends after `frames`.
+    void Run(double at, int frames, std::function<void(int)> step) {
+        script_->OnFrame = [this, frames, step](int frame) {
+            if (step) step(frame);
+            if (frame + 1 >= frames) QuitRequested = true;
+        };
+        form_->EditAt = at;
+        form_->Go();
+    }
+    void PushKeyDown(SDL_Keycode key, uint16_t modifiers = KMOD_NONE) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = form_->Id();
+        event.key.keysym.sym = key;
+        event.key.keysym.mod = modifiers;
+        SDL_PushEvent(&event);
+    }
+    std::vector<float> Times() const {
+        std::vector<float> times;
+        for (const auto& frame : script_->Frames) times.push_back(frame.Time);
+        return times;
+    }
+
+    std::unique_ptr<platform::TApplication> application_;
+    std::unique_ptr<TDemoWindow> form_;
+    TGLRecorder recorder_;
+    TScriptEffect* script_ = nullptr;
+};
+
+TEST_F(EditModeTest, StartsPausedAtTheGivenTimeAndPauseHoldsTimeAndMusic) {
+    Run(5.0, 9, [this](int frame) {
+        if (frame == 2 || frame == 5) form_->Edit->SetPaused(frame == 5);
+    });
+    const std::vector<TScriptEffect::TFrame>& f = script_->Frames;
+    ASSERT_EQ(f.size(), 9u);
+    // Paused at 5 s: the time stands and the music is not rendered on.
+    for (int i : {0, 1, 2}) EXPECT_FLOAT_EQ(f[size_t(i)].Time, 5.0f) << i;
+    EXPECT_EQ(f[0].MusicFrames, f[2].MusicFrames);
+    // Playing from frame 2: a tenth of a second a frame, the music sought to the paused time.
+    EXPECT_NEAR(f[3].Time, 5.1f, 1e-4f);
+    EXPECT_NEAR(f[5].Time, 5.3f, 1e-4f);
+    EXPECT_EQ(f[3].MusicFrames, MusicFrame(5.0));
+    // Paused again at frame 5: the time and the music hold.
+    for (int i : {6, 7, 8}) {
+        EXPECT_FLOAT_EQ(f[size_t(i)].Time, f[5].Time) << i;
+        EXPECT_EQ(f[size_t(i)].MusicFrames, f[5].MusicFrames) << i;
+    }
+    EXPECT_EQ(form_->Edit, nullptr);  // the session ends with the frame loop
+}
+
+TEST_F(EditModeTest, KeysSeekStepAndGoHome) {
+    struct TCase {
+        const char* name;
+        std::function<void(EditModeTest&)> keys;
+        double expected;  // seconds after the keys, starting paused at 20 s
+    };
+    const double row = 4.0 * kDmfDefaultBytesPerTick / kDmfBytesPerSecond;  // 1/15 s
+    const TCase cases[] = {
+        {"Right x10", [](EditModeTest& t) { for (int i = 0; i < 10; ++i) t.PushKeyDown(SDLK_RIGHT); }, 30.0},
+        {"Left", [](EditModeTest& t) { t.PushKeyDown(SDLK_LEFT); }, 19.0},
+        {"Shift+Right", [](EditModeTest& t) { t.PushKeyDown(SDLK_RIGHT, KMOD_LSHIFT); }, 30.0},
+        {"Shift+Left x3 stops at 0",
+         [](EditModeTest& t) { for (int i = 0; i < 3; ++i) t.PushKeyDown(SDLK_LEFT, KMOD_RSHIFT); }, 0.0},
+        {"Home", [](EditModeTest& t) { t.PushKeyDown(SDLK_HOME); }, 0.0},
+        {"period x3", [](EditModeTest& t) { for (int i = 0; i < 3; ++i) t.PushKeyDown(SDLK_PERIOD); }, 20.0 + 3.0 / 60.0},
+    };
+    for (const TCase& c : cases) {
+        script_->Frames.clear();
+        QuitRequested = false;
+        LoopFinished = false;
+        Run(20.0, 2, [&](int frame) {
+            if (frame == 0) c.keys(*this);
+        });
+        ASSERT_EQ(script_->Frames.size(), 2u) << c.name;
+        EXPECT_NEAR(script_->Frames[1].Time, c.expected, 1e-4) << c.name;
+    }
+
+    // Rows of the song: frame 0 is on a row's start only if the song's first row is there, so
+    // the rows are checked against the player's own table.
+    script_->Frames.clear();
+    QuitRequested = false;
+    Run(1.0, 4, [&](int frame) {
+        if (frame == 0) PushKeyDown(SDLK_DOWN);
+        if (frame == 1) PushKeyDown(SDLK_DOWN);
+        if (frame == 2) PushKeyDown(SDLK_UP);
+    });
+    ASSERT_EQ(script_->Frames.size(), 4u);
+    const std::vector<TRowStart>& rows = Music->RowStarts();
+    auto rowAt = [&](double t) {
+        int index = -1;
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (rows[r].Frame <= MusicFrame(t)) index = int(r);
+        return index;
+    };
+    const int first = rowAt(script_->Frames[1].Time);
+    ASSERT_GE(first, 0);
+    EXPECT_NEAR(script_->Frames[1].Time, double(rows[size_t(first)].Frame) / kDmfOutputRate, 1e-5);
+    EXPECT_NEAR(script_->Frames[2].Time - script_->Frames[1].Time, row, 1e-5);
+    EXPECT_NEAR(script_->Frames[3].Time, script_->Frames[1].Time, 1e-5);
+}
+
+TEST_F(EditModeTest, LoopReturnsToItsStartWithTheMusicInStep) {
+    Run(10.0, 16, [this](int frame) {
+        if (frame == 0) {
+            PushKeyDown(SDLK_LEFTBRACKET);
+            PushKeyDown(SDLK_p);
+        }
+        if (frame == 6) {
+            PushKeyDown(SDLK_RIGHTBRACKET);
+            PushKeyDown(SDLK_l);
+        }
+    });
+    const std::vector<float> times = Times();
+    ASSERT_EQ(times.size(), 16u);
+    // P counts from the next frame: 10.0 s twice, then a tenth more each frame.
+    EXPECT_FLOAT_EQ(times[1], 10.0f);
+    EXPECT_NEAR(times[6], 10.5f, 1e-4f);
+    // The loop is 10.0 to 10.5 s from frame 6 on: the frame that would reach 10.6 s shows 10.0 s.
+    int wraps = 0;
+    for (size_t i = 7; i < times.size(); ++i) {
+        EXPECT_GE(times[i], 10.0f - 1e-4f) << i;
+        EXPECT_LT(times[i], 10.5f - 1e-4f) << i;
+        if (times[i] < times[i - 1]) {
+            ++wraps;
+            EXPECT_FLOAT_EQ(times[i], 10.0f) << i;
+            // The music was sought to the loop's start at that very frame.
+            EXPECT_EQ(script_->Frames[i].MusicFrames, MusicFrame(10.0)) << i;
+        }
+    }
+    EXPECT_EQ(wraps, 2);
+}
+
+TEST_F(EditModeTest, LoopNeedsAnEndAfterItsStart) {
+    Run(3.0, 2, [this](int frame) {
+        if (frame == 0) {
+            form_->Edit->SetLoopEnd();
+            form_->Edit->ToggleLoop();
+        }
+    });
+    EXPECT_FALSE(ConsoleLine("Set the loop with [ and ] first").empty());
+}
+
+TEST_F(EditModeTest, PlaysTheMusicOnTheDeviceOnlyWhileNotPaused) {
+    form_->StartAudioOutput();  // SDL's dummy driver under CTest
+    ASSERT_TRUE(form_->AudioOut->Running);
+    bool runningWhilePaused = true, runningWhilePlaying = false;
+    Run(2.0, 6, [&](int frame) {
+        if (frame == 1) runningWhilePaused = form_->AudioOut->Running;
+        if (frame == 2) form_->Edit->SetPaused(false);
+        if (frame == 4) runningWhilePlaying = form_->AudioOut->Running;
+    });
+    EXPECT_FALSE(runningWhilePaused);
+    EXPECT_TRUE(runningWhilePlaying);
+    EXPECT_GE(script_->Frames[4].MusicFrames, MusicFrame(2.0));
+    form_->AudioOut.reset();
+}
+
+class EditReloadTest : public EditModeTest {
+public:
+    void SetUp() override {
+        EditModeTest::SetUp();
+        folder_ = fs::temp_directory_path() / ("tarvex-edit-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+        auto camera = std::make_unique<TCameraEffect>();
+        camera->Name = "Camera edit";
+        camera_ = camera.get();
+        EffectList->Add(std::move(camera));
+        WriteCamera(50, 7.0f);
+        Loader = std::make_unique<TLoader>(folder_.string() + "/", false);
+        Loader->LoadStream("Camera edit.dat", ParameterFileReader(*camera_));
+    }
+    void TearDown() override {
+        EditModeTest::TearDown();
+        fs::remove_all(folder_);
+    }
+    // The camera's file with two keys of `value` on every track, active from 0 to `end`.
+    void WriteCamera(int32_t end, float value) {
+        TCameraEffect source;
+        source.Name = "Camera edit";
+        source.StartTime = 0;
+        source.EndTime = end;
+        for (int p = 0; p < source.Parameters.Count(); ++p) {
+            TEffectParameter& parameter = source.Parameters.Items(p);
+            parameter.TrackEnd = float(end);
+            parameter.KeyCount = 2;
+            parameter.Keys[2].Time = kTrackTimeSpan;
+            parameter.SetKeyValue(0, value);
+            parameter.SetKeyValue(1, value);
+        }
+        WriteBytes(WriteParameterFile(source));
+    }
+    void WriteBytes(const std::vector<uint8_t>& bytes) {
+        const fs::path path = folder_ / "Camera edit.dat";
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        // Coarse file-system clocks could leave the time as it was; move it on by hand.
+        fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(++writes_));
+    }
+
+    fs::path folder_;
+    TCameraEffect* camera_ = nullptr;
+    int writes_ = 0;
+};
+
+TEST_F(EditReloadTest, AChangedFileIsReloadedAndABrokenOneKeepsTheOldTracks) {
+    ASSERT_EQ(camera_->EndTime, 50);
+    ASSERT_NEAR(camera_->Parameters.Items(0).KeyValue(0), 7.0f, 1e-4f);
+    // Polled twice a second: at ten frames a second the change is seen within five frames.
+    Run(1.0, 24, [this](int frame) {
+        if (frame == 1) WriteCamera(80, 9.0f);
+        if (frame == 8) {
+            EXPECT_EQ(camera_->EndTime, 80);
+            EXPECT_NEAR(camera_->Parameters.Items(0).KeyValue(0), 9.0f, 1e-4f);
+            EXPECT_NE(Console().Lines().back().find("Reloaded Camera edit.dat"), std::string::npos);
+            std::vector<uint8_t> bytes = WriteParameterFile(*camera_);
+            bytes.resize(bytes.size() - 3);  // cut inside the last key
+            WriteBytes(bytes);
+        }
+        if (frame == 15) {
+            EXPECT_EQ(camera_->EndTime, 80);
+            EXPECT_NEAR(camera_->Parameters.Items(0).KeyValue(0), 9.0f, 1e-4f);
+            const std::string last = Console().Lines().back();
+            EXPECT_EQ(last.rfind("Could not reload Camera edit.dat: ", 0), 0u) << last;
+            WriteCamera(60, 3.0f);
+            PushKeyDown(SDLK_r);  // R rereads at once
+        }
+        if (frame == 16) {
+            EXPECT_EQ(camera_->EndTime, 60);
+            EXPECT_NEAR(camera_->Parameters.Items(0).KeyValue(0), 3.0f, 1e-4f);
+        }
+    });
+    EXPECT_EQ(script_->Frames.size(), 24u);
+}
+
+TEST_F(EditModeTest, ArchiveModeHasNothingToReload) {
+    Loader = std::make_unique<TLoader>("missing-archive.plk", true);
+    Run(0.0, 2, [this](int frame) {
+        if (frame == 0) PushKeyDown(SDLK_r);
+    });
+    EXPECT_FALSE(ConsoleLine("Nothing to reload").empty());
+}
+
+}  // namespace
