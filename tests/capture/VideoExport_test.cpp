@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <cstdio>
@@ -244,6 +248,44 @@ TEST_F(VideoExportTest, TwoHalvesJoinedByAStreamCopyAreTheWhole) {
     EXPECT_TRUE(joined.Samples == whole.Samples);
     // The pictures move: equal frames are not a frozen picture.
     EXPECT_FALSE(whole.Pictures.front() == whole.Pictures.back());
+}
+
+// Ctrl+C in the middle: exit 130, the final name never written, the frames done kept playable.
+TEST_F(VideoExportTest, AnInterruptKeepsTheWholeFramesUnderAPartialName) {
+    const std::string output = Path("long.mkv");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string errors = Path("interrupt.txt");
+        std::freopen(errors.c_str(), "w", stderr);
+        ::execl(CAPTURE_PATH, CAPTURE_PATH, "--archive", TARVEX_DATA_ARCHIVE, "--video", output.c_str(), "--codec", "ffv1",
+                "--audio", "flac", "--size", "160x96", "--fps", "30", "--to", "200", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Interrupted once the file under its temporary name has grown past its header.
+    const std::string temporary = output + "." + std::to_string(child) + ".part";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::error_code error;
+    while (std::chrono::steady_clock::now() < deadline && !(fs::file_size(temporary, error) > 65536 && !error))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_FALSE(fs::exists(temporary));
+    const TDecodedMedia partial = Decode("long.partial.mkv");
+    EXPECT_GT(partial.Pictures.size(), 0u);
+    EXPECT_LT(partial.Pictures.size(), 6000u);
+    // The sound stops with the last whole frame: its samples are those of the frames kept.
+    EXPECT_EQ(partial.SampleFrames, FrameSampleStart(int64_t(partial.Pictures.size()), {30, 1}));
+    std::ifstream errors(folder_ / "interrupt.txt");
+    const std::string text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("interrupted; " + Path("long.partial.mkv") + " holds the first " +
+                        std::to_string(partial.Pictures.size()) + " of 6000 frames"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace

@@ -117,6 +117,9 @@ bool TVideoEncoder::ContainerHolds(const std::string& container, TAudioCodec cod
 }
 
 bool TVideoEncoder::Open(const TVideoSettings& settings, const std::string& path) {
+    // The libraries' own statistics (x264's and AAC's summaries) would break the progress line;
+    // their errors reach us as return codes and are reported in our words.
+    av_log_set_level(AV_LOG_QUIET);
     state_ = std::make_unique<TState>();
     TState& s = *state_;
     s.Width = settings.Width;

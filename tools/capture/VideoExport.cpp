@@ -189,6 +189,7 @@ private:
         if (!state_.Readback->TakeOldest(pending_->Pixels.data())) {
             state_.Error = "cannot read the rendered picture back";
             pending_ = nullptr;
+            QuitRequested = true;
             return;
         }
         state_.Encoder.Submit(pending_);
