@@ -43,7 +43,7 @@ bool HasExtension(const char* extensions, const char* name) {
 }  // namespace
 
 bool ContextHasFramebufferObjects() {
-    if (BoundGLExtensionEntryCount() != int(sizeof(TGLExtensionTable) / sizeof(void*))) return false;
+    if (BoundGLExtensionEntryCount() != kGLExtensionEntryCount) return false;
     if (!GL.glGetString) return false;
     const auto* version = reinterpret_cast<const char*>(GL.glGetString(GL_VERSION));
     int major = 0, minor = 0;

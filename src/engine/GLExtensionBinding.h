@@ -15,6 +15,12 @@ struct TGLExtensionTable {
 
 extern TGLExtensionTable GLExt;
 
+inline constexpr int kGLExtensionEntryCount = 0
+#define TARVEX_GLEXT_FUNCTION(name, type) +1
+#include "engine/GLExtensionFunctions.inc"
+#undef TARVEX_GLEXT_FUNCTION
+    ;
+
 // Looks up every entry in the library that BindOpenGL loaded (empty entries without one).
 void BindGLExtensions(void* library);
 void UnbindGLExtensions();

@@ -293,7 +293,7 @@ void TVideoEncoder::Run() {
             frame = queued_.front();
             queued_.pop_front();
         }
-        if (!failed_.load() && EncodeFrame(*frame)) ++framesEncoded_;
+        if (!failed_.load()) EncodeFrame(*frame);
         {
             std::lock_guard lock(mutex_);
             free_.push_back(frame);

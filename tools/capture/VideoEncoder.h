@@ -65,8 +65,6 @@ public:
     bool Failed() const { return failed_.load(); }
     std::string Error() const;
     TEncoderTimes Times() const;
-    // Frames written (encoded and handed to the muxer) so far.
-    int64_t FramesEncoded() const { return framesEncoded_.load(); }
 
     // The codec names for the command line; nullptr-free tables for the usage text.
     static bool VideoCodecByName(const std::string& name, TVideoCodec& codec);
@@ -92,7 +90,6 @@ private:
     std::deque<TEncoderFrame*> queued_;
     bool finishing_ = false;
     std::atomic<bool> failed_{false};
-    std::atomic<int64_t> framesEncoded_{0};
     std::string error_;
     TEncoderTimes times_;
 };

@@ -35,7 +35,6 @@ const char* const kVideoUsage =
 namespace {
 
 constexpr int kMaxSide = 8192;
-constexpr int64_t kSampleRate = 44100;
 // The run-up before the range is drawn this small: the effects' state does not depend on the size.
 constexpr int kRunUpWidth = 68;
 constexpr int kRunUpHeight = 40;
