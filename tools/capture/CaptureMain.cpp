@@ -2,6 +2,7 @@
 // files, so the timeline can be looked at without a display.
 //
 //   capture [--times T1,T2,...] [--data DIR | --archive FILE] [-o OUTDIR]
+//   capture --video OUT [...]      the production into a video file (VideoExport.h)
 //
 // Each picture is preceded by a short run-up of frames (a tenth of a second apart), so trails,
 // particles and camera moves are in the state they would have in live play at that time.
@@ -177,7 +178,9 @@ int main(int argc, char** argv) {
         }
     }
     if (video.Requested()) {
-        if (const std::string problem = video.Validate(); !problem.empty()) {
+        std::string problem = video.Validate();
+        if (problem.empty() && !request.Times.empty()) problem = "--times writes pictures; it does not go with --video";
+        if (!problem.empty()) {
             std::fprintf(stderr, "capture: %s\n", problem.c_str());
             return 2;
         }
