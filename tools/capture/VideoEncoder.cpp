@@ -49,6 +49,9 @@ AVCodecID VideoCodecId(TVideoCodec codec) {
 }
 
 bool Holds(const std::string& container, AVCodecID codec) {
+    // The MP4 writer lists FLAC but refuses it when writing the header ("experimental"), so it is
+    // refused here, before anything is rendered.
+    if (container == "mp4" && codec == AV_CODEC_ID_FLAC) return false;
     const AVOutputFormat* format = av_guess_format(container.c_str(), nullptr, nullptr);
     return format && avformat_query_codec(format, codec, FF_COMPLIANCE_NORMAL) == 1;
 }
