@@ -421,10 +421,11 @@ int RunVideoExport(const TVideoRequest& request, const std::string& dataFolder, 
     }
     StopEngine();
     progress.Close();
+    // Finishing the file (the encoders' last frames, the index) runs under our handlers too, so a
+    // second Ctrl+C cannot leave a half-written temporary file behind.
+    const bool written = encoder.Finish();
     sigaction(SIGINT, &previousInterrupt, nullptr);
     sigaction(SIGTERM, &previousTerminate, nullptr);
-
-    const bool written = encoder.Finish();
     if (!written && state.Error.empty()) state.Error = encoder.Error();
     if (state.Error.empty() && status != 0) state.Error = "loading failed";
     if (!state.Error.empty()) {
