@@ -3,6 +3,7 @@
 #include <cfenv>
 
 #include "common/Exceptions.h"
+#include "engine/GLExtensionBinding.h"
 #include "platform/System.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -28,10 +29,12 @@ void BindOpenGL(const std::string& libraryFileName) {
 #include "engine/GLFunctions.inc"
 #undef TARVEX_GL_FUNCTION
     Lookup(library, GL.ChoosePixelFormat, "ChoosePixelFormat");
+    BindGLExtensions(library);
 }
 
 void UnbindOpenGL() {
     void* library = GL.Library;
+    UnbindGLExtensions();
     GL = TOpenGLTable{};
     platform::FreeLibrary(library);
 }

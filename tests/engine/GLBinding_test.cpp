@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/Exceptions.h"
+#include "engine/GLExtensionBinding.h"
 #include "engine/PngBinding.h"
 
 TEST(GLBinding, BindsTheWhole11SetAndGLU) {
@@ -15,8 +16,12 @@ TEST(GLBinding, BindsTheWhole11SetAndGLU) {
     EXPECT_EQ(BoundGLUEntryCount(), 51);
     EXPECT_NE(GL.glBegin, nullptr);
     EXPECT_NE(GLU.gluPerspective, nullptr);
+    // The framebuffer- and buffer-object entries come from the same library, which exports them all.
+    EXPECT_EQ(BoundGLExtensionEntryCount(), kGLExtensionEntryCount);
+    EXPECT_NE(GLExt.glBindFramebuffer, nullptr);
     BindingsShutdown();
     EXPECT_EQ(BoundOpenGLEntryCount(), 0);
+    EXPECT_EQ(BoundGLExtensionEntryCount(), 0);
     EXPECT_EQ(GL.Library, nullptr);
 }
 

@@ -2,6 +2,7 @@
 // files, so the timeline can be looked at without a display.
 //
 //   capture [--times T1,T2,...] [--data DIR | --archive FILE] [-o OUTDIR]
+//   capture --video OUT [...]      the production into a video file (VideoExport.h)
 //
 // Each picture is preceded by a short run-up of frames (a tenth of a second apart), so trails,
 // particles and camera moves are in the state they would have in live play at that time.
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "Picture.h"
+#include "VideoExport.h"
 #include "assets/Loader.h"
 #include "common/Random.h"
 #include "effects/Effect.h"
@@ -37,6 +39,11 @@ constexpr const char* kUsage =
     "usage: capture [--times T1,T2,...] [--data DIR | --archive FILE] [-o OUTDIR]\n"
     "  plays the demo on the offscreen driver and writes OUTDIR/frame_<seconds>.png at each time\n"
     "  (default times 5,25,60,95,120,150,190,220; default OUTDIR capture)\n";
+
+void PrintUsage(std::FILE* stream) {
+    std::fputs(kUsage, stream);
+    std::fputs(kVideoUsage, stream);
+}
 
 constexpr int64_t kTicksPerSecond = 1000000;
 
@@ -140,11 +147,12 @@ bool ParseTimes(const std::string& text, std::vector<double>& times) {
 int main(int argc, char** argv) {
     TCaptureRequest request{{}, "capture"};
     std::string dataFolder, archive = "data.plk";
+    TVideoOptions video;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
         if (argument == "--help") {
-            std::fputs(kUsage, stdout);
+            PrintUsage(stdout);
             return 0;
         } else if (argument == "--times" && hasValue) {
             if (!ParseTimes(argv[++i], request.Times)) {
@@ -158,10 +166,24 @@ int main(int argc, char** argv) {
             archive = argv[++i];
         } else if (argument == "-o" && hasValue) {
             request.Folder = argv[++i];
+        } else if (video.Take(argc, argv, i)) {
+            if (!video.Error.empty()) {
+                std::fprintf(stderr, "capture: %s\n", video.Error.c_str());
+                return 2;
+            }
         } else {
-            std::fputs(kUsage, stderr);
+            PrintUsage(stderr);
             return 2;
         }
+    }
+    if (video.Requested()) {
+        std::string problem = video.Validate();
+        if (problem.empty() && !request.Times.empty()) problem = "--times writes pictures; it does not go with --video";
+        if (!problem.empty()) {
+            std::fprintf(stderr, "capture: %s\n", problem.c_str());
+            return 2;
+        }
+        return RunVideoExport(video.Request, dataFolder, archive);
     }
     if (request.Times.empty()) request.Times = {5, 25, 60, 95, 120, 150, 190, 220};
     std::error_code error;

@@ -1,0 +1,293 @@
+// capture --video end to end: the file's layout and exact frame and sample counts read back with
+// libavformat, the sound against dmfplay's render, a frame against the PNG capture, two halves
+// joined by a stream copy against the whole, and the command line's refusals.
+#include "DecodedMedia.h"
+#include "VideoTiming.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 115 s: the greetings, pictures without state from earlier frames, so the PNG capture's short
+// run-up and the export's full one leave the same picture.
+constexpr const char* kPictureTime = "115";
+// The logo's motion-blur trail, which remembers its last frames: a split inside it only joins if
+// the second half starts with the trail the whole render had there. The split is off the frame grid.
+constexpr const char* kJoinFrom = "1";
+constexpr const char* kJoinMiddle = "1.51";
+constexpr const char* kJoinTo = "2";
+
+struct TRun {
+    int Status = -1;
+    std::string Errors;
+};
+
+// Runs a command with standard error captured in a file, standard output discarded.
+TRun RunCommand(const std::string& command, const fs::path& folder) {
+    const fs::path errors = folder / "stderr.txt";
+    const int status = std::system((command + " >/dev/null 2>" + errors.string()).c_str());
+    std::ifstream file(errors);
+    TRun run;
+    run.Errors.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// 16-bit stereo samples of a canonical WAV file as dmfplay writes it.
+std::vector<int16_t> WavSamples(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    constexpr size_t kHeaderBytes = 44;
+    if (bytes.size() < kHeaderBytes) return {};
+    std::vector<int16_t> samples((bytes.size() - kHeaderBytes) / 2);
+    std::memcpy(samples.data(), bytes.data() + kHeaderBytes, samples.size() * 2);
+    return samples;
+}
+
+class VideoExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("video_export_test_" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    TRun Capture(const std::string& arguments) {
+        return RunCommand(std::string(CAPTURE_PATH) + " --archive " + TARVEX_DATA_ARCHIVE + " " + arguments, folder_);
+    }
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+    TDecodedMedia Decode(const std::string& name) {
+        TDecodedMedia media;
+        std::string error;
+        EXPECT_TRUE(DecodeMedia(Path(name), media, error)) << error;
+        return media;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(VideoExportTest, BadOptionsExitTwoWithOneClearLine) {
+    struct TCase {
+        const char* Arguments;
+        const char* Says;
+    };
+    const TCase cases[] = {
+        {"--video out.mp4 --size 641x360", "odd side"},
+        {"--video out.mp4 --size 0x360", "outside 1x1 to 8192x8192"},
+        {"--video out.mkv --codec ffv1 --size 8193x100", "outside 1x1 to 8192x8192"},
+        {"--video out.mp4 --size large", "--size takes WIDTHxHEIGHT"},
+        {"--video out.mp4 --fps 0", "--fps takes a rate above 0"},
+        {"--video out.mp4 --fps -30", "--fps takes a rate above 0"},
+        {"--video out.mp4 --from 5 --to 5", "is not before --to"},
+        {"--video out.mp4 --from 10 --to 3", "is not before --to"},
+        {"--video out.mp4 --to 300", "past the end of the production (224 s)"},
+        {"--video out.mp4 --from -1", "before the production's start"},
+        {"--video out.mp4 --from 1.01 --to 1.05 --fps 10", "no frame at 10 fps"},
+        {"--video out.mp4 --codec vp9", "--codec is h264 or ffv1"},
+        {"--video out.mp4 --audio mp3", "--audio is aac, flac or pcm"},
+        {"--video out.avi", "writes .mp4 or .mkv files"},
+        {"--video out.mp4 --audio pcm", "cannot go into a .mp4 file"},
+        {"--video out.mp4 --audio flac", "cannot go into a .mp4 file"},
+        {"--video out.mp4 --codec ffv1", "cannot go into a .mp4 file"},
+        {"--size 640x384", "need --video"},
+        {"--video out.mp4 --times 5", "does not go with --video"},
+        {"--video", "--video needs a value"},
+    };
+    for (const TCase& c : cases) {
+        const TRun run = RunCommand(std::string(CAPTURE_PATH) + " " + c.Arguments, folder_);
+        EXPECT_EQ(run.Status, 2) << c.Arguments;
+        EXPECT_NE(run.Errors.find(c.Says), std::string::npos) << c.Arguments << ": " << run.Errors;
+        EXPECT_EQ(std::count(run.Errors.begin(), run.Errors.end(), '\n'), 1) << c.Arguments << ": " << run.Errors;
+    }
+    EXPECT_FALSE(fs::exists("out.mp4"));
+}
+
+TEST_F(VideoExportTest, MissingAssetsAreAnErrorAndLeaveNoFile) {
+    fs::create_directories(folder_ / "empty");
+    const std::string common = " --video " + Path("out.mkv") + " --codec ffv1 --size 64x40 --to 0.1";
+    TRun run = RunCommand(std::string(CAPTURE_PATH) + " --archive " + Path("no-such.plk") + common, folder_);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Errors.find("no-such.plk is missing"), std::string::npos) << run.Errors;
+    run = RunCommand(std::string(CAPTURE_PATH) + " --data " + Path("empty") + common, folder_);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Errors.find("was not written"), std::string::npos) << run.Errors;
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_EQ(entry.path().extension(), entry.is_directory() ? "" : ".txt") << entry.path();
+}
+
+// The lossless sound is dmfplay's render of the same samples, at a rate whose frames hold 735 or
+// 736 samples; the file holds exactly the range's frames and samples.
+TEST_F(VideoExportTest, LosslessExportHoldsExactlyTheRangeAndDmfplaysSound) {
+    const TFrameRate rate{60000, 1001};
+    const TFrameRange range = FramesInRange({3, 2}, {5, 2}, rate);
+    const int64_t firstSample = FrameSampleStart(range.FirstFrame, rate);
+    const int64_t endSample = FrameSampleStart(range.EndFrame, rate);
+    ASSERT_EQ(RunCommand(std::string(DMFPLAY_PATH) + " " + TARVEX_MUSIC_MODULE + " --wav " + Path("song.wav") + " --seconds 3",
+                  folder_).Status, 0);
+    const std::vector<int16_t> song = WavSamples(folder_ / "song.wav");
+    ASSERT_GE(int64_t(song.size()), endSample * 2);
+    const std::vector<int16_t> expected(song.begin() + firstSample * 2, song.begin() + endSample * 2);
+
+    for (const char* audio : {"flac", "pcm"}) {
+        const std::string name = std::string("lossless_") + audio + ".mkv";
+        const TRun run = Capture("--video " + Path(name) + " --codec ffv1 --audio " + audio +
+                                 " --size 170x100 --fps 60000/1001 --from 1.5 --to 2.5");
+        ASSERT_EQ(run.Status, 0) << run.Errors;
+        const TDecodedMedia media = Decode(name);
+        EXPECT_EQ(media.Format, "matroska,webm");
+        ASSERT_EQ(media.Streams.size(), 2u);
+        EXPECT_EQ(media.Streams[0].Kind, "video");
+        EXPECT_EQ(media.Streams[0].Codec, "ffv1");
+        EXPECT_EQ(media.Streams[0].Width, 170);
+        EXPECT_EQ(media.Streams[0].Height, 100);
+        // Matroska keeps a frame's duration in nanoseconds: the rate reads back within that rounding.
+        EXPECT_NEAR(double(media.Streams[0].FrameRateNumerator) / media.Streams[0].FrameRateDenominator, 60000.0 / 1001, 1e-4);
+        EXPECT_EQ(media.Streams[1].Kind, "audio");
+        EXPECT_EQ(media.Streams[1].Codec, audio == std::string("flac") ? "flac" : "pcm_s16le");
+        EXPECT_EQ(media.Streams[1].SampleRate, 44100);
+        EXPECT_EQ(media.Streams[1].Channels, 2);
+        EXPECT_EQ(int64_t(media.Pictures.size()), range.FrameCount()) << audio;
+        EXPECT_EQ(media.SampleFrames, endSample - firstSample) << audio;
+        EXPECT_TRUE(media.Samples == expected) << audio << ": the sound differs from dmfplay's";
+    }
+}
+
+TEST_F(VideoExportTest, TheDefaultFileIsH264AndAacInMp4) {
+    const TRun run = Capture("--video " + Path("clip.mp4") + " --size 320x192 --fps 25 --from 2 --to 3");
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    const TDecodedMedia media = Decode("clip.mp4");
+    EXPECT_EQ(media.Format, "mov,mp4,m4a,3gp,3g2,mj2");
+    ASSERT_EQ(media.Streams.size(), 2u);
+    EXPECT_EQ(media.Streams[0].Codec, "h264");
+    EXPECT_EQ(media.Streams[0].Width, 320);
+    EXPECT_EQ(media.Streams[0].Height, 192);
+    EXPECT_EQ(media.Streams[0].FrameRateNumerator, 25);
+    EXPECT_EQ(media.Streams[0].FrameRateDenominator, 1);
+    EXPECT_EQ(media.Streams[1].Codec, "aac");
+    EXPECT_EQ(media.Streams[1].SampleRate, 44100);
+    EXPECT_EQ(media.Pictures.size(), 25u);
+    // AAC codes whole frames of 1024 samples: one second of sound is 44,100 samples, rounded up.
+    EXPECT_GE(media.SampleFrames, 44100);
+    EXPECT_FALSE(fs::exists(Path("clip.mp4") + ".part"));
+}
+
+// The picture of the demo window's 640 x 384 client area at time T is the letterboxed 640 x 376
+// view, 4 rows below the top; the video of the same size holds it at the same place. Mesa draws a
+// window's framebuffer upside down inside and a framebuffer object upright, so edges and
+// interpolated colours may round one step apart in a few pixels: the tolerance is one step in at
+// most one value in a thousand.
+TEST_F(VideoExportTest, ALosslessFrameIsThePngCaptureOfTheSameTime) {
+    const std::string time = kPictureTime;
+    ASSERT_EQ(Capture("--times " + time + " -o " + Path("png")).Status, 0);
+    std::string pngName;
+    for (const auto& entry : fs::directory_iterator(folder_ / "png")) pngName = "png/" + entry.path().filename().string();
+    const TDecodedMedia png = Decode(pngName);
+    ASSERT_EQ(png.Pictures.size(), 1u);
+    ASSERT_EQ(png.Width, 640);
+    ASSERT_EQ(png.Height, 376);
+
+    const TRun run = Capture("--video " + Path("frame.mkv") + " --codec ffv1 --audio flac --size 640x384 --fps 2 --from " +
+                             time + " --to " + time + ".5");
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    const TDecodedMedia video = Decode("frame.mkv");
+    ASSERT_EQ(video.Pictures.size(), 1u);
+    const std::vector<uint8_t>& frame = video.Pictures[0];
+    const size_t row = 640 * 3;
+    const std::vector<uint8_t> inner(frame.begin() + 4 * row, frame.begin() + 380 * row);
+    ASSERT_EQ(inner.size(), png.Pictures[0].size());
+    size_t differing = 0;
+    int largest = 0;
+    for (size_t i = 0; i < inner.size(); ++i) {
+        differing += inner[i] != png.Pictures[0][i];
+        largest = std::max(largest, std::abs(int(inner[i]) - int(png.Pictures[0][i])));
+    }
+    EXPECT_LE(largest, 1);
+    EXPECT_LE(differing, inner.size() / 1000);
+    // The letterbox bars are the cleared background.
+    EXPECT_EQ(std::count(frame.begin(), frame.begin() + 4 * row, 0), std::ptrdiff_t(4 * row));
+}
+
+// A range split in two and joined by a stream copy is the range rendered at once, picture for
+// picture and sample for sample, even where effects carry state from frame to frame.
+TEST_F(VideoExportTest, TwoHalvesJoinedByAStreamCopyAreTheWhole) {
+    const std::string common = " --codec ffv1 --audio flac --size 136x80 --fps 30 ";
+    const std::string a = kJoinFrom, b = kJoinMiddle, c = kJoinTo;
+    for (const auto& [name, from, to] : {std::tuple{"whole.mkv", a, c}, {"first.mkv", a, b}, {"second.mkv", b, c}}) {
+        const TRun run = Capture("--video " + Path(name) + common + "--from " + from + " --to " + to);
+        ASSERT_EQ(run.Status, 0) << name << ": " << run.Errors;
+    }
+    std::ofstream(folder_ / "parts.txt") << "file 'first.mkv'\nfile 'second.mkv'\n";
+    const TRun join = RunCommand("ffmpeg -nostdin -v error -f concat -safe 0 -i " + Path("parts.txt") + " -c copy " + Path("joined.mkv"), folder_);
+    ASSERT_EQ(join.Status, 0) << join.Errors;
+    const TDecodedMedia whole = Decode("whole.mkv");
+    const TDecodedMedia joined = Decode("joined.mkv");
+    const TDecodedMedia first = Decode("first.mkv");
+    EXPECT_GT(first.Pictures.size(), 0u);
+    EXPECT_LT(first.Pictures.size(), whole.Pictures.size());
+    ASSERT_EQ(joined.Pictures.size(), whole.Pictures.size());
+    for (size_t i = 0; i < whole.Pictures.size(); ++i) EXPECT_TRUE(joined.Pictures[i] == whole.Pictures[i]) << "frame " << i;
+    EXPECT_EQ(joined.Samples.size(), whole.Samples.size());
+    EXPECT_TRUE(joined.Samples == whole.Samples);
+    // The pictures move: equal frames are not a frozen picture.
+    EXPECT_FALSE(whole.Pictures.front() == whole.Pictures.back());
+}
+
+// Ctrl+C in the middle: exit 130, the final name never written, the frames done kept playable.
+TEST_F(VideoExportTest, AnInterruptKeepsTheWholeFramesUnderAPartialName) {
+    const std::string output = Path("long.mkv");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string errors = Path("interrupt.txt");
+        std::freopen(errors.c_str(), "w", stderr);
+        ::execl(CAPTURE_PATH, CAPTURE_PATH, "--archive", TARVEX_DATA_ARCHIVE, "--video", output.c_str(), "--codec", "ffv1",
+                "--audio", "flac", "--size", "160x96", "--fps", "30", "--to", "200", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Interrupted once the file under its temporary name has grown past its header.
+    const std::string temporary = output + "." + std::to_string(child) + ".part";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::error_code error;
+    while (std::chrono::steady_clock::now() < deadline && !(fs::file_size(temporary, error) > 65536 && !error))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_FALSE(fs::exists(temporary));
+    const TDecodedMedia partial = Decode("long.partial.mkv");
+    EXPECT_GT(partial.Pictures.size(), 0u);
+    EXPECT_LT(partial.Pictures.size(), 6000u);
+    // The sound stops with the last whole frame: its samples are those of the frames kept.
+    EXPECT_EQ(partial.SampleFrames, FrameSampleStart(int64_t(partial.Pictures.size()), {30, 1}));
+    std::ifstream errors(folder_ / "interrupt.txt");
+    const std::string text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("interrupted; " + Path("long.partial.mkv") + " holds the first " +
+                        std::to_string(partial.Pictures.size()) + " of 6000 frames"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace

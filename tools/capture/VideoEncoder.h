@@ -1,0 +1,95 @@
+#pragma once
+// The video file: picture and sound encoded with libavcodec and written with libavformat, on a
+// thread of its own.
+//
+// Threads: the GL thread fills frames (pixels read back, the frame's sound samples) and submits
+// them; the encoder thread converts the pixels with libswscale, encodes both streams and writes the
+// file. A bounded queue of kQueueFrames frames sits between them, so memory stays bounded and the
+// GL thread waits only when the encoder is that far behind. Everything below the public calls is the
+// encoder thread's, until Finish has joined it.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VideoTiming.h"
+
+enum class TVideoCodec { H264, Ffv1 };
+enum class TAudioCodec { Aac, Flac, Pcm };
+
+struct TVideoSettings {
+    std::string Container;  // "mp4" or "matroska"
+    int Width = 0;
+    int Height = 0;
+    TFrameRate Rate{60, 1};
+    TVideoCodec Video = TVideoCodec::H264;
+    TAudioCodec Audio = TAudioCodec::Aac;
+};
+
+// One frame on its way to the file.
+struct TEncoderFrame {
+    std::vector<uint8_t> Pixels;   // Width x Height BGRA, bottom row first (as OpenGL reads them)
+    std::vector<int16_t> Samples;  // the frame's sound, interleaved stereo
+};
+
+// Seconds the encoder thread spent, for the speed report.
+struct TEncoderTimes {
+    double ConversionSeconds = 0;  // colour conversion and flip
+    double EncodingSeconds = 0;    // both encoders and the muxer
+};
+
+class TVideoEncoder {
+public:
+    static constexpr int kQueueFrames = 3;
+
+    TVideoEncoder();
+    ~TVideoEncoder();
+    TVideoEncoder(const TVideoEncoder&) = delete;
+    TVideoEncoder& operator=(const TVideoEncoder&) = delete;
+
+    // Opens path for writing in the settings' container with both encoders and starts the encoder
+    // thread. False with Error() set when a library refuses.
+    bool Open(const TVideoSettings& settings, const std::string& path);
+    // A frame to fill, waiting while the queue is full. Null once the encoder has failed.
+    TEncoderFrame* AcquireFrame();
+    // Hands the frame from AcquireFrame to the encoder thread.
+    void Submit(TEncoderFrame* frame);
+    // Encodes what was submitted, flushes both encoders and closes the file. False with Error() set
+    // when anything failed on the way.
+    bool Finish();
+    bool Failed() const { return failed_.load(); }
+    std::string Error() const;
+    TEncoderTimes Times() const;
+
+    // The codec names for the command line; nullptr-free tables for the usage text.
+    static bool VideoCodecByName(const std::string& name, TVideoCodec& codec);
+    static bool AudioCodecByName(const std::string& name, TAudioCodec& codec);
+    // Whether the container can hold the codec (e.g. MP4 cannot hold PCM sound).
+    static bool ContainerHolds(const std::string& container, TVideoCodec codec);
+    static bool ContainerHolds(const std::string& container, TAudioCodec codec);
+
+private:
+    struct TState;
+    void Run();
+    void Fail(const std::string& message);
+    bool EncodeFrame(TEncoderFrame& frame);
+    bool EncodeSound(const int16_t* samples, int count);
+    bool Drain();
+
+    std::unique_ptr<TState> state_;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::unique_ptr<TEncoderFrame>> frames_;
+    std::deque<TEncoderFrame*> free_;
+    std::deque<TEncoderFrame*> queued_;
+    bool finishing_ = false;
+    std::atomic<bool> failed_{false};
+    std::string error_;
+    TEncoderTimes times_;
+};

@@ -1,0 +1,471 @@
+#include "VideoExport.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "ExportProgress.h"
+#include "OffscreenTarget.h"
+#include "assets/Archive.h"
+#include "common/Random.h"
+#include "effects/Effect.h"
+#include "engine/Clock.h"
+#include "engine/Console.h"
+#include "engine/GLBinding.h"
+#include "music/DeviceOutput.h"
+#include "music/ModulePlayer.h"
+#include "platform/Window.h"
+#include "shell/DemoWindow.h"
+#include "shell/Lifetime.h"
+#include "shell/SetupDialog.h"
+
+const char* const kVideoUsage =
+    "       capture --video OUT.mp4|OUT.mkv [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
+    "               [--codec h264|ffv1] [--audio aac|flac|pcm] [--data DIR | --archive FILE]\n"
+    "  renders the production (or the range) into one video file with its sound; defaults 1920x1080,\n"
+    "  60 fps (also 60000/1001 or 59.94), the whole production, H.264 with AAC\n";
+
+namespace {
+
+constexpr int kMaxSide = 8192;
+// The run-up before the range is drawn this small: the effects' state does not depend on the size.
+constexpr int kRunUpWidth = 68;
+constexpr int kRunUpHeight = 40;
+constexpr int kMusicChunkBytes = 4096;
+constexpr uint32_t kCaptureSeed = 20020701;  // the PNG capture's seed, so both draw the same particles
+
+std::atomic<int> InterruptSignal{0};
+
+extern "C" void OnInterrupt(int signal) {
+    InterruptSignal.store(signal);
+}
+
+double Seconds(std::chrono::steady_clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 == text.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != x && (text[i] < '0' || text[i] > '9')) return false;
+    if (x > 6 || text.size() - x - 1 > 6) return false;
+    width = std::stoi(text.substr(0, x));
+    height = std::stoi(text.substr(x + 1));
+    return true;
+}
+
+std::string SecondsText(const TFraction& seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds.Value());
+    return text;
+}
+
+// Demo time n * D / N at frame n: the counter runs at N ticks per second and moves D ticks a frame.
+class TVideoClock : public TClockSource {
+public:
+    explicit TVideoClock(const TFrameRate& rate) : rate_(rate) {}
+    int64_t Counter() override { return frame_ * rate_.Denominator; }
+    int64_t Frequency() override { return rate_.Numerator; }
+    void FramePresented() override { ++frame_; }
+
+private:
+    TFrameRate rate_;
+    int64_t frame_ = 0;
+};
+
+// Moves the song on by sampleCount samples without keeping them. Rendering and dropping them is
+// exact by construction; a seek that skips the mixing can replace this one function.
+void AdvanceMusicSilently(TModulePlayer& music, int64_t sampleCount) {
+    uint8_t scratch[kMusicChunkBytes];
+    for (int64_t bytes = sampleCount * kDmfBytesPerFrame; bytes > 0; bytes -= kMusicChunkBytes)
+        music.Render(scratch, int(std::min<int64_t>(bytes, kMusicChunkBytes)));
+}
+
+void RenderMusic(TModulePlayer& music, int64_t sampleCount, std::vector<int16_t>& samples) {
+    samples.resize(size_t(sampleCount) * 2);
+    auto* bytes = reinterpret_cast<uint8_t*>(samples.data());
+    for (int64_t done = 0, total = sampleCount * kDmfBytesPerFrame; done < total; done += kMusicChunkBytes)
+        music.Render(bytes + done, int(std::min<int64_t>(total - done, kMusicChunkBytes)));
+}
+
+// Where the main thread's time goes, summed over the frames of the range.
+struct TMainTimes {
+    double Rendering = 0;  // the frame loop and the effects, up to a finished picture
+    double Readback = 0;   // pixels from the framebuffer into the encoder's frame
+    double Sound = 0;      // mixing the frame's samples
+    double Waiting = 0;    // for a free frame while the encoder is behind
+};
+
+struct TExportState {
+    TExportState(const TVideoRequest& request, TFrameRange range, TVideoEncoder& encoder, TExportProgress& progress)
+        : Request(request), Range(range), Encoder(encoder), Progress(progress) {}
+
+    const TVideoRequest& Request;
+    TFrameRange Range;
+    TVideoEncoder& Encoder;
+    TExportProgress& Progress;
+    // Made and released while the demo window's context is current.
+    std::unique_ptr<TOffscreenTarget> Target;
+    std::unique_ptr<TOffscreenTarget> RunUpTarget;
+    std::unique_ptr<TPixelReadback> Readback;
+    TMainTimes Times;
+    int64_t FramesSubmitted = 0;
+    std::string Error;
+    int Interrupted = 0;
+    std::chrono::steady_clock::time_point RangeStart;
+};
+
+// The last effect of the list: sees every frame after all others have drawn it. It moves the music
+// on, switches from the run-up target to the real one, reads the picture back and hands frames with
+// their sound to the encoder, and ends the frame loop after the range's last frame.
+class TVideoFrameEffect : public TEffect {
+public:
+    TVideoFrameEffect(TExportState& state, TDemoWindow& window) : state_(state), window_(window) {}
+
+    void Render(float) override {
+        const int64_t frame = frame_++;
+        const int64_t samples = FrameSampleStart(frame + 1, state_.Request.Rate) - FrameSampleStart(frame, state_.Request.Rate);
+        if (InterruptSignal.load()) {
+            Stop();
+            return;
+        }
+        if (frame < state_.Range.FirstFrame) {
+            AdvanceMusicSilently(*Music, samples);
+            state_.Progress.RunUp(frame + 1, state_.Range.FirstFrame);
+            if (frame + 1 == state_.Range.FirstFrame) UseRealTarget();
+            lastExit_ = std::chrono::steady_clock::now();
+            return;
+        }
+        if (frame == state_.Range.FirstFrame) state_.RangeStart = lastExit_ = std::chrono::steady_clock::now();
+        if (state_.Encoder.Failed()) {
+            Stop();
+            return;
+        }
+        // The software renderer draws when the picture is needed: finishing here puts that time
+        // under rendering, and costs nothing extra, since the read-back would wait for it anyway.
+        GL.glFinish();
+        auto now = std::chrono::steady_clock::now();
+        state_.Times.Rendering += Seconds(now - lastExit_);
+
+        state_.Readback->Start();
+        auto then = std::chrono::steady_clock::now();
+        state_.Times.Readback += Seconds(then - now);
+        TEncoderFrame* current = state_.Encoder.AcquireFrame();
+        now = std::chrono::steady_clock::now();
+        state_.Times.Waiting += Seconds(now - then);
+        then = now;
+        if (!current) {
+            Stop();
+            return;
+        }
+        RenderMusic(*Music, samples, current->Samples);
+        now = std::chrono::steady_clock::now();
+        state_.Times.Sound += Seconds(now - then);
+        if (state_.Readback->Pending() == 2) SubmitPending();
+        pending_ = current;
+        state_.Times.Readback += Seconds(std::chrono::steady_clock::now() - now);
+        if (frame + 1 == state_.Range.EndFrame) Stop();
+        lastExit_ = std::chrono::steady_clock::now();
+    }
+
+private:
+    void UseRealTarget() {
+        state_.Target->Bind();
+        window_.SetupViewport(state_.Target->Width(), state_.Target->Height());
+    }
+
+    // The oldest read becomes the pending frame's pixels, and the frame goes to the encoder.
+    void SubmitPending() {
+        if (!pending_) return;
+        if (!state_.Readback->TakeOldest(pending_->Pixels.data())) {
+            state_.Error = "cannot read the rendered picture back";
+            pending_ = nullptr;
+            QuitRequested = true;
+            return;
+        }
+        state_.Encoder.Submit(pending_);
+        pending_ = nullptr;
+        ++state_.FramesSubmitted;
+        state_.Progress.Frames(state_.FramesSubmitted);
+    }
+
+    // Hands over every whole frame read so far and ends the frame loop.
+    void Stop() {
+        state_.Interrupted = InterruptSignal.load();
+        SubmitPending();
+        QuitRequested = true;
+    }
+
+    TExportState& state_;
+    TDemoWindow& window_;
+    int64_t frame_ = 0;
+    TEncoderFrame* pending_ = nullptr;  // acquired, sound filled, pixels still in the read-back
+    std::chrono::steady_clock::time_point lastExit_;
+};
+
+// The demo window of the export: the scene script's timeline with no sound device, the render
+// targets, and the frame effect at the end of the list.
+class TExportForm : public TDemoWindow {
+public:
+    explicit TExportForm(TExportState& state) : state_(state) {}
+
+    void LoadDemoData(bool fromArchive) override {
+        const size_t consoleLinesBefore = Console().Count();
+        TDemoWindow::LoadDemoData(fromArchive);
+        // The sound goes into the file, not to a device. A freshly loaded player starts exactly as
+        // dmfplay's does, with nothing the device thread mixed ahead.
+        AudioOut.reset();
+        auto music = std::make_unique<TModulePlayer>();
+        music->LoadFromFile(Music->FilePath);
+        Music = std::move(music);
+        if (!Music->Loaded) return Refuse("the music module could not be read");
+        const std::vector<std::string> lines = Console().Lines();
+        int missing = 0;
+        std::string first;
+        for (size_t i = consoleLinesBefore; i < lines.size(); ++i)
+            if (lines[i].rfind("Unable to load ", 0) == 0 && missing++ == 0) first = lines[i].substr(15);
+        if (missing > 0)
+            return Refuse(std::to_string(missing) + " assets could not be loaded (the first: " + first + ")");
+
+        const int width = state_.Request.Width, height = state_.Request.Height;
+        state_.Target = std::make_unique<TOffscreenTarget>();
+        state_.RunUpTarget = std::make_unique<TOffscreenTarget>();
+        state_.Readback = std::make_unique<TPixelReadback>();
+        if (!state_.Target->Create(width, height) || !state_.Readback->Create(width, height) ||
+            !state_.RunUpTarget->Create(kRunUpWidth, kRunUpHeight))
+            return Refuse("this OpenGL context cannot render offscreen at " + std::to_string(width) + "x" +
+                          std::to_string(height) + " (framebuffer objects)");
+        const TOffscreenTarget& target = state_.Range.FirstFrame > 0 ? *state_.RunUpTarget : *state_.Target;
+        target.Bind();
+        SetupViewport(target.Width(), target.Height());
+
+        auto effect = std::make_unique<TVideoFrameEffect>(state_, *this);
+        effect->StartTime = 0;
+        effect->EndTime = 1 << 30;
+        effect->Name = "video";
+        EffectList->Add(std::move(effect));
+    }
+
+private:
+    void Refuse(const std::string& reason) {
+        state_.Error = reason;
+        QuitRequested = true;
+    }
+
+    TExportState& state_;
+};
+
+std::string Lowercase(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string ContainerOf(const std::string& fileName) {
+    const std::string extension = Lowercase(std::filesystem::path(fileName).extension().string());
+    if (extension == ".mp4") return "mp4";
+    if (extension == ".mkv") return "matroska";
+    return {};
+}
+
+// Where an interrupted export keeps its frames: clip.mkv gives clip.partial.mkv.
+std::string PartialName(const std::string& fileName) {
+    std::filesystem::path path(fileName);
+    return (path.parent_path() / (path.stem().string() + ".partial" + path.extension().string())).string();
+}
+
+// Archive mode needs a readable archive; folder mode an existing folder. Missing single files are
+// found while loading.
+std::string MissingSource(const std::string& dataFolder, const std::string& archive) {
+    std::error_code error;
+    if (!dataFolder.empty())
+        return std::filesystem::is_directory(dataFolder, error) ? "" : "no data folder " + dataFolder;
+    TArchive check;
+    check.LoadFromFile(archive);
+    return check.Loaded ? "" : archive + " is missing or not an archive (give --archive FILE or --data DIR)";
+}
+
+}  // namespace
+
+bool TVideoOptions::Take(int argc, char** argv, int& i) {
+    const std::string argument = argv[i];
+    static const char* const kNames[] = {"--video", "--size", "--fps", "--from", "--to", "--codec", "--audio"};
+    if (std::find(std::begin(kNames), std::end(kNames), argument) == std::end(kNames)) return false;
+    Given = true;
+    if (i + 1 >= argc) {
+        Error = argument + " needs a value";
+        return true;
+    }
+    const std::string value = argv[++i];
+    bool negative = false;
+    if (argument == "--video") {
+        Request.OutputFile = value;
+    } else if (argument == "--size") {
+        if (!ParseSize(value, Request.Width, Request.Height)) Error = "--size takes WIDTHxHEIGHT, not '" + value + "'";
+    } else if (argument == "--fps") {
+        const auto rate = ParseFrameRate(value);
+        if (rate) Request.Rate = *rate;
+        else Error = "--fps takes a rate above 0 and at most 1000 (60, 60000/1001, 59.94), not '" + value + "'";
+    } else if (argument == "--from" || argument == "--to") {
+        const auto seconds = ParseSeconds(value, negative);
+        if (!seconds) {
+            Error = argument + " takes seconds of demo time, not '" + value + "'";
+        } else if (negative && seconds->Numerator != 0) {
+            Error = argument + " " + value + " is before the production's start (0 s)";
+        } else {
+            (argument == "--from" ? Request.From : Request.To) = *seconds;
+        }
+    } else if (argument == "--codec") {
+        if (!TVideoEncoder::VideoCodecByName(value, Request.Video)) Error = "--codec is h264 or ffv1, not '" + value + "'";
+    } else if (argument == "--audio") {
+        if (!TVideoEncoder::AudioCodecByName(value, Request.Audio))
+            Error = "--audio is aac, flac or pcm, not '" + value + "'";
+    }
+    return true;
+}
+
+std::string TVideoOptions::Validate() {
+    const TVideoRequest& r = Request;
+    if (r.OutputFile.empty()) return "the video options need --video OUT.mp4 or OUT.mkv";
+    const std::string container = ContainerOf(r.OutputFile);
+    if (container.empty()) return "--video writes .mp4 or .mkv files, not '" + r.OutputFile + "'";
+    if (r.Width <= 0 || r.Height <= 0 || r.Width > kMaxSide || r.Height > kMaxSide)
+        return "--size " + std::to_string(r.Width) + "x" + std::to_string(r.Height) + " is outside 1x1 to 8192x8192";
+    if (r.Video == TVideoCodec::H264 && (r.Width % 2 || r.Height % 2))
+        return "--size " + std::to_string(r.Width) + "x" + std::to_string(r.Height) +
+               " has an odd side, which H.264's 4:2:0 colour cannot hold (use even sides, or --codec ffv1)";
+    const TFraction end{int64_t(kDemoEndSeconds), 1};
+    if (r.To.Value() > end.Value())
+        return "--to " + SecondsText(r.To) + " is past the end of the production (" + SecondsText(end) + " s)";
+    if (r.From.Value() >= r.To.Value())
+        return "--from " + SecondsText(r.From) + " is not before --to " + SecondsText(r.To);
+    if (FramesInRange(r.From, r.To, r.Rate).FrameCount() <= 0)
+        return "no frame at " + FrameRateText(r.Rate) + " fps falls between --from and --to";
+    if (!TVideoEncoder::ContainerHolds(container, r.Video))
+        return std::string("--codec ") + (r.Video == TVideoCodec::H264 ? "h264" : "ffv1") + " cannot go into a " +
+               (container == "mp4" ? ".mp4" : ".mkv") + " file (use .mkv)";
+    if (!TVideoEncoder::ContainerHolds(container, r.Audio))
+        return std::string("--audio ") + (r.Audio == TAudioCodec::Pcm ? "pcm" : r.Audio == TAudioCodec::Flac ? "flac" : "aac") +
+               " cannot go into a " + (container == "mp4" ? ".mp4" : ".mkv") + " file (use .mkv)";
+    return {};
+}
+
+int RunVideoExport(const TVideoRequest& request, const std::string& dataFolder, const std::string& archive) {
+    if (const std::string missing = MissingSource(dataFolder, archive); !missing.empty()) {
+        std::fprintf(stderr, "capture: cannot read the production: %s\n", missing.c_str());
+        return 1;
+    }
+    const TFrameRange range = FramesInRange(request.From, request.To, request.Rate);
+    TVideoSettings settings;
+    settings.Container = ContainerOf(request.OutputFile);
+    settings.Width = request.Width;
+    settings.Height = request.Height;
+    settings.Rate = request.Rate;
+    settings.Video = request.Video;
+    settings.Audio = request.Audio;
+    // Written under a name of its own and renamed at the end: the final name never holds a
+    // half-written file.
+    const std::string temporary = request.OutputFile + "." + std::to_string(::getpid()) + ".part";
+    TVideoEncoder encoder;
+    if (!encoder.Open(settings, temporary)) {
+        encoder.Finish();
+        std::remove(temporary.c_str());
+        std::fprintf(stderr, "capture: %s\n", encoder.Error().c_str());
+        return 1;
+    }
+
+    InterruptSignal.store(0);
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previousInterrupt {}, previousTerminate {};
+    sigaction(SIGINT, &action, &previousInterrupt);
+    sigaction(SIGTERM, &action, &previousTerminate);
+
+    TExportProgress progress(stderr, isatty(STDERR_FILENO) != 0, range.FrameCount(), request.Rate.Value());
+    TExportState state(request, range, encoder, progress);
+    const auto start = std::chrono::steady_clock::now();
+    SetFixedSeed(kCaptureSeed);
+    StartEngine(std::make_unique<TVideoClock>(request.Rate));
+    int status = 0;
+    try {
+        platform::TApplication application;
+        auto dialog = std::make_unique<TSetupDialog>();
+        auto demo = std::make_unique<TExportForm>(state);
+        dialog->SetDemoWindow(demo.get());
+        dialog->FullscreenChecked = false;
+        dialog->EndOnLoadingFailure = true;
+        demo->ArchiveFileName = archive;
+        if (!dataFolder.empty()) {
+            demo->UseArchive = false;
+            demo->DataFolder = dataFolder;
+        }
+        dialog->Button1Click();
+        if (!dialog->Closed()) application.Run();
+        status = dialog->ExitStatus;
+        // The targets belong to the demo window's context: released while it still exists.
+        state.Readback.reset();
+        state.RunUpTarget.reset();
+        state.Target.reset();
+        demo.reset();
+        dialog.reset();
+    } catch (const std::exception& failure) {
+        state.Error = failure.what();
+    }
+    StopEngine();
+    progress.Close();
+    // Finishing the file (the encoders' last frames, the index) runs under our handlers too, so a
+    // second Ctrl+C cannot leave a half-written temporary file behind.
+    const bool written = encoder.Finish();
+    sigaction(SIGINT, &previousInterrupt, nullptr);
+    sigaction(SIGTERM, &previousTerminate, nullptr);
+    if (!written && state.Error.empty()) state.Error = encoder.Error();
+    if (state.Error.empty() && status != 0) state.Error = "loading failed";
+    if (!state.Error.empty()) {
+        std::remove(temporary.c_str());
+        std::fprintf(stderr, "capture: %s; %s was not written\n", state.Error.c_str(), request.OutputFile.c_str());
+        return 1;
+    }
+    const double seconds = Seconds(std::chrono::steady_clock::now() - state.RangeStart);
+    if (state.Interrupted && state.FramesSubmitted == 0) {
+        std::remove(temporary.c_str());
+        std::fprintf(stderr, "capture: interrupted before the first frame; %s was not written\n", request.OutputFile.c_str());
+        return 128 + state.Interrupted;
+    }
+    if (state.Interrupted) {
+        const std::string partial = PartialName(request.OutputFile);
+        std::error_code error;
+        std::filesystem::rename(temporary, partial, error);
+        std::fprintf(stderr, "capture: interrupted; %s holds the first %lld of %lld frames (%.2f s); %s was not written\n",
+                     partial.c_str(), (long long)state.FramesSubmitted, (long long)range.FrameCount(),
+                     double(state.FramesSubmitted) / request.Rate.Value(), request.OutputFile.c_str());
+        return 128 + state.Interrupted;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, request.OutputFile, error);
+    if (error) {
+        std::remove(temporary.c_str());
+        std::fprintf(stderr, "capture: cannot name the file %s: %s\n", request.OutputFile.c_str(), error.message().c_str());
+        return 1;
+    }
+    const double frames = double(state.FramesSubmitted);
+    const TEncoderTimes encoderTimes = encoder.Times();
+    const auto perFrame = [frames](double total) { return total / frames * 1000.0; };
+    std::fprintf(stderr,
+                 "capture: %lld frames in %.1f s (%.1f frames/s, %.2fx real time; %.1f s in all with loading and run-up)\n"
+                 "capture: per frame: rendering %.1f ms, read-back %.1f ms, sound %.1f ms, waiting for the encoder %.1f ms;"
+                 " encoder thread: colour conversion %.1f ms, encoding %.1f ms\n",
+                 (long long)state.FramesSubmitted, seconds, frames / seconds, frames / seconds / request.Rate.Value(),
+                 Seconds(std::chrono::steady_clock::now() - start), perFrame(state.Times.Rendering),
+                 perFrame(state.Times.Readback), perFrame(state.Times.Sound), perFrame(state.Times.Waiting),
+                 perFrame(encoderTimes.ConversionSeconds), perFrame(encoderTimes.EncodingSeconds));
+    std::printf("%s\n", request.OutputFile.c_str());
+    return 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// capture --video: the production rendered offscreen at any size and frame rate into one video file
+// with its sound, frame- and sample-exact (VideoTiming.h says which frames and samples a range holds).
+//
+// The picture: the demo's own frame loop on a stepped clock that shows frame n at demo time n / rate,
+// drawn into a framebuffer object of the requested size with the demo window's letterbox. Frames
+// before the range are drawn too (small and unseen), because effects carry state from frame to frame
+// (trails, particles, the water's phase): so a range that starts at b holds the same pictures as the
+// same frames of a render that started earlier. The sound: the demo's mixer, from the song's start,
+// frame by frame.
+#include <string>
+
+#include "VideoEncoder.h"
+#include "VideoTiming.h"
+
+struct TVideoRequest {
+    std::string OutputFile;
+    int Width = 1920;
+    int Height = 1080;
+    TFrameRate Rate{60, 1};
+    TFraction From{0, 1};
+    TFraction To{224, 1};
+    TVideoCodec Video = TVideoCodec::H264;
+    TAudioCodec Audio = TAudioCodec::Aac;
+};
+
+// The video options of the capture command line.
+class TVideoOptions {
+public:
+    // When argv[i] is a video option, takes it and its value (advancing i) and returns true; a bad
+    // value leaves its message in Error. False for any other argument.
+    bool Take(int argc, char** argv, int& i);
+    // A video option was given: the run is an export.
+    bool Requested() const { return Given; }
+    // Checks the options together (--video present, container, codecs, size, range); "" when they
+    // are fine, else the message for standard error (bad usage, exit 2).
+    std::string Validate();
+
+    TVideoRequest Request;
+    std::string Error;
+    bool Given = false;
+};
+
+// The lines for capture's usage text.
+extern const char* const kVideoUsage;
+
+// Runs the export: 0 when the file is written, 1 on missing assets or a failed write, 130 or 143
+// when SIGINT or SIGTERM stopped it (the frames done so far are kept in a ".partial" file).
+int RunVideoExport(const TVideoRequest& request, const std::string& dataFolder, const std::string& archive);
