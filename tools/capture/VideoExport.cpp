@@ -81,14 +81,6 @@ private:
     int64_t frame_ = 0;
 };
 
-// Moves the song on by sampleCount samples without keeping them. Rendering and dropping them is
-// exact by construction; a seek that skips the mixing can replace this one function.
-void AdvanceMusicSilently(TModulePlayer& music, int64_t sampleCount) {
-    uint8_t scratch[kMusicChunkBytes];
-    for (int64_t bytes = sampleCount * kDmfBytesPerFrame; bytes > 0; bytes -= kMusicChunkBytes)
-        music.Render(scratch, int(std::min<int64_t>(bytes, kMusicChunkBytes)));
-}
-
 void RenderMusic(TModulePlayer& music, int64_t sampleCount, std::vector<int16_t>& samples) {
     samples.resize(size_t(sampleCount) * 2);
     auto* bytes = reinterpret_cast<uint8_t*>(samples.data());
@@ -138,9 +130,13 @@ public:
             return;
         }
         if (frame < state_.Range.FirstFrame) {
-            AdvanceMusicSilently(*Music, samples);
+            // The picture needs every earlier frame drawn (trails, particles); the song does not:
+            // it jumps to the range's first sample in one exact seek.
             state_.Progress.RunUp(frame + 1, state_.Range.FirstFrame);
-            if (frame + 1 == state_.Range.FirstFrame) UseRealTarget();
+            if (frame + 1 == state_.Range.FirstFrame) {
+                Music->SeekTo(FrameSampleStart(state_.Range.FirstFrame, state_.Request.Rate));
+                UseRealTarget();
+            }
             lastExit_ = std::chrono::steady_clock::now();
             return;
         }
