@@ -79,6 +79,10 @@ bool ParseCommandLine(int argc, const char* const* argv, TCommandLine& options, 
             const char* text = value("--archive");
             if (!text) return false;
             options.ArchiveFile = text;
+            if (options.ArchiveFile.empty()) {
+                error = "tarvex: --archive needs a file";
+                return false;
+            }
         } else if (argument == "--seed") {
             const char* text = value("--seed");
             if (!text) return false;

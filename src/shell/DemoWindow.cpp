@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "assets/Loader.h"
+#include "common/OutputFile.h"
 #include "effects/ParameterFile.h"
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
@@ -36,8 +37,17 @@ constexpr float kFieldOfViewDegrees = 45.0f;
 constexpr double kNearPlane = 0.001;
 constexpr double kFarPlane = 40.0;
 
-int RoundHalfEven(double value) {
-    return int(std::nearbyint(value));
+// The aspect ratio as the exact fraction 17/10: the float 1.7 is a little above it, and turned
+// ties such as 385 x 1.7 = 654.5 into 655 instead of the even 654.
+constexpr int64_t kAspectNumerator = 17;
+constexpr int64_t kAspectDenominator = 10;
+
+// numerator / denominator rounded to the nearest whole number, ties to the even one; both positive.
+int RoundHalfEven(int64_t numerator, int64_t denominator) {
+    int64_t quotient = numerator / denominator;
+    const int64_t twiceRemainder = 2 * (numerator % denominator);
+    if (twiceRemainder > denominator || (twiceRemainder == denominator && quotient % 2 != 0)) ++quotient;
+    return int(quotient);
 }
 
 // The user's decimal separator, looked up without changing the program's own locale (the parsers
@@ -67,11 +77,11 @@ std::string FormatTwoDecimals(float value) {
 }  // namespace
 
 TViewport LetterboxViewport(int width, int height) {
-    int viewWidth = RoundHalfEven(double(height) * double(kViewAspect));
+    int viewWidth = RoundHalfEven(int64_t(height) * kAspectNumerator, kAspectDenominator);
     int viewHeight = height;
     if (viewWidth > width + 1) {
         viewWidth = width;
-        viewHeight = RoundHalfEven(double(width) / double(kViewAspect));
+        viewHeight = RoundHalfEven(int64_t(width) * kAspectDenominator, kAspectNumerator);
     }
     return {(width - viewWidth) / 2, (height - viewHeight) / 2, viewWidth, viewHeight};
 }
@@ -108,6 +118,12 @@ TDemoWindow::TDemoWindow()
 
 TDemoWindow::~TDemoWindow() {
     AudioOut.reset();
+    // The effects own textures and display lists of this window's context, which the base class
+    // destroys next: they go while it still exists and is current.
+    if (EffectList) {
+        MakeCurrent();
+        EffectList.reset();
+    }
     if (TarvexForm == this) TarvexForm = nullptr;
 }
 
@@ -124,7 +140,7 @@ void TDemoWindow::InitDemo(bool fullScreen) {
         InitDisplay();
         platform::ShowCursor(false);
     } else {
-        InitDisplay();
+        InitDisplay(false);
     }
     int width = 0, height = 0;
     ClientSize(width, height);
@@ -274,14 +290,9 @@ std::string TDemoWindow::SaveActiveCamera() {
     }
     const std::string folder = UseArchive ? std::string() : DataFolder;
     const std::string path = folder + camera->Name + ".dat";
-    const std::vector<uint8_t> bytes = WriteParameterFile(*camera);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    const bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (file && std::fclose(file) != 0) {
-        Log("Could not write " + path);
-        return {};
-    }
-    if (!written) {
+    // A failed save (a full disk) leaves the camera file that was there before.
+    std::string error;
+    if (!WriteFileSafely(path, WriteParameterFile(*camera), error)) {
         Log("Could not write " + path);
         return {};
     }
