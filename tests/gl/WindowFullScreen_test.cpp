@@ -9,7 +9,9 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -19,6 +21,29 @@
 namespace {
 
 constexpr const char* kXvfb = "/usr/bin/Xvfb";
+constexpr const char* kWindowInfo = "/usr/bin/xwininfo";
+
+struct TGeometry {
+    int Width = 0, Height = 0, X = -1, Y = -1;
+};
+
+// The X server's own idea of the window with this caption: SDL reports the size it asked for,
+// which is not what the server did when nobody carried the request out.
+TGeometry ServerGeometry(const std::string& caption) {
+    TGeometry geometry;
+    std::FILE* pipe = popen((std::string(kWindowInfo) + " -root -tree").c_str(), "r");
+    if (!pipe) return geometry;
+    char line[1024];
+    const std::string quoted = "\"" + caption + "\":";
+    while (std::fgets(line, sizeof line, pipe)) {
+        const char* found = std::strstr(line, quoted.c_str());
+        if (!found) continue;
+        const char* size = std::strstr(found, ")  ");
+        if (size) std::sscanf(size + 3, "%dx%d+%d+%d", &geometry.Width, &geometry.Height, &geometry.X, &geometry.Y);
+    }
+    pclose(pipe);
+    return geometry;
+}
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 720;
 
@@ -26,7 +51,7 @@ constexpr int kScreenHeight = 720;
 class BareXServer : public testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(kXvfb)) GTEST_SKIP() << "no Xvfb";
+        if (!std::filesystem::exists(kXvfb) || !std::filesystem::exists(kWindowInfo)) GTEST_SKIP() << "no Xvfb";
         for (int number = 90 + int(getpid() % 100); number < 300 && server_ <= 0; ++number) {
             if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
             display_ = ":" + std::to_string(number);
@@ -73,21 +98,24 @@ TEST_F(BareXServer, FullScreenCoversTheDisplayAndWindowModeComesBack) {
     window.SetPosition(0, 0);
     window.SetFullScreen(true);
 
-    int x = -1, y = -1, width = 0, height = 0;
-    SDL_GetWindowPosition(window.Handle(), &x, &y);
-    SDL_GetWindowSize(window.Handle(), &width, &height);
+    SDL_PumpEvents();
+    const TGeometry full = ServerGeometry("Tarvex");
+    EXPECT_EQ(full.Width, kScreenWidth);
+    EXPECT_EQ(full.Height, kScreenHeight);
+    EXPECT_EQ(full.X, 0);
+    EXPECT_EQ(full.Y, 0);
+    int width = 0, height = 0;
+    window.ClientSize(width, height);
     EXPECT_EQ(width, kScreenWidth);
     EXPECT_EQ(height, kScreenHeight);
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 0);
     EXPECT_TRUE(window.FullScreen());
     EXPECT_FALSE(window.Bordered());
 
     window.SetFullScreen(false);
     SDL_PumpEvents();
-    SDL_GetWindowSize(window.Handle(), &width, &height);
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 384);
+    const TGeometry windowed = ServerGeometry("Tarvex");
+    EXPECT_EQ(windowed.Width, 640);
+    EXPECT_EQ(windowed.Height, 384);
     EXPECT_FALSE(window.FullScreen());
 }
 
