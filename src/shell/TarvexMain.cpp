@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarvex: %s\n", failure.what());
         HandleException(failure);
         status = 1;
+    } catch (...) {
+        std::fprintf(stderr, "tarvex: unexpected failure\n");
+        status = 1;
     }
     // The demo played on without them; the terminal is quiet otherwise, so this is where a user
     // learns that the show was not whole.
