@@ -106,10 +106,11 @@ int main(int argc, char** argv) {
         status = 1;
     }
     // The demo played on without them; the terminal is quiet otherwise, so this is where a user
-    // learns that the show was not whole.
-    if (const std::string line = UnloadedAssetsLine("tarvex"); !line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+    // learns that the show was not whole. Written last, after the console's own closing lines.
+    const std::string unloadedLine = UnloadedAssetsLine("tarvex");
     // What the scene script made is released before the engine goes: temporary files are deleted
     // here on every way out.
     StopEngine();
+    if (!unloadedLine.empty()) std::fprintf(stderr, "%s\n", unloadedLine.c_str());
     return status;
 }

@@ -133,6 +133,17 @@ TEST(Program, FindsTheArchiveOrNamesEveryPlaceItLooked) {
     EXPECT_EQ(empty.ErrorLines[0].rfind("tarvex: ", 0), 0u) << empty.ErrorLines[0];
     EXPECT_NE(empty.ErrorLines[0].find(" assets could not be loaded: DO6DAZO.DMF, "), std::string::npos)
         << empty.ErrorLines[0];
+
+    // A music module cut short: the console says which file and why, and the line at the end counts it.
+    fs::create_directories(root / "cut");
+    fs::copy_file(fs::path(TARVEX_DATA_ARCHIVE).parent_path() / "content/DO6DAZO.DMF", root / "cut/DO6DAZO.DMF");
+    fs::resize_file(root / "cut/DO6DAZO.DMF", fs::file_size(root / "cut/DO6DAZO.DMF") / 2);
+    const TRunResult cut = RunTarvex(quit + "--print-console --data " + (root / "cut").string());
+    EXPECT_EQ(cut.ExitStatus, 0);
+    EXPECT_TRUE(Contains(cut.ErrorLines, "DO6DAZO.DMF: damaged music module (no end chunk: not a module, or cut short)"));
+    ASSERT_FALSE(cut.ErrorLines.empty());
+    EXPECT_EQ(cut.ErrorLines.back().rfind("tarvex: ", 0), 0u);
+    EXPECT_NE(cut.ErrorLines.back().find("could not be loaded: DO6DAZO.DMF, "), std::string::npos) << cut.ErrorLines.back();
     fs::remove_all(root);
 }
 

@@ -266,8 +266,9 @@ TEST_F(ToolCommandLine, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
 TEST_F(ToolCommandLine, AFullDiskLeavesTheOldFileWholeAndNoPartialFile) {
     // An old version of every output; each tool must fail without touching it.
     for (const char* name : {"out.plk", "out.wav", "out.png", "out.dat", "out.bin", "out.dmf"}) WriteText(Path(name), "old");
-    const rlim_t limit = 200;  // bytes: smaller than every output below
+    const rlim_t limit = 40;  // bytes: smaller than every output below
     const std::vector<std::string> cases[] = {
+        {"datmake", "a.txt", "out.dat"},
         {"plk", "create", "out.plk", "song.dmf", "pic.png"},
         {"plk", "extract", "a.plk", "song.dmf", "-o", "out.bin"},
         {"dmfplay", "song.dmf", "--wav", "out.wav", "--seconds", "1"},
