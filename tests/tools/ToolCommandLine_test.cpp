@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -69,9 +70,10 @@ void WritePng(const std::string& path) {
 }
 
 struct TRunOptions {
-    rlim_t FileSizeLimit = RLIM_INFINITY;            // bytes one file may grow to: a full disk
-    std::chrono::milliseconds SignalAfter{0};       // sends Signal after this long when positive
-    int Signal = 0;
+    rlim_t FileSizeLimit = RLIM_INFINITY;  // bytes one file may grow to: a full disk
+    int Signal = 0;                        // sent once Ready() holds (polled), then SignalAfter later
+    std::function<bool()> Ready;
+    std::chrono::milliseconds SignalAfter{0};
 };
 
 // Runs the tool from the folder `where`, standard output and error into files.
@@ -98,7 +100,12 @@ TRun RunIn(const std::string& where, const std::vector<std::string>& arguments, 
         execv(argv[0], argv.data());
         _exit(127);
     }
-    if (options.SignalAfter.count() > 0) {
+    if (options.Signal != 0) {
+        // The tool shows it has got past its start-up (and so catches the signal) by a file it
+        // makes; a fixed wait would race with a slow start on a busy machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!options.Ready() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::this_thread::sleep_for(options.SignalAfter);
         kill(pid, options.Signal);
     }
@@ -341,7 +348,14 @@ TEST_F(ToolCommandLine, StopSignalsEndRendersCleanly) {
     long_.LoopEnd = 255;
     WriteBytes(Path("long.dmf"), WriteDmf(long_));
     for (const int signalNumber : {SIGINT, SIGTERM}) {
-        const TRun run = Tool({"dmfplay", "long.dmf", "--wav", "long.wav", "--seconds", "3600"}, {RLIM_INFINITY, std::chrono::milliseconds(150), signalNumber});
+        // The temporary file beside long.wav exists once the render has begun.
+        const auto rendering = [this] {
+            for (const auto& entry : fs::directory_iterator(folder_))
+                if (entry.path().filename().string().rfind(".long.wav.", 0) == 0) return true;
+            return false;
+        };
+        const TRun run = Tool({"dmfplay", "long.dmf", "--wav", "long.wav", "--seconds", "3600"},
+                              {RLIM_INFINITY, signalNumber, rendering});
         EXPECT_EQ(run.Status, 128 + signalNumber) << run.Err;
         EXPECT_EQ(run.Err, "dmfplay: stopped; long.wav not written\n");
         EXPECT_FALSE(fs::exists(Path("long.wav")));
@@ -364,8 +378,11 @@ TEST_F(ToolCommandLine, CaptureRefusesMissingAssetsAndStopsOnSignals) {
     EXPECT_EQ(none.Err.rfind("capture: no archive found (looked for absent.plk); ", 0), 0u) << none.Err;
 
     for (const int signalNumber : {SIGINT, SIGTERM}) {
+        // The output folder is made just before the signals are caught; loading takes seconds.
+        fs::remove_all(Path("frames"));
         const TRun stopped = Tool({"capture", "--archive", TARVEX_DATA_ARCHIVE, "--times", "200,220", "-o", "frames"},
-                                  {RLIM_INFINITY, std::chrono::milliseconds(800), signalNumber});
+                                  {RLIM_INFINITY, signalNumber, [this] { return fs::exists(Path("frames")); },
+                                   std::chrono::milliseconds(300)});
         EXPECT_EQ(stopped.Status, 128 + signalNumber) << stopped.Err;
         // Stopped by the tool itself, not ended by the signal's default action.
         EXPECT_NE(stopped.Err.find("capture: stopped\n"), std::string::npos) << stopped.Err;
