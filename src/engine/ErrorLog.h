@@ -14,7 +14,8 @@ inline constexpr const char* kErrorLogName = "fuckedup.log";
 using TErrorHook = std::function<void(const std::exception&)>;
 extern TErrorHook ErrorHook;
 
-// Logs the message and saves the console as the error log beside the executable.
+// Logs the message and saves the console as the error log: beside the executable, else in the
+// working directory, else in the temporary directory (WrittenErrorLogPath says where).
 void LogException(const std::exception& error);
 // The full path of the error log: the executable's folder followed by "fuckedup.log".
 std::string ErrorLogPath();

@@ -161,8 +161,8 @@ protected:
     std::string folder_;
 };
 
-const std::vector<std::string> kTools = {"plk", "datdump", "datmake", "texdump", "md3dump",
-                                         "dmfplay", "musicgen", "choreogen", "capture"};
+const std::vector<std::string> kTools = {"plk",      "datdump",   "datmake",    "texdump",      "md3dump", "dmfplay",
+                                         "musicgen", "choreogen", "contentgen", "contentsheet", "meshgen", "capture"};
 
 TEST_F(ToolCommandLine, EveryToolHasHelpVersionAndRefusesUnknownOptions) {
     for (const std::string& tool : kTools) {
