@@ -230,8 +230,9 @@ TEST_F(ToolCommandLine, NumbersMustBeFiniteAndInRange) {
         {{"musicgen", "m.dmf", "--seed", "-1"}, "musicgen: --seed takes a whole number from 0 to 4294967295, not '-1'"},
         {{"musicgen", "m.dmf", "--seed", "4294967296"}, "musicgen: --seed takes a whole number from 0 to 4294967295, not '4294967296'"},
         {{"capture", "--times", "5,300"}, "capture: --times: 300 s is past the end of the production at 224 s"},
-        {{"capture", "--times", "5,,6"}, "capture: --times takes a number from 0 to 1e+09, not ''"},
-        {{"capture", "--times", "-1"}, "capture: --times takes a number from 0 to 1e+09, not '-1'"},
+        {{"capture", "--times", "5,1e10"}, "capture: --times: 1e10 s is past the end of the production at 224 s"},
+        {{"capture", "--times", "5,,6"}, "capture: --times takes a number 0 or more, not ''"},
+        {{"capture", "--times", "-1"}, "capture: --times takes a number 0 or more, not '-1'"},
         {{"datdump", "a.dat", "--at"}, "datdump: --at needs a value"},
         {{"datmake", "a.txt"}, "datmake: needs a text file and the file to write"},
     };
@@ -273,7 +274,8 @@ TEST_F(ToolCommandLine, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
 TEST_F(ToolCommandLine, AFullDiskLeavesTheOldFileWholeAndNoPartialFile) {
     // An old version of every output; each tool must fail without touching it.
     for (const char* name : {"out.plk", "out.wav", "out.png", "out.dat", "out.bin", "out.dmf"}) WriteText(Path(name), "old");
-    const rlim_t limit = 40;  // bytes: smaller than every output below
+    TRunOptions fullDisk;
+    fullDisk.FileSizeLimit = 40;  // bytes: smaller than every output below
     const std::vector<std::string> cases[] = {
         {"datmake", "a.txt", "out.dat"},
         {"plk", "create", "out.plk", "song.dmf", "pic.png"},
@@ -283,7 +285,7 @@ TEST_F(ToolCommandLine, AFullDiskLeavesTheOldFileWholeAndNoPartialFile) {
         {"musicgen", "out.dmf"},
     };
     for (const auto& arguments : cases) {
-        const TRun run = Tool(arguments, {limit});
+        const TRun run = Tool(arguments, fullDisk);
         EXPECT_EQ(run.Status, 1) << arguments[0] << " " << arguments[1];
         EXPECT_EQ(run.ErrLines(), 1) << run.Err;
         EXPECT_NE(run.Err.find("File too large"), std::string::npos) << run.Err;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -145,7 +146,7 @@ std::vector<double> ParseTimes(const std::string& text) {
     std::stringstream stream(text);
     std::string item;
     while (std::getline(stream, item, ',')) {
-        const double value = ParseNumber("--times", item, 0, 1e9);
+        const double value = ParseNumber("--times", item, 0, std::numeric_limits<double>::max());
         if (value > double(kDemoEndSeconds))
             throw TUsageError("--times: " + item + " s is past the end of the production at " +
                               std::to_string(int(kDemoEndSeconds)) + " s");

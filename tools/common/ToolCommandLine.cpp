@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -101,9 +102,13 @@ double ParseNumber(const std::string& option, const std::string& text, double lo
     const double value = std::strtod(text.c_str(), &end);
     // strtod also reads "inf", "nan" and hexadecimal; a value must be an ordinary finite number.
     const bool plain = !text.empty() && text.find_first_of("xXnN") == std::string::npos;
-    if (!plain || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < low || value > high)
-        throw TUsageError(option + " takes a number from " + FormatNumber(low) + " to " + FormatNumber(high) +
-                          ", not '" + text + "'");
+    if (!plain || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < low || value > high) {
+        // An open end is not worth naming: "from 0 to 1.79769e+308" says less than "0 or more".
+        const std::string range = high == std::numeric_limits<double>::max()
+                                      ? FormatNumber(low) + " or more"
+                                      : "from " + FormatNumber(low) + " to " + FormatNumber(high);
+        throw TUsageError(option + " takes a number " + range + ", not '" + text + "'");
+    }
     return value;
 }
 
