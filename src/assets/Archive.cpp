@@ -156,26 +156,40 @@ std::vector<TArchive::TMemberRange> TArchive::MemberRanges(const TArchiveDirecto
     return ranges;
 }
 
-void TArchive::ExtractToStream(const std::string& name, TStream& destination) {
+std::string TArchive::LayoutProblem(const TArchiveDirectory& list) const {
+    if (!Loaded) return {};
+    if (DirectorySize < 0) return "negative directory size " + std::to_string(DirectorySize);
+    // A cut directory has said what is wrong already; its members cannot be placed to the end.
+    if (list.Damaged) return {};
+    const int64_t fileSize = Data.Size();
+    int64_t end = kArchiveHeaderSize + int64_t(DirectorySize);
+    for (const TMemberRange& range : MemberRanges(list)) end += range.Size;
+    if (end == fileSize) return {};
+    return "the directory (" + std::to_string(DirectorySize) + " bytes, " + std::to_string(list.Count()) +
+           " entries) accounts for " + std::to_string(end) + " of the file's " + std::to_string(fileSize) + " bytes";
+}
+
+bool TArchive::ExtractToStream(const std::string& name, TStream& destination) {
     // The destination is rewound on every way out, a decompression error included.
     struct TRewind {
         TStream& stream;
         ~TRewind() { stream.SetPosition(0); }
     } rewind{destination};
 
-    if (!Loaded) return;
+    if (!Loaded) return false;
     TArchiveDirectory list;
     ReadDirectory(list);
     const int index = list.IndexOf(ScrambleName(name));
-    if (index < 0) return;
+    if (index < 0) return false;
     const TMemberRange range = MemberRanges(list)[size_t(index)];
     const auto& bytes = Data.Bytes();
     // ReadDirectory keeps only members inside the file; checked again so no range is ever trusted.
-    if (range.Offset < 0 || range.Size < 0 || range.Offset + range.Size > int64_t(bytes.size())) return;
+    if (range.Offset < 0 || range.Size < 0 || range.Offset + range.Size > int64_t(bytes.size())) return false;
     TMemoryStream stored(std::vector<uint8_t>(bytes.begin() + range.Offset,
                                               bytes.begin() + range.Offset + range.Size));
     TZlibInflater zlib;
     zlib.Decompress(&stored, &destination);
+    return true;
 }
 
 void TArchive::ExtractToFile(const std::string& name, const std::string& fileName) {

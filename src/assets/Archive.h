@@ -92,8 +92,9 @@ public:
     void ReadHeader();
     // Appends every usable directory entry to `list` (see TArchiveDirectory::Damaged).
     void ReadDirectory(TArchiveDirectory& list);
-    // Inflates the named member into `destination` and rewinds it to 0, in every case.
-    void ExtractToStream(const std::string& name, TStream& destination);
+    // Inflates the named member into `destination` and rewinds it to 0, in every case. False when
+    // the archive holds no such member.
+    bool ExtractToStream(const std::string& name, TStream& destination);
     // Creates or truncates the file and extracts the member into it; nothing when not Loaded.
     void ExtractToFile(const std::string& name, const std::string& fileName);
 
@@ -104,6 +105,10 @@ public:
         int64_t Size = 0;
     };
     std::vector<TMemberRange> MemberRanges(const TArchiveDirectory& list) const;
+    // What is wrong with the file's layout beyond the entries themselves, or empty: a directory
+    // size that is negative, or a directory (its size or its entry count) whose members do not
+    // end where the file ends, as a zeroed directory size or a lost entry leaves it.
+    std::string LayoutProblem(const TArchiveDirectory& list) const;
 
     TMemoryStream Data;
     bool Loaded = false;

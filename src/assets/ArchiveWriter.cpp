@@ -7,6 +7,7 @@
 
 #include "assets/Archive.h"
 #include "common/ByteWriter.h"
+#include "common/OutputFile.h"
 
 std::vector<uint8_t> DeflateMember(const void* bytes, size_t size, int level) {
     uLongf storedSize = compressBound(uLong(size));
@@ -51,9 +52,11 @@ std::vector<uint8_t> TArchiveWriter::Build() const {
 }
 
 bool TArchiveWriter::SaveToFile(const std::string& fileName) const {
-    const std::vector<uint8_t> bytes = Build();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "wb"), &std::fclose);
-    if (!file) return false;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return false;
-    return std::fclose(file.release()) == 0;
+    std::string error;
+    return SaveToFile(fileName, error);
+}
+
+bool TArchiveWriter::SaveToFile(const std::string& fileName, std::string& error) const {
+    // Written beside the target and renamed over it: a full disk leaves the old archive whole.
+    return WriteFileSafely(fileName, Build(), error);
 }

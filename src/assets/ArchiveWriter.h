@@ -22,6 +22,8 @@ public:
     std::vector<uint8_t> Build() const;
     // Writes Build() to the file; false when it could not be written completely.
     bool SaveToFile(const std::string& fileName) const;
+    // The same, with "FILE: reason" in `error` when it fails; the old file then stays as it was.
+    bool SaveToFile(const std::string& fileName, std::string& error) const;
 
     size_t MemberCount() const { return members_.size(); }
 

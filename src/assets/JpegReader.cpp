@@ -84,8 +84,11 @@ bool TTextureImage::LoadJpeg(const std::string& fileName) {
         return false;
     }
     // A missing file in folder mode never calls the reader and leaves no bytes: the decoder then
-    // finds no picture.
-    return DecodeJpeg(bytes.data(), bytes.size());
+    // finds no picture. The loader has counted it; a picture that is there but does not decode is
+    // counted here.
+    if (DecodeJpeg(bytes.data(), bytes.size())) return true;
+    if (!bytes.empty()) Loader->ReportUnusable(fileName);
+    return false;
 }
 
 bool TTextureImage::LoadJpegFromMemory(const uint8_t* data, size_t size) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
@@ -12,7 +13,7 @@
 #include "assets/Archive.h"
 #include "common/Random.h"
 #include "engine/Console.h"
-#include "platform/System.h"
+#include "platform/RunFolder.h"
 
 std::unique_ptr<TLoader> Loader;
 
@@ -32,6 +33,7 @@ std::terminate_handler previousTerminate = nullptr;
     if (Loader) {
         for (const std::string& file : Loader->TempFiles()) ::unlink(file.c_str());
     }
+    platform::RemoveRunFolder();
     if (previousTerminate) previousTerminate();
     std::abort();
 }
@@ -76,7 +78,7 @@ void WriteAll(int descriptor, const uint8_t* data, size_t size) {
 }  // namespace
 
 std::string TempDirectory() {
-    return platform::TemporaryDirectory();
+    return platform::RunFolder();
 }
 
 TLoader::TLoader(std::string path, bool fromArchive) : path_(std::move(path)), fromArchive_(fromArchive) {
@@ -90,13 +92,18 @@ TLoader::TLoader(std::string path, bool fromArchive) : path_(std::move(path)), f
 
 TLoader::~TLoader() {
     for (const std::string& file : tempFiles_) ::unlink(file.c_str());
+    platform::RemoveRunFolder();
+}
+
+void TLoader::ReportUnusable(const std::string& assetName) {
+    if (std::find(unloaded_.begin(), unloaded_.end(), assetName) == unloaded_.end()) unloaded_.push_back(assetName);
 }
 
 void TLoader::LoadStream(const std::string& assetName, const TStreamReader& reader) {
     if (fromArchive_) {
         TMemoryStream currentStream;
         Log("Loading " + assetName);
-        archive_->ExtractToStream(assetName, currentStream);
+        if (!archive_->ExtractToStream(assetName, currentStream)) ReportUnusable(assetName);
         reader(currentStream);
         return;
     }
@@ -110,6 +117,7 @@ void TLoader::LoadStream(const std::string& assetName, const TStreamReader& read
         }
     }
     Log("Unable to load " + fileName);
+    ReportUnusable(assetName);
 }
 
 std::string TLoader::ExtractToTemp(const std::string& assetName, const std::string& extension) {
@@ -130,7 +138,7 @@ std::string TLoader::ExtractToTemp(const std::string& assetName, const std::stri
 
     if (fromArchive_) {
         TMemoryStream member;
-        archive_->ExtractToStream(assetName, member);
+        if (!archive_->ExtractToStream(assetName, member)) ReportUnusable(assetName);
         WriteAll(file.Get(), member.Bytes().data(), member.Bytes().size());
     } else {
         TFileStream source(path_ + assetName, TFileStream::TMode::OpenRead);
@@ -138,6 +146,9 @@ std::string TLoader::ExtractToTemp(const std::string& assetName, const std::stri
             uint8_t piece[64 * 1024];
             for (size_t count; (count = source.Read(piece, sizeof piece)) > 0;)
                 WriteAll(file.Get(), piece, count);
+        } else {
+            Log("Unable to load " + path_ + assetName);
+            ReportUnusable(assetName);
         }
     }
     return tempName;

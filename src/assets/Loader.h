@@ -20,7 +20,7 @@ public:
     // missing archive leaves the loader usable (every asset is then empty); a file that is not an
     // archive raises TArchiveError from here.
     TLoader(std::string path, bool fromArchive);
-    // Deletes every temporary file made by ExtractToTemp.
+    // Deletes every temporary file made by ExtractToTemp, and the run's folder that held them.
     ~TLoader();
     TLoader(const TLoader&) = delete;
     TLoader& operator=(const TLoader&) = delete;
@@ -38,6 +38,12 @@ public:
     // the loader is destroyed.
     std::string ExtractToTemp(const std::string& assetName, const std::string& extension);
 
+    // Asset names that could not be loaded, each once, in the order met: absent from the archive or
+    // the folder, or refused by their reader (ReportUnusable). The demo plays on without them.
+    const std::vector<std::string>& UnloadedAssets() const { return unloaded_; }
+    // A reader refused the asset's bytes (a damaged picture or module): counted as unloaded.
+    void ReportUnusable(const std::string& assetName);
+
     const std::string& Path() const { return path_; }
     bool FromArchive() const { return fromArchive_; }
     // Full paths of the temporary files made so far, in order.
@@ -48,9 +54,11 @@ private:
     bool fromArchive_;
     std::unique_ptr<TArchive> archive_;
     std::vector<std::string> tempFiles_;
+    std::vector<std::string> unloaded_;
 };
 
-// The system's folder for temporary files, ending in '/'; empty when there is none.
+// The run's private folder for temporary files (platform/RunFolder), ending in '/'; empty when
+// none can be made.
 std::string TempDirectory();
 
 // The program-wide loader. The scene script creates it; the shell resets it at program end.

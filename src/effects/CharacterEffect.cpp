@@ -287,7 +287,8 @@ TCharacterEffect::TCharacterEffect(const std::string& modelFileName, const std::
     LoopModel = modelFileName == kLoopModelFileName;
     if (Loader) {
         const std::string path = Loader->ExtractToTemp(modelFileName, ".md3");
-        Model.ReadMD3(path, modelFileName);
+        // The reader has said why on the console; an absent model is already counted.
+        if (!Model.ReadMD3(path, modelFileName)) Loader->ReportUnusable(modelFileName);
     }
     Model.FrameRate = 30;
     for (TMesh& surface : Model.Surfaces) {

@@ -33,7 +33,7 @@ TDisplayWindow::~TDisplayWindow() {
     if (ActiveDisplay == this) ActiveDisplay = nullptr;
 }
 
-void TDisplayWindow::InitDisplay() {
+void TDisplayWindow::InitDisplay(bool fullScreen) {
     const platform::TDisplaySettingsText settings = platform::ReadDisplaySettings();
     const size_t comma = settings.Resolution.find(',');
     const std::string widthText = comma == std::string::npos ? "" : settings.Resolution.substr(0, comma);
@@ -47,6 +47,13 @@ void TDisplayWindow::InitDisplay() {
     CurrentMode = mode;
     ActiveDisplay = this;
     InitOpenGL();
+    if (!fullScreen) {
+        // A window sets no display mode; the console says what the picture is drawn into.
+        int width = 0, height = 0;
+        ClientSize(width, height);
+        Log("Window " + std::to_string(width) + "x" + std::to_string(height));
+        return;
+    }
     Log("Display set to " + widthText + "x" + heightText + " resolution.");
     Log("  Bit depth is " + settings.BitsPerPixel + " bits per pixel.");
     Log("  Refresh rate is " + settings.RefreshRate + " Hz.");

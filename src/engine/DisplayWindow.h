@@ -27,8 +27,9 @@ public:
     explicit TDisplayWindow(const platform::TWindowOptions& options);
     ~TDisplayWindow();
 
-    // Reads the display values, becomes the active display, sets up OpenGL and reports the mode.
-    void InitDisplay();
+    // Reads the display values, becomes the active display, sets up OpenGL and reports the mode:
+    // the display's for full screen, the window's size ("Window 640x384") otherwise.
+    void InitDisplay(bool fullScreen = true);
     void InitOpenGL();
     void MakeCurrent();
     void Present();

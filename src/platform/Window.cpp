@@ -97,10 +97,55 @@ bool TWindow::Bordered() const {
     return !fullScreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_BORDERLESS) == 0;
 }
 
+namespace {
+
+// How long a window manager gets to carry out the full-screen request before the window is sized
+// by hand: it answers within a few frames when it is there at all.
+constexpr Uint32 kFullScreenWaitMilliseconds = 250;
+
+// Whether the window covers the whole of its display, after letting the window system answer.
+bool CoversDisplay(SDL_Window* window, const SDL_Rect& bounds) {
+    const Uint32 start = SDL_GetTicks();
+    for (;;) {
+        SDL_PumpEvents();
+        int x = 0, y = 0, width = 0, height = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &width, &height);
+        if (width == bounds.w && height == bounds.h && x == bounds.x && y == bounds.y) return true;
+        if (SDL_GetTicks() - start >= kFullScreenWaitMilliseconds) return false;
+        SDL_Delay(10);
+    }
+}
+
+}  // namespace
+
 void TWindow::SetFullScreen(bool fullScreen) {
+    if (!fullScreen && coveredByHand_) {
+        // Back to the window it was before the cover.
+        coveredByHand_ = false;
+        fullScreen_ = false;
+        SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+        Center();
+        return;
+    }
     // The desktop's own mode: nothing is switched, which is also what keeps this safe on compositors.
     SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     fullScreen_ = fullScreen;
+    SDL_Rect bounds{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (!fullScreen || display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 || CoversDisplay(window_, bounds))
+        return;
+    // Nobody honoured the request (a bare X server, a kiosk session, Xvfb): the window would stay
+    // at its size in the corner. A borderless window placed over the whole display is the same
+    // picture.
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_RaiseWindow(window_);
+    coveredByHand_ = true;
+    CoversDisplay(window_, bounds);
 }
 
 bool TWindow::FullScreen() const { return fullScreen_; }

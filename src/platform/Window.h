@@ -78,7 +78,9 @@ public:
     // A sizeable (or tool-window) border, or none.
     void SetBordered(bool bordered);
     bool Bordered() const;
-    // Full screen: a borderless window over the whole desktop at its current display mode.
+    // Full screen: a borderless window over the whole desktop at its current display mode. When
+    // the window system does not carry the request out (no window manager), the window is made
+    // borderless and placed and sized over its display by hand.
     void SetFullScreen(bool fullScreen);
     bool FullScreen() const;
     void Maximize();
@@ -103,6 +105,9 @@ private:
     TWindowHandlers handlers_;
     bool closed_ = false;
     bool fullScreen_ = false;
+    bool coveredByHand_ = false;  // full screen made by placing and sizing the window ourselves
+    int windowedWidth_ = 0;       // the size to return to from a cover made by hand
+    int windowedHeight_ = 0;
 };
 
 // Shows or hides the mouse cursor.

@@ -7,11 +7,16 @@
 
 namespace {
 
+// A billion seconds is far past any timeline; beyond about 3e38 the float would be infinite.
+constexpr double kLatestQuitSeconds = 1e9;
+
 bool ParseSeconds(const char* text, float& seconds) {
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < 0) return false;
+    if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < 0 ||
+        value > kLatestQuitSeconds || std::strpbrk(text, "xXnN"))
+        return false;
     seconds = float(value);
     return true;
 }
@@ -20,7 +25,8 @@ bool ParseSeed(const char* text, uint32_t& seed) {
     char* end = nullptr;
     errno = 0;
     const unsigned long long value = std::strtoull(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || value > 0xFFFFFFFFull || text[0] == '-') return false;
+    if (end == text || *end != '\0' || errno == ERANGE || value > 0xFFFFFFFFull || text[0] < '0' || text[0] > '9')
+        return false;
     seed = uint32_t(value);
     return true;
 }
@@ -83,6 +89,10 @@ bool ParseCommandLine(int argc, const char* const* argv, TCommandLine& options, 
             const char* text = value("--archive");
             if (!text) return false;
             options.ArchiveFile = text;
+            if (options.ArchiveFile.empty()) {
+                error = "tarvex: --archive needs a file";
+                return false;
+            }
         } else if (argument == "--seed") {
             const char* text = value("--seed");
             if (!text) return false;

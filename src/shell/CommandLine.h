@@ -10,7 +10,7 @@ struct TCommandLine {
     float QuitAfterSeconds = -1.0f;        // --quit-after SECONDS; negative for never
     bool PrintConsole = false;             // --print-console
     std::string DataFolder;                // --data DIR: folder mode instead of the archive
-    std::string ArchiveFile = "data.plk";  // --archive FILE
+    std::string ArchiveFile;               // --archive FILE; empty: look for data.plk
     std::optional<uint32_t> Seed;          // --seed N
     bool Edit = false;                     // --edit: edit mode, straight into the demo window
     double EditAt = 0;                     // --at SECONDS: where edit mode starts, paused

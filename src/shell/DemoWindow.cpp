@@ -1,16 +1,13 @@
 #include "shell/DemoWindow.h"
 
 #include <langinfo.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <locale.h>
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "assets/Loader.h"
+#include "common/OutputFile.h"
 #include "effects/ParameterFile.h"
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
@@ -42,8 +39,17 @@ constexpr float kFieldOfViewDegrees = 45.0f;
 constexpr double kNearPlane = 0.001;
 constexpr double kFarPlane = 40.0;
 
-int RoundHalfEven(double value) {
-    return int(std::nearbyint(value));
+// The aspect ratio as the exact fraction 17/10: the float 1.7 is a little above it, and turned
+// ties such as 385 x 1.7 = 654.5 into 655 instead of the even 654.
+constexpr int64_t kAspectNumerator = 17;
+constexpr int64_t kAspectDenominator = 10;
+
+// numerator / denominator rounded to the nearest whole number, ties to the even one; both positive.
+int RoundHalfEven(int64_t numerator, int64_t denominator) {
+    int64_t quotient = numerator / denominator;
+    const int64_t twiceRemainder = 2 * (numerator % denominator);
+    if (twiceRemainder > denominator || (twiceRemainder == denominator && quotient % 2 != 0)) ++quotient;
+    return int(quotient);
 }
 
 // The user's decimal separator, looked up without changing the program's own locale (the parsers
@@ -73,11 +79,11 @@ std::string FormatTwoDecimals(float value) {
 }  // namespace
 
 TViewport LetterboxViewport(int width, int height) {
-    int viewWidth = RoundHalfEven(double(height) * double(kViewAspect));
+    int viewWidth = RoundHalfEven(int64_t(height) * kAspectNumerator, kAspectDenominator);
     int viewHeight = height;
     if (viewWidth > width + 1) {
         viewWidth = width;
-        viewHeight = RoundHalfEven(double(width) / double(kViewAspect));
+        viewHeight = RoundHalfEven(int64_t(width) * kAspectDenominator, kAspectNumerator);
     }
     return {(width - viewWidth) / 2, (height - viewHeight) / 2, viewWidth, viewHeight};
 }
@@ -128,6 +134,12 @@ TDemoWindow::~TDemoWindow() {
     Overlay.reset();
     Edit.reset();
     AudioOut.reset();
+    // The effects own textures and display lists of this window's context, which the base class
+    // destroys next: they go while it still exists and is current.
+    if (EffectList) {
+        MakeCurrent();
+        EffectList.reset();
+    }
     if (TarvexForm == this) TarvexForm = nullptr;
 }
 
@@ -144,7 +156,7 @@ void TDemoWindow::InitDemo(bool fullScreen) {
         InitDisplay();
         platform::ShowCursor(false);
     } else {
-        InitDisplay();
+        InitDisplay(false);
     }
     int width = 0, height = 0;
     ClientSize(width, height);
@@ -310,26 +322,9 @@ std::string TDemoWindow::SaveActiveCamera() {
     }
     const std::string folder = UseArchive ? std::string() : DataFolder;
     const std::string path = folder + camera->Name + ".dat";
-    const std::vector<uint8_t> bytes = WriteParameterFile(*camera);
-    // The new file is written beside the old one and renamed over it: a reader (the reload watch,
-    // another program) sees the old file or the new one, never half of one.
-    std::string temporary = path + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor >= 0) {
-        // mkstemp makes an owner-only file; the saved file gets the usual permissions.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(descriptor, 0666 & ~mask);
-    }
-    std::FILE* file = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
-    if (!file && descriptor >= 0) close(descriptor);
-    bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = file && std::fflush(file) == 0 && fsync(fileno(file)) == 0 && written;
-    if (file && std::fclose(file) != 0) written = false;
-    std::error_code error;
-    if (written) std::filesystem::rename(temporary, path, error);
-    if (!written || error) {
-        if (descriptor >= 0) std::filesystem::remove(temporary, error);
+    // A failed save (a full disk) leaves the camera file that was there before.
+    std::string error;
+    if (!WriteFileSafely(path, WriteParameterFile(*camera), error)) {
         Log("Could not write " + path);
         return {};
     }

@@ -2,6 +2,7 @@
 // The engine's start-up and tear-down, shared by the program and the tools that drive the demo
 // window (capture, benchmarks).
 #include <memory>
+#include <string>
 
 #include "engine/Clock.h"
 
@@ -17,3 +18,8 @@ void ReleaseDemoData();
 
 // Releases the demo data, then stops the engine in reverse order of StartEngine.
 void StopEngine();
+
+// One line for standard error when the loader could not load some assets: how many and the first
+// few names ("tarvex: 3 assets could not be loaded: a.jpg, b.jpg, c.jpg (...)"); empty when every
+// asset loaded. The console keeps the full list. Call before StopEngine, which ends the loader.
+std::string UnloadedAssetsLine(const std::string& program);

@@ -1,5 +1,6 @@
 // The scene script: the production's timeline, 83 effects in drawing order, built once while the
 // setup dialog's gauge counts the load steps.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,12 @@ void TDemoWindow::LoadDemoData(bool fromArchive) {
 
     Music = std::make_unique<TModulePlayer>();
     Music->LoadFromFile(Loader->ExtractToTemp(kMusicModuleName, ".dmf"));
+    const std::vector<std::string>& unloaded = Loader->UnloadedAssets();
+    if (!Music->Loaded && std::find(unloaded.begin(), unloaded.end(), kMusicModuleName) == unloaded.end()) {
+        // The demo plays on in silence; without this line nobody learns why.
+        Log(std::string(kMusicModuleName) + ": damaged music module (no end chunk: not a module, or cut short)");
+        Loader->ReportUnusable(kMusicModuleName);
+    }
     ++LoadCounter;
     StartAudioOutput();
     ++LoadCounter;

@@ -465,8 +465,9 @@ void TSetupDialog::Button1Click() {
             ExitStatus = 1;
             if (EndOnLoadingFailure) {
                 // Nobody is there to close the dialog: say what happened where a user looks.
-                std::fprintf(stderr, "tarvex: loading failed: %s (the console is in %s)\n", error.what(),
-                             ErrorLogPath().c_str());
+                const std::string log = WrittenErrorLogPath();
+                std::fprintf(stderr, "tarvex: loading failed: %s (%s)\n", error.what(),
+                             log.empty() ? "the console could not be saved" : ("the console is in " + log).c_str());
                 Close();
             }
             return;

@@ -2,7 +2,9 @@
 #include "assets/Loader.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "assets/ArchiveWriter.h"
 #include "common/Random.h"
 #include "engine/Console.h"
+#include "platform/RunFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -64,11 +67,11 @@ protected:
         fs::remove_all(root_);
     }
 
-    // The name ExtractToTemp draws first after Randomize with `seed`.
+    // The name ExtractToTemp draws first after Randomize with `seed`, in the run's folder.
     std::string PredictedTempName(uint32_t seed, const std::string& extension) {
         const uint32_t saved = RandSeed;
         RandSeed = seed;
-        std::string name = tempFolder_ + "~";
+        std::string name = platform::RunFolder() + "~";
         for (int i = 0; i < 7; ++i) name += char('A' + Random(26));
         RandSeed = saved;
         return name + extension;
@@ -168,7 +171,10 @@ TEST_F(LoaderTest, TwoExtractionsMakeTwoPrivateFilesBothDeletedAtDestruction) {
             EXPECT_EQ(loader.TempFiles(), files);
             EXPECT_NE(files[0], files[1]);
             for (const std::string& file : files) {
-                EXPECT_TRUE(std::regex_match(file, std::regex(tempFolder_ + "~[A-Z]{7}\\.jpg"))) << file;
+                // One private folder per run, the names inside as before.
+                EXPECT_TRUE(std::regex_match(file, std::regex(tempFolder_ + "tarvex-" + std::to_string(getpid()) +
+                                                              "-[A-Za-z0-9]{6}/~[A-Z]{7}\\.jpg")))
+                    << file;
                 EXPECT_EQ(ReadFile(file), "jpeg bytes");
                 struct stat info {};
                 ASSERT_EQ(lstat(file.c_str(), &info), 0);
@@ -177,6 +183,7 @@ TEST_F(LoaderTest, TwoExtractionsMakeTwoPrivateFilesBothDeletedAtDestruction) {
             }
         }
         for (const std::string& file : files) EXPECT_FALSE(fs::exists(file)) << file;
+        EXPECT_TRUE(fs::is_empty(tempFolder_)) << "the run's folder stayed";
     }
 }
 
@@ -205,30 +212,60 @@ TEST_F(LoaderTest, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
         EXPECT_NE(made, planted);
         EXPECT_EQ(ReadFile(made), "module bytes");
     }
+    // The link went with the run's folder; what it pointed at did not.
     EXPECT_EQ(ReadFile(victim), "precious");
-    EXPECT_TRUE(fs::is_symlink(planted));
     EXPECT_FALSE(fs::exists(made));
 }
 
-// The files go also when the program ends by exit() or by an exception that escapes main.
+// The files and their folder go also when the program ends by exit(), by an exception that
+// escapes main, or by SIGHUP (a closed terminal).
 TEST_F(LoaderTest, TemporaryFilesAreDeletedOnEveryWayOut) {
-    // The forked child shares this test's folders, so its files are the ones checked here.
+    // The forked child makes its folder under this test's TMPDIR, which must be empty afterwards.
     GTEST_FLAG_SET(death_test_style, "fast");
-    const uint32_t seed = 777;
-    SetFixedSeed(seed);
-    const std::string expected = PredictedTempName(seed, ".md3");
     auto makeTempFile = [this] {
         Loader = std::make_unique<TLoader>(archive_, true);
         Loader->ExtractToTemp("july.jpg", ".md3");
+        Loader->ExtractToTemp("DO6DAZO.DMF", ".dmf");
     };
     EXPECT_EXIT({ makeTempFile(); std::exit(0); }, testing::ExitedWithCode(0), "");
-    EXPECT_FALSE(fs::exists(expected));
+    EXPECT_TRUE(fs::is_empty(tempFolder_));
     // An exception escaping main ends the program through std::terminate, running no destructors.
     EXPECT_DEATH({ makeTempFile(); std::terminate(); }, "");
-    EXPECT_FALSE(fs::exists(expected));
-    // Control: the prediction is right, so the checks above were not vacuous.
+    EXPECT_TRUE(fs::is_empty(tempFolder_));
+    EXPECT_EXIT({ makeTempFile(); raise(SIGHUP); }, testing::KilledBySignal(SIGHUP), "");
+    EXPECT_TRUE(fs::is_empty(tempFolder_));
+    // Control: the same steps do leave files while the loader lives.
     makeTempFile();
-    EXPECT_TRUE(fs::exists(expected));
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(tempFolder_), {}), 3);
     Loader.reset();
-    EXPECT_FALSE(fs::exists(expected));
+    EXPECT_TRUE(fs::is_empty(tempFolder_));
+}
+
+// A run killed outright (SIGKILL, a power cut) leaves its folder; the next run removes it, but
+// never the folder of a process that is still alive.
+TEST_F(LoaderTest, TheNextRunRemovesFoldersOfDeadRuns) {
+    const pid_t child = fork();
+    if (child == 0) {
+        TLoader loader(archive_, true);
+        loader.ExtractToTemp("DO6DAZO.DMF", ".dmf");
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string dead = tempFolder_ + "tarvex-" + std::to_string(child) + "-";
+    auto folderOf = [this](const std::string& prefix) {
+        for (const auto& entry : fs::directory_iterator(tempFolder_))
+            if (entry.path().string().rfind(prefix, 0) == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(folderOf(dead));
+    // A folder named for this (live) process, as another thread of a run might hold.
+    fs::create_directories(tempFolder_ + "tarvex-" + std::to_string(getppid()) + "-abcdef");
+    {
+        TLoader loader(archive_, true);
+        loader.ExtractToTemp("DO6DAZO.DMF", ".dmf");
+        EXPECT_FALSE(folderOf(dead));
+        EXPECT_TRUE(folderOf(tempFolder_ + "tarvex-" + std::to_string(getppid()) + "-"));
+    }
 }

@@ -56,10 +56,11 @@ directory_size=$(od -An -t d4 -j 12 -N 4 out.plk | tr -d ' ')
 offset=$((16 + directory_size + 1000))
 byte=$(od -An -t u1 -j "$offset" -N 1 out.plk | tr -d ' ')
 printf "\\x$(printf %02x $((byte ^ 255)))" | dd of=damaged.plk bs=1 seek="$offset" conv=notrunc status=none
-"$plk" check damaged.plk > check.out
+"$plk" check damaged.plk > check.out 2> check.err
 [ $? -eq 1 ] || fail "check of a damaged archive did not exit 1"
-grep -q '^noise.bin: damaged' check.out || fail "check did not name the damaged member"
-[ "$(grep -c damaged check.out)" -eq 2 ] || fail "check reported more than the damaged member: $(cat check.out)"
+grep -q '^plk: damaged.plk: noise.bin: damaged' check.err || fail "check did not name the damaged member"
+[ "$(wc -l < check.err)" -eq 1 ] || fail "check reported more than the damaged member: $(cat check.err)"
+grep -q '^6 members checked, 1 damaged$' check.out || fail "check summary: $(cat check.out)"
 
 "$plk" > /dev/null 2>&1; [ $? -eq 2 ] || fail "no arguments did not exit 2"
 

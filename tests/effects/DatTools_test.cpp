@@ -116,16 +116,17 @@ TEST_F(DataTools, BadInputIsOneLineAndStatusOneBadUsageIsTwo) {
     const struct {
         std::string Arguments;
         int Status;
-        const char* ErrorStart;  // the one line on standard error begins so
+        std::string ErrorStart;  // standard error begins so
     } cases[] = {
         {kDatdump + " " + Quoted(Path("cut.dat")), 1, "datdump: "},
         {kDatdump + " " + Quoted(Path("cut.dat")) + " --at 5", 1, "datdump: "},
-        {kDatdump + " " + Quoted(Path("absent.dat")), 1, "datdump: cannot open "},
+        {kDatdump + " " + Quoted(Path("absent.dat")), 1, "datdump: " + Path("absent.dat") + ": no such file"},
         {kDatmake + " " + Quoted(Path("bad.txt")) + " " + Quoted(Path("bad.dat")), 1, "datmake: "},
-        {kDatmake + " " + Quoted(Path("absent.txt")) + " " + Quoted(Path("x.dat")), 1, "datmake: cannot open "},
-        {kDatdump, 2, "usage: datdump"},
-        {kDatdump + " a.dat --at five", 2, "usage: datdump"},
-        {kDatmake + " only.txt", 2, "usage: datmake"},
+        {kDatmake + " " + Quoted(Path("absent.txt")) + " " + Quoted(Path("x.dat")), 1,
+         "datmake: " + Path("absent.txt") + ": no such file"},
+        {kDatdump, 2, "datdump: no parameter file given\nusage: datdump"},
+        {kDatdump + " a.dat --at five", 2, "datdump: --at takes a number"},
+        {kDatmake + " only.txt", 2, "datmake: needs a text file and the file to write\nusage: datmake"},
     };
     for (const auto& c : cases) {
         const TRun run = Run(c.Arguments);

@@ -35,7 +35,8 @@ TEST(ErrorLog, TwoFailuresLeaveALogHoldingBothMessages) {
     HandleException(std::runtime_error("first failure"));
     Log("going on");
     HandleException(std::runtime_error("second failure"));
-    const std::string path = ErrorLogPath();
+    const std::string path = WrittenErrorLogPath();
+    EXPECT_EQ(path, ErrorLogPath());
     EXPECT_EQ(ReadFile(path),
               "*** PLOSK DEMO ZOTPEL V1\r\nloading\r\nfirst failure\r\ngoing on\r\nsecond failure\r\n");
     std::filesystem::remove(path);
@@ -51,4 +52,15 @@ TEST(ErrorLog, StartUpRemovesAnOldLogFromTheWorkingDirectoryOnly) {
 
 TEST(ErrorLog, SaveConsoleReportsAFolderThatCannotBeWritten) {
     EXPECT_FALSE(SaveConsole("/nonexistent-folder/fuckedup.log"));
+}
+
+// An installed program's folder is not writable: the log goes to the next folder that takes it,
+// and the path returned is the one written.
+TEST(ErrorLog, FallsBackToTheNextFolderAndNamesTheFileWritten) {
+    const std::string folder = testing::TempDir() + "/";
+    std::filesystem::remove(folder + "fuckedup.log");
+    EXPECT_EQ(SaveErrorLog({"/nonexistent-folder/", "", folder}), folder + "fuckedup.log");
+    EXPECT_TRUE(std::filesystem::exists(folder + "fuckedup.log"));
+    EXPECT_EQ(SaveErrorLog({"/nonexistent-folder/", "/proc/"}), "");
+    std::filesystem::remove(folder + "fuckedup.log");
 }

@@ -121,7 +121,7 @@ TEST(EditSeekPicture, TheFrameAfterASeekIsTheCapturesPicture) {
             const double t = times[i];
             const TRgbaPicture& got = form.Grab->Pictures[i];
             char name[64];
-            std::snprintf(name, sizeof name, "frame_%06.2f.png", t);
+            std::snprintf(name, sizeof name, "frame_%07.3f.png", t);
             const TRgbaPicture expected = ReadPng((folder / name).string());
             ASSERT_GT(expected.Width, 0) << name;
             ASSERT_EQ(got.Width, expected.Width) << t;

@@ -40,6 +40,25 @@ public:
     }
 };
 
+// Notes the window whose GL context is current when it is destroyed: the effects' textures and
+// display lists must go while their context still exists.
+SDL_Window* WindowCurrentAtRelease = nullptr;
+
+class TContextProbeEffect : public TEffect {
+public:
+    ~TContextProbeEffect() override { WindowCurrentAtRelease = SDL_GL_GetCurrentWindow(); }
+};
+
+// A demo window whose loading fails after the timeline was made: the effects outlive the run.
+class TFailingLoadWindow : public TDemoWindow {
+public:
+    void LoadDemoData(bool) override {
+        EffectList = std::make_unique<TEffectList>();
+        EffectList->Add(std::make_unique<TContextProbeEffect>());
+        throw TException("loading failed on purpose");
+    }
+};
+
 template <typename DemoWindow>
 class GoClickTest : public ::testing::Test {
 protected:
@@ -84,6 +103,7 @@ protected:
 
 using NormalRun = GoClickTest<TDemoWindow>;
 using FailingRun = GoClickTest<TFailingDemoWindow>;
+using FailingLoad = GoClickTest<TFailingLoadWindow>;
 
 }  // namespace
 
@@ -126,4 +146,17 @@ TEST_F(FailingRun, AnExceptionInTheFrameLoopEndsTheRunWithTheErrorLog) {
     EXPECT_EQ(text.str().rfind("*** PLOSK DEMO ZOTPEL V1\r\n", 0), 0u);
     EXPECT_NE(text.str().find("effect failed on purpose\r\n"), std::string::npos);
     std::filesystem::remove(errorLog);
+}
+
+TEST_F(FailingLoad, TheEffectsGoWhileTheDemoWindowsContextIsCurrent) {
+    dialog_->EndOnLoadingFailure = true;
+    dialog_->Button1Click();
+    EXPECT_EQ(dialog_->ExitStatus, 1);
+    ASSERT_NE(EffectList, nullptr);
+    SDL_Window* const demoWindow = demo_->Handle();
+    WindowCurrentAtRelease = nullptr;
+    demo_.reset();
+    EXPECT_EQ(EffectList, nullptr);
+    EXPECT_EQ(WindowCurrentAtRelease, demoWindow);
+    if (const std::string log = WrittenErrorLogPath(); !log.empty()) std::filesystem::remove(log);
 }

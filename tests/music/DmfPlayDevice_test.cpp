@@ -45,10 +45,10 @@ protected:
         return path.string();
     }
 
-    // Runs dmfplay FILE [--start START] on the given audio driver; sends SIGINT after interruptAfter
-    // when positive.
+    // Runs dmfplay FILE [--start START] on the given audio driver; sends `signalNumber` after
+    // interruptAfter when positive.
     ToolRun Run(const std::string& file, const char* driver, std::chrono::milliseconds interruptAfter = {},
-                const char* start = nullptr) {
+                int signalNumber = SIGINT, const char* start = nullptr) {
         setenv("SDL_AUDIODRIVER", driver, 1);
         const std::string out = (folder_ / "out.txt").string(), err = (folder_ / "err.txt").string();
         posix_spawn_file_actions_t actions;
@@ -64,7 +64,7 @@ protected:
         if (spawned != 0) return run;
         if (interruptAfter.count() > 0) {
             std::this_thread::sleep_for(interruptAfter);
-            kill(pid, SIGINT);
+            kill(pid, signalNumber);
         }
         int status = 0;
         waitpid(pid, &status, 0);
@@ -104,7 +104,7 @@ TEST_F(DmfPlayDeviceTool, PlaysToTheSongsEndAndReportsTheUnderruns) {
 
 TEST_F(DmfPlayDeviceTool, StartPlaysOnlyTheRestOfTheSong) {
     const std::string song = WriteModule(SimpleModule(32));  // about 2.1 s
-    const ToolRun run = Run(song, "dummy", {}, "1.5");
+    const ToolRun run = Run(song, "dummy", {}, SIGINT, "1.5");
     EXPECT_EQ(run.Status, 0) << run.Errors;
     double played = 0, length = 0;
     ASSERT_TRUE(PlayedSeconds(run.Output, played, length)) << run.Output;
@@ -121,15 +121,17 @@ TEST_F(DmfPlayDeviceTool, WithoutASoundDeviceFallsBackToTheSilentDriverAndSaysSo
     EXPECT_NE(run.Output.find("driver: dummy"), std::string::npos);
 }
 
-TEST_F(DmfPlayDeviceTool, CtrlCStopsPlayingCleanly) {
+TEST_F(DmfPlayDeviceTool, CtrlCAndKillStopPlayingCleanly) {
     const std::string song = WriteModule(SimpleModule(kDmfMaxRows));  // over a minute
-    const ToolRun run = Run(song, "dummy", std::chrono::milliseconds(700));
-    EXPECT_EQ(run.Status, 0) << run.Errors;
-    double played = 0, length = 0;
-    ASSERT_TRUE(PlayedSeconds(run.Output, played, length)) << run.Output;
-    EXPECT_GT(length, 30.0);
-    EXPECT_LT(played, length / 2);
-    EXPECT_NE(run.Output.find("(interrupted)"), std::string::npos);
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        const ToolRun run = Run(song, "dummy", std::chrono::milliseconds(700), signalNumber);
+        EXPECT_EQ(run.Status, 0) << run.Errors;
+        double played = 0, length = 0;
+        ASSERT_TRUE(PlayedSeconds(run.Output, played, length)) << run.Output;
+        EXPECT_GT(length, 30.0);
+        EXPECT_LT(played, length / 2);
+        EXPECT_NE(run.Output.find("(interrupted)"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ TEST(CommandLine, RefusesBadUsageWithOneLine) {
         {"tarvex", "--quit-after"},
         {"tarvex", "--quit-after", "soon"},
         {"tarvex", "--quit-after", "-1"},
+        {"tarvex", "--quit-after", "1e39"},  // finite as a double, infinite as the float it becomes
+        {"tarvex", "--quit-after", "inf"},
+        {"tarvex", "--quit-after", "0x10"},
+        {"tarvex", "--quit-after", ""},
+        {"tarvex", "--seed", " 5"},
+        {"tarvex", "--archive", ""},
         {"tarvex", "--seed", "-3"},
         {"tarvex", "--seed", "4294967296"},
         {"tarvex", "--data"},

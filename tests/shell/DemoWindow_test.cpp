@@ -27,6 +27,11 @@ TEST(LetterboxViewport, KeepsTheAspectOf1Point7) {
         {652, 384, {0, 0, 653, 384}},   // one pixel wider than the window is allowed
         {653, 384, {0, 0, 653, 384}},
         {1920, 1080, {42, 0, 1836, 1080}},  // wide screens are pillarboxed
+        // Heights whose width lands exactly on a half: ties go to the even width.
+        {100, 5, {46, 0, 8, 5}},        // 8.5
+        {100, 15, {37, 0, 26, 15}},     // 25.5
+        {100, 25, {29, 0, 42, 25}},     // 42.5
+        {1000, 385, {173, 0, 654, 385}},  // 654.5
     };
     for (const TCase& c : cases) {
         const TViewport view = LetterboxViewport(c.Width, c.Height);

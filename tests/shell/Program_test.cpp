@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,9 +16,11 @@ struct TRunResult {
     std::vector<std::string> ErrorLines;
 };
 
-TRunResult RunTarvex(const std::string& arguments) {
-    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " TARVEX_EXECUTABLE " " +
-                                arguments + " 2>&1 >/dev/null";
+// Runs the program (the build's own, or a copy elsewhere) from the working directory `folder`.
+TRunResult RunTarvex(const std::string& arguments, const std::string& executable = TARVEX_EXECUTABLE,
+                     const std::string& folder = ".") {
+    const std::string command = "cd '" + folder + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" +
+                                executable + "' " + arguments + " 2>&1 >/dev/null";
     TRunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -60,7 +63,9 @@ TEST(Program, HeadlessRunPrintsItsConsoleAndEndsCleanly) {
         displayLines += line.rfind("  Bit depth is ", 0) == 0;
         displayLines += line.rfind("  Refresh rate is ", 0) == 0;
     }
-    EXPECT_EQ(displayLines, 3);
+    // A window sets no display mode: the console names the window instead.
+    EXPECT_EQ(displayLines, 0);
+    EXPECT_TRUE(Contains(run.ErrorLines, "Window 640x384"));
     EXPECT_EQ(run.ErrorLines.back(), "Deleting console...");
     EXPECT_FALSE(std::filesystem::exists("fuckedup.log"));
     EXPECT_FALSE(std::filesystem::exists(errorLog));
@@ -78,16 +83,68 @@ TEST(Program, PlaysThroughTheFirstSceneWithMusicOnTheDummyDriver) {
     EXPECT_FALSE(std::filesystem::exists(errorLog));
 }
 
-TEST(Program, AMissingArchiveEndsAHeadlessRunWithTheErrorLog) {
-    const std::filesystem::path errorLog = std::filesystem::path(TARVEX_EXECUTABLE).parent_path() / "fuckedup.log";
-    std::filesystem::remove(errorLog);
-    const TRunResult run = RunTarvex("--no-dialog --window --quit-after 2 --archive no-such-archive.plk");
-    EXPECT_EQ(run.ExitStatus, 1);
-    ASSERT_TRUE(std::filesystem::exists(errorLog));
-    bool explained = false;
-    for (const std::string& line : run.ErrorLines) explained = explained || line.rfind("tarvex: loading failed: ", 0) == 0;
-    EXPECT_TRUE(explained);
-    std::filesystem::remove(errorLog);
+// Where data.plk is looked for without --archive: the working directory, beside the executable,
+// the installed layout PREFIX/bin + PREFIX/share/tarvex, and the build tree build/bin + build.
+TEST(Program, FindsTheArchiveOrNamesEveryPlaceItLooked) {
+    namespace fs = std::filesystem;
+    std::string pattern = testing::TempDir() + "/programXXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path root = fs::path(pattern).lexically_normal();
+    fs::create_directories(root / "cwd");
+    fs::create_directories(root / "empty");
+    fs::create_directories(root / "prefix/bin");
+    fs::create_directories(root / "prefix/share/tarvex");
+    fs::create_directories(root / "lonely/bin");
+    fs::copy_file(TARVEX_EXECUTABLE, root / "prefix/bin/tarvex");
+    fs::copy_file(TARVEX_EXECUTABLE, root / "lonely/bin/tarvex");
+    fs::create_symlink(TARVEX_DATA_ARCHIVE, root / "prefix/share/tarvex/data.plk");
+    const std::string lonely = (root / "lonely").string();
+    const std::string quit = "--no-dialog --window --quit-after 0.5 ";
+
+    const struct {
+        std::string Arguments;
+        std::string Executable;
+        int Status;
+        std::vector<std::string> ErrorLines;  // the whole of standard error; empty for a good run
+    } cases[] = {
+        // The build tree, run from elsewhere (the README's commands, from the project's folder).
+        {quit, TARVEX_EXECUTABLE, 0, {}},
+        {quit, (root / "prefix/bin/tarvex").string(), 0, {}},
+        {quit, lonely + "/bin/tarvex", 1,
+         {"tarvex: no archive found (looked for data.plk, " + lonely + "/bin/data.plk, " + lonely +
+          "/share/tarvex/data.plk, " + lonely + "/data.plk); name one with --archive FILE, or play loose files with "
+          "--data DIR"}},
+        {quit + "--archive no-such.plk", TARVEX_EXECUTABLE, 1,
+         {"tarvex: no archive found (looked for no-such.plk); name one with --archive FILE, or play loose files with "
+          "--data DIR"}},
+        {quit + "--data no-such-folder", TARVEX_EXECUTABLE, 1, {"tarvex: no-such-folder/: no such folder"}},
+    };
+    for (const auto& c : cases) {
+        const TRunResult run = RunTarvex(c.Arguments, c.Executable, (root / "cwd").string());
+        EXPECT_EQ(run.ExitStatus, c.Status) << c.Executable << " " << c.Arguments;
+        EXPECT_EQ(run.ErrorLines, c.ErrorLines) << c.Executable << " " << c.Arguments;
+    }
+    EXPECT_FALSE(fs::exists(root / "lonely/bin/fuckedup.log"));
+
+    // Loose files that are not there: the demo plays on, and says so in one line at the end.
+    const TRunResult empty = RunTarvex(quit + "--data " + (root / "empty").string());
+    EXPECT_EQ(empty.ExitStatus, 0);
+    ASSERT_EQ(empty.ErrorLines.size(), 1u);
+    EXPECT_EQ(empty.ErrorLines[0].rfind("tarvex: ", 0), 0u) << empty.ErrorLines[0];
+    EXPECT_NE(empty.ErrorLines[0].find(" assets could not be loaded: DO6DAZO.DMF, "), std::string::npos)
+        << empty.ErrorLines[0];
+
+    // A music module cut short: the console says which file and why, and the line at the end counts it.
+    fs::create_directories(root / "cut");
+    fs::copy_file(fs::path(TARVEX_DATA_ARCHIVE).parent_path() / "content/DO6DAZO.DMF", root / "cut/DO6DAZO.DMF");
+    fs::resize_file(root / "cut/DO6DAZO.DMF", fs::file_size(root / "cut/DO6DAZO.DMF") / 2);
+    const TRunResult cut = RunTarvex(quit + "--print-console --data " + (root / "cut").string());
+    EXPECT_EQ(cut.ExitStatus, 0);
+    EXPECT_TRUE(Contains(cut.ErrorLines, "DO6DAZO.DMF: damaged music module (no end chunk: not a module, or cut short)"));
+    ASSERT_FALSE(cut.ErrorLines.empty());
+    EXPECT_EQ(cut.ErrorLines.back().rfind("tarvex: ", 0), 0u);
+    EXPECT_NE(cut.ErrorLines.back().find("could not be loaded: DO6DAZO.DMF, "), std::string::npos) << cut.ErrorLines.back();
+    fs::remove_all(root);
 }
 
 TEST(Program, EditModeStartsWithoutTheDialogPausedAtTheGivenTime) {

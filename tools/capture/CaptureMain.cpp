@@ -12,13 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Picture.h"
+#include "ToolCommandLine.h"
 #include "VideoExport.h"
+#include "assets/ArchiveLocation.h"
 #include "assets/Loader.h"
 #include "common/Random.h"
 #include "effects/Effect.h"
@@ -27,6 +30,7 @@
 #include "engine/Clock.h"
 #include "engine/GLBinding.h"
 #include "music/ModulePlayer.h"
+#include "platform/System.h"
 #include "platform/Window.h"
 #include "shell/Lifetime.h"
 #include "shell/DemoWindow.h"
@@ -37,13 +41,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: capture [--times T1,T2,...] [--data DIR | --archive FILE] [-o OUTDIR]\n"
-    "  plays the demo on the offscreen driver and writes OUTDIR/frame_<seconds>.png at each time\n"
+    "  plays the demo on the offscreen driver and writes OUTDIR/frame_<seconds>.png at each time,\n"
+    "  named to the millisecond (frame_005.000.png); times run from 0 to 224 seconds\n"
     "  (default times 5,25,60,95,120,150,190,220; default OUTDIR capture)\n";
 
-void PrintUsage(std::FILE* stream) {
-    std::fputs(kUsage, stream);
-    std::fputs(kVideoUsage, stream);
-}
+// A requested time is met by the frame within a quarter of a millisecond of it: requests are kept
+// to whole milliseconds, and a float demo time near the end is exact to some 15 microseconds.
+constexpr double kTimeTolerance = 0.00025;
 
 constexpr int64_t kTicksPerSecond = 1000000;
 
@@ -76,8 +80,10 @@ class TCaptureEffect : public TEffect {
 public:
     explicit TCaptureEffect(const TCaptureRequest& request) : request_(request) {}
     void Render(float time) override {
+        // Ctrl+C or kill: the loop ends after this frame, between two pictures.
+        if (StopSignal()) QuitRequested = true;
         if (next_ >= request_.Times.size()) return;
-        if (std::fabs(double(time) - request_.Times[next_]) > 1e-3) return;
+        if (std::fabs(double(time) - request_.Times[next_]) > kTimeTolerance) return;
         GLint view[4] = {0, 0, 0, 0};
         GL.glGetIntegerv(GL_VIEWPORT, view);
         const int width = view[2], height = view[3];
@@ -92,7 +98,7 @@ public:
                 picture.At(x, y) = {float(p[0]) / 255.0f, float(p[1]) / 255.0f, float(p[2]) / 255.0f};
             }
         char name[64];
-        std::snprintf(name, sizeof name, "frame_%06.2f.png", request_.Times[next_]);
+        std::snprintf(name, sizeof name, "frame_%07.3f.png", request_.Times[next_]);
         const std::string fileName = request_.Folder + "/" + name;
         if (picture.SavePng(fileName)) {
             std::printf("%s\n", fileName.c_str());
@@ -116,6 +122,11 @@ public:
     explicit TCaptureForm(const TCaptureRequest& request) : request_(request) {}
     void LoadDemoData(bool fromArchive) override {
         TDemoWindow::LoadDemoData(fromArchive);
+        // A recording without its textures is worthless: end before the first frame.
+        if (!Loader->UnloadedAssets().empty()) {
+            MissingAssets = true;
+            QuitRequested = true;
+        }
         auto capture = std::make_unique<TCaptureEffect>(request_);
         capture->StartTime = 0;
         capture->EndTime = 1 << 30;
@@ -124,79 +135,75 @@ public:
         EffectList->Add(std::move(capture));
     }
 
+    bool MissingAssets = false;
+
 private:
     const TCaptureRequest& request_;
 };
 
-bool ParseTimes(const std::string& text, std::vector<double>& times) {
+// Whole milliseconds, sorted, each once; a time past the end is bad usage naming the end.
+std::vector<double> ParseTimes(const std::string& text) {
+    std::vector<double> times;
     std::stringstream stream(text);
     std::string item;
     while (std::getline(stream, item, ',')) {
-        char* end = nullptr;
-        const double value = std::strtod(item.c_str(), &end);
-        if (item.empty() || *end != '\0' || !(value >= 0 && value < 10000)) return false;
-        times.push_back(value);
+        const double value = ParseNumber("--times", item, 0, std::numeric_limits<double>::max());
+        if (value > double(kDemoEndSeconds))
+            throw TUsageError("--times: " + item + " s is past the end of the production at " +
+                              std::to_string(int(kDemoEndSeconds)) + " s");
+        times.push_back(std::round(value * 1000.0) / 1000.0);
     }
+    if (times.empty() || text.back() == ',') throw TUsageError("--times takes seconds separated by commas, not '" + text + "'");
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
-    return !times.empty();
+    return times;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    TCaptureRequest request{{}, "capture"};
-    std::string dataFolder, archive = "data.plk";
+int Capture(const TToolArguments& arguments) {
+    if (!arguments.Positional().empty()) throw TUsageError("unexpected '" + arguments.Positional()[0] + "'");
+    if (arguments.Has("--data") && arguments.Has("--archive")) throw TUsageError("--data and --archive exclude each other");
     TVideoOptions video;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (argument == "--help") {
-            PrintUsage(stdout);
-            return 0;
-        } else if (argument == "--times" && hasValue) {
-            if (!ParseTimes(argv[++i], request.Times)) {
-                std::fprintf(stderr, "capture: --times takes seconds separated by commas, not '%s'\n", argv[i]);
-                return 2;
-            }
-        } else if (argument == "--data" && hasValue) {
-            dataFolder = argv[++i];
-            if (!dataFolder.empty() && dataFolder.back() != '/') dataFolder += '/';
-        } else if (argument == "--archive" && hasValue) {
-            archive = argv[++i];
-        } else if (argument == "-o" && hasValue) {
-            request.Folder = argv[++i];
-        } else if (video.Take(argc, argv, i)) {
-            if (!video.Error.empty()) {
-                std::fprintf(stderr, "capture: %s\n", video.Error.c_str());
-                return 2;
-            }
-        } else {
-            PrintUsage(stderr);
-            return 2;
-        }
-    }
+    for (const char* option : kVideoOptionNames)
+        if (arguments.Has(option) && !video.Take(option, arguments.Value(option))) throw TUsageError(video.Error);
     if (video.Requested()) {
         std::string problem = video.Validate();
-        if (problem.empty() && !request.Times.empty()) problem = "--times writes pictures; it does not go with --video";
-        if (!problem.empty()) {
-            std::fprintf(stderr, "capture: %s\n", problem.c_str());
-            return 2;
-        }
+        if (problem.empty() && arguments.Has("--times")) problem = "--times writes pictures; it does not go with --video";
+        if (problem.empty() && arguments.Has("-o")) problem = "-o names a folder of pictures; --video names the file";
+        if (!problem.empty()) throw TUsageError(problem);
+    }
+    TCaptureRequest request{{5, 25, 60, 95, 120, 150, 190, 220}, arguments.Value("-o", "capture")};
+    if (arguments.Has("--times")) request.Times = ParseTimes(arguments.Value("--times"));
+    std::string dataFolder = arguments.Value("--data");
+    std::string archive;
+    if (arguments.Has("--data")) {
+        if (dataFolder.empty() || dataFolder.back() != '/') dataFolder += '/';
+        if (std::error_code error; !std::filesystem::is_directory(dataFolder, error))
+            throw TInputError(arguments.Value("--data") + ": no such folder");
+    } else {
+        const TArchiveSearch search = FindProductionArchive(arguments.Value("--archive"), platform::ExecutableFolder());
+        if (search.Found.empty()) throw TInputError(ArchiveNotFoundMessage(search));
+        archive = search.Found;
+    }
+    if (video.Requested()) {
+        if (!archive.empty()) RefuseOutputOverInput(video.Request.OutputFile, {archive});
         return RunVideoExport(video.Request, dataFolder, archive);
     }
-    if (request.Times.empty()) request.Times = {5, 25, 60, 95, 120, 150, 190, 220};
     std::error_code error;
     std::filesystem::create_directories(request.Folder, error);
+    if (error) throw TInputError(request.Folder + ": " + error.message());
 
     // Frame 0 at time 0 (it starts the clock), then a run-up before every picture.
     std::vector<double> frameTimes{0.0};
     for (double time : request.Times) AppendRunUp(frameTimes, time);
 
+    // Before SDL starts, so that it leaves both signals to us.
+    CatchStopSignals();
     // The shell's own start-up, with the capture clock in place of the performance counter.
     SetFixedSeed(20020701);
     StartEngine(std::make_unique<TCaptureClock>(frameTimes));
     int status = 0;
+    bool missingAssets = false;
+    std::string unloadedLine;
     try {
         platform::TApplication application;
         auto dialog = std::make_unique<TSetupDialog>();
@@ -204,21 +211,41 @@ int main(int argc, char** argv) {
         dialog->SetDemoWindow(demo.get());
         dialog->FullscreenChecked = false;
         dialog->EndOnLoadingFailure = true;
-        demo->ArchiveFileName = archive;
-        if (!dataFolder.empty()) {
+        if (archive.empty()) {
             demo->UseArchive = false;
             demo->DataFolder = dataFolder;
+        } else {
+            demo->ArchiveFileName = archive;
         }
         dialog->Button1Click();
         if (!dialog->Closed()) application.Run();
         status = dialog->ExitStatus;
+        missingAssets = demo->MissingAssets;
         demo.reset();
         dialog.reset();
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "capture: %s\n", failure.what());
         status = 1;
     }
-    if (status == 0 && (!CaptureEffect || CaptureEffect->Failed)) status = 1;
+    unloadedLine = UnloadedAssetsLine("capture");
     StopEngine();
+    if (StopSignal()) {
+        std::fprintf(stderr, "capture: stopped\n");
+        return 128 + StopSignal();
+    }
+    if (missingAssets) {
+        std::fprintf(stderr, "%s\n", unloadedLine.c_str());
+        return kExitBadInput;
+    }
+    if (status == 0 && (!CaptureEffect || CaptureEffect->Failed)) status = kExitBadInput;
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    static const std::string usage = std::string(kUsage) + kVideoUsage;
+    std::vector<TToolOption> options{{"--times", true}, {"--data", true}, {"--archive", true}, {"-o", true}};
+    for (const char* option : kVideoOptionNames) options.push_back({option, true});
+    return RunTool({"capture", usage.c_str(), options}, argc, argv, Capture);
 }

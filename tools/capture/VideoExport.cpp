@@ -214,7 +214,6 @@ public:
     explicit TExportForm(TExportState& state) : state_(state) {}
 
     void LoadDemoData(bool fromArchive) override {
-        const size_t consoleLinesBefore = Console().Count();
         TDemoWindow::LoadDemoData(fromArchive);
         // The sound goes into the file, not to a device. A freshly loaded player starts exactly as
         // dmfplay's does, with nothing the device thread mixed ahead.
@@ -223,13 +222,9 @@ public:
         music->LoadFromFile(Music->FilePath);
         Music = std::move(music);
         if (!Music->Loaded) return Refuse("the music module could not be read");
-        const std::vector<std::string> lines = Console().Lines();
-        int missing = 0;
-        std::string first;
-        for (size_t i = consoleLinesBefore; i < lines.size(); ++i)
-            if (lines[i].rfind("Unable to load ", 0) == 0 && missing++ == 0) first = lines[i].substr(15);
-        if (missing > 0)
-            return Refuse(std::to_string(missing) + " assets could not be loaded (the first: " + first + ")");
+        // A recording without its textures is worthless: any asset that did not load ends it.
+        if (const std::string unloaded = UnloadedAssetsLine("capture"); !unloaded.empty())
+            return Refuse(unloaded.substr(std::string("capture: ").size()));
 
         const int width = state_.Request.Width, height = state_.Request.Height;
         state_.Target = std::make_unique<TOffscreenTarget>();
@@ -290,16 +285,8 @@ std::string MissingSource(const std::string& dataFolder, const std::string& arch
 
 }  // namespace
 
-bool TVideoOptions::Take(int argc, char** argv, int& i) {
-    const std::string argument = argv[i];
-    static const char* const kNames[] = {"--video", "--size", "--fps", "--from", "--to", "--codec", "--audio"};
-    if (std::find(std::begin(kNames), std::end(kNames), argument) == std::end(kNames)) return false;
+bool TVideoOptions::Take(const std::string& argument, const std::string& value) {
     Given = true;
-    if (i + 1 >= argc) {
-        Error = argument + " needs a value";
-        return true;
-    }
-    const std::string value = argv[++i];
     bool negative = false;
     if (argument == "--video") {
         Request.OutputFile = value;
@@ -324,7 +311,7 @@ bool TVideoOptions::Take(int argc, char** argv, int& i) {
         if (!TVideoEncoder::AudioCodecByName(value, Request.Audio))
             Error = "--audio is aac, flac or pcm, not '" + value + "'";
     }
-    return true;
+    return Error.empty();
 }
 
 std::string TVideoOptions::Validate() {

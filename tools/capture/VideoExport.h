@@ -27,9 +27,9 @@ struct TVideoRequest {
 // The video options of the capture command line.
 class TVideoOptions {
 public:
-    // When argv[i] is a video option, takes it and its value (advancing i) and returns true; a bad
-    // value leaves its message in Error. False for any other argument.
-    bool Take(int argc, char** argv, int& i);
+    // Takes one of kVideoOptionNames with its value; false, with the message in Error, for a bad
+    // value.
+    bool Take(const std::string& option, const std::string& value);
     // A video option was given: the run is an export.
     bool Requested() const { return Given; }
     // Checks the options together (--video present, container, codecs, size, range); "" when they
@@ -40,6 +40,9 @@ public:
     std::string Error;
     bool Given = false;
 };
+
+// The options of the export, each taking a value.
+inline constexpr const char* kVideoOptionNames[] = {"--video", "--size", "--fps", "--from", "--to", "--codec", "--audio"};
 
 // The lines for capture's usage text.
 extern const char* const kVideoUsage;

@@ -3,13 +3,12 @@
 //   choreogen OUTDIR
 //
 // The texts are committed under content/timeline/ and turned into ".dat" files by the build.
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <stdexcept>
+#include <filesystem>
 #include <string>
 
 #include "Choreography.h"
+#include "ToolCommandLine.h"
+#include "common/OutputFile.h"
 #include "effects/ParameterFileText.h"
 
 namespace {
@@ -22,31 +21,22 @@ constexpr const char* kBanner =
     "# Written by choreogen (tools/choreo) from the choreography in real units: change the generator\n"
     "# and run it again rather than editing this file.\n";
 
+int Generate(const TToolArguments& arguments) {
+    if (arguments.Positional().size() != 1) throw TUsageError("needs the folder to write to");
+    const std::string folder = arguments.Positional()[0];
+    if (std::error_code error; !std::filesystem::is_directory(folder, error))
+        throw TInputError(folder + ": no such folder");
+    for (const TEffectPlan& plan : BuildChoreography()) {
+        const std::string text = kBanner + ParameterFileToText(plan.ToFile());
+        std::string error;
+        if (!WriteFileSafely(folder + "/" + plan.Name + ".txt", std::vector<uint8_t>(text.begin(), text.end()), error))
+            throw TInputError(error);
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc != 2) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    const std::string folder = argv[1];
-    try {
-        for (const TEffectPlan& plan : BuildChoreography()) {
-            const std::string fileName = folder + "/" + plan.Name + ".txt";
-            std::ofstream output(fileName, std::ios::binary);
-            output << kBanner << ParameterFileToText(plan.ToFile());
-            if (!output) {
-                std::fprintf(stderr, "choreogen: cannot write %s\n", fileName.c_str());
-                return 1;
-            }
-        }
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "choreogen: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+    return RunTool({"choreogen", kUsage, {}}, argc, argv, Generate);
 }

@@ -2,22 +2,31 @@
 //
 //   contentgen OUTPUT_DIR FONT_FILE
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "Characters.h"
 #include "Pictures.h"
+#include "ToolCommandLine.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: contentgen OUTPUT_DIR FONT_FILE\n"
+    "Writes the pictures and MD3 models of the demo.\n";
+
+int Generate(const TToolArguments& arguments) {
+    if (arguments.Positional().size() != 2) throw TUsageError("needs the output folder and the font file");
+    const std::string folder = arguments.Positional()[0];
+    if (std::error_code error; !std::filesystem::is_directory(folder, error))
+        throw TInputError(folder + ": no such folder");
+    const bool pictures = WritePictures(folder, arguments.Positional()[1]);
+    const bool characters = WriteCharacters(folder);
+    return pictures && characters ? kExitOk : kExitBadInput;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: contentgen OUTPUT_DIR FONT_FILE\nWrites the pictures and MD3 models of the demo.\n");
-        return 0;
-    }
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: contentgen OUTPUT_DIR FONT_FILE\n");
-        return 2;
-    }
-    const bool pictures = WritePictures(argv[1], argv[2]);
-    const bool characters = WriteCharacters(argv[1]);
-    return pictures && characters ? 0 : 1;
+    return RunTool({"contentgen", kUsage, {}}, argc, argv, Generate);
 }

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "ContentNames.h"
 #include "Picture.h"
 #include "SheetViews.h"
+#include "ToolCommandLine.h"
 #include "assets/Loader.h"
 #include "assets/TextureImage.h"
 #include "effects/CharacterEffect.h"
@@ -307,27 +309,21 @@ bool RenderPlates(const std::string& outputFolder) {
     return true;
 }
 
-}  // namespace
+constexpr const char* kUsage =
+    "usage: contentsheet CONTENT_DIR OUTPUT_DIR\n"
+    "Renders every compiled-in mesh, every MD3 model and the text plates into PNG pictures.\n";
 
-int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: contentsheet CONTENT_DIR OUTPUT_DIR\n"
-                    "Renders every compiled-in mesh, every MD3 model and the text plates into PNG pictures.\n");
-        return 0;
-    }
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: contentsheet CONTENT_DIR OUTPUT_DIR\n");
-        return 2;
-    }
-    std::string contentFolder = argv[1];
-    if (contentFolder.empty() || contentFolder.back() != '/') contentFolder += '/';
-    const std::string outputFolder = argv[2];
+int RenderSheets(const TToolArguments& arguments) {
+    if (arguments.Positional().size() != 2) throw TUsageError("needs the content folder and the output folder");
+    std::string contentFolder = arguments.Positional()[0];
+    const std::string outputFolder = arguments.Positional()[1];
+    for (const std::string& folder : {contentFolder, outputFolder})
+        if (std::error_code error; !std::filesystem::is_directory(folder, error))
+            throw TInputError(folder + ": no such folder");
+    if (contentFolder.back() != '/') contentFolder += '/';
 
     TSheetContext context;
-    if (!context.Ready()) {
-        std::fprintf(stderr, "contentsheet: no OpenGL context (try SDL_VIDEODRIVER=offscreen)\n");
-        return 1;
-    }
+    if (!context.Ready()) throw TInputError("no OpenGL context (try SDL_VIDEODRIVER=offscreen)");
     Loader = std::make_unique<TLoader>(contentFolder, false);
     bool ok = true;
     std::vector<const TMeshData*> drawn;
@@ -340,5 +336,11 @@ int main(int argc, char** argv) {
     for (const TModelEntry& entry : kModels) ok = RenderModel(entry, outputFolder) && ok;
     ok = RenderPlates(outputFolder) && ok;
     Loader.reset();
-    return ok ? 0 : 1;
+    return ok ? kExitOk : kExitBadInput;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunTool({"contentsheet", kUsage, {}}, argc, argv, RenderSheets);
 }

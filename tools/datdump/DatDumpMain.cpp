@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ToolCommandLine.h"
 #include "common/Exceptions.h"
 #include "common/Stream.h"
 #include "effects/ParameterFile.h"
@@ -22,54 +23,39 @@ constexpr const char* kUsage =
     "  prints the parameter file as text (datmake reads it back), or with --at the value of\n"
     "  each track at T tenths of a second, in percent of the track's range\n";
 
-int Usage() {
-    std::fputs(kUsage, stderr);
-    return 2;
+// Demo times are tenths of a second held in a float; a week of them is far past any timeline.
+constexpr double kLatestTenths = 7 * 24 * 3600 * 10.0;
+
+int DumpFile(const TToolArguments& arguments) {
+    if (arguments.Positional().size() != 1)
+        throw TUsageError(arguments.Positional().empty() ? "no parameter file given" : "one parameter file at a time");
+    const std::string fileName = arguments.Positional()[0];
+    const bool atTime = arguments.Has("--at");
+    const float T = atTime ? float(ParseNumber("--at", arguments.Value("--at"), -kLatestTenths, kLatestTenths)) : 0.0f;
+    RequireInputFile(fileName);
+
+    TFileStream stream(fileName, TFileStream::TMode::OpenRead);
+    if (!stream.IsOpen()) throw TInputError(fileName + ": cannot open");
+    const TParameterFile file = ReadParameterFile(stream, fileName);
+    if (!atTime) {
+        std::fputs(ParameterFileToText(file).c_str(), stdout);
+        return kExitOk;
+    }
+    // The engine's own reader and tracks, each over 0..100 so the value is its percentage.
+    TEffect effect;
+    for (size_t t = 0; t < file.Tracks.size(); ++t)
+        effect.Parameters.Add(std::make_unique<TEffectParameter>(file.Tracks[t].Name, 0.0f, 100.0f));
+    stream.SetPosition(0);
+    LoadParameters(effect, stream, fileName);
+    for (int p = 0; p < effect.Parameters.Count(); ++p) {
+        const TEffectParameter& parameter = effect.Parameters.Items(p);
+        std::printf("%s\t%.9g\n", parameter.Name.c_str(), double(parameter.ValueAt(T)));
+    }
+    return kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc != 2 && argc != 4) return Usage();
-    const std::string fileName = argv[1];
-    bool atTime = false;
-    float T = 0;
-    if (argc == 4) {
-        if (std::strcmp(argv[2], "--at") != 0) return Usage();
-        char* end = nullptr;
-        T = std::strtof(argv[3], &end);
-        if (*argv[3] == '\0' || *end != '\0') return Usage();
-        atTime = true;
-    }
-
-    TFileStream stream(fileName, TFileStream::TMode::OpenRead);
-    if (!stream.IsOpen()) {
-        std::fprintf(stderr, "datdump: cannot open %s\n", fileName.c_str());
-        return 1;
-    }
-    try {
-        const TParameterFile file = ReadParameterFile(stream, fileName);
-        if (!atTime) {
-            std::fputs(ParameterFileToText(file).c_str(), stdout);
-            return 0;
-        }
-        // The engine's own reader and tracks, each over 0..100 so the value is its percentage.
-        TEffect effect;
-        for (size_t t = 0; t < file.Tracks.size(); ++t)
-            effect.Parameters.Add(std::make_unique<TEffectParameter>(file.Tracks[t].Name, 0.0f, 100.0f));
-        stream.SetPosition(0);
-        LoadParameters(effect, stream, fileName);
-        for (int p = 0; p < effect.Parameters.Count(); ++p) {
-            const TEffectParameter& parameter = effect.Parameters.Items(p);
-            std::printf("%s\t%.9g\n", parameter.Name.c_str(), double(parameter.ValueAt(T)));
-        }
-    } catch (const TException& error) {
-        std::fprintf(stderr, "datdump: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+    return RunTool({"datdump", kUsage, {{"--at", true}}}, argc, argv, DumpFile);
 }

@@ -7,7 +7,9 @@
 #include <iterator>
 #include <string>
 
+#include "ToolCommandLine.h"
 #include "common/Exceptions.h"
+#include "common/OutputFile.h"
 #include "common/Stream.h"
 #include "effects/ParameterFile.h"
 #include "effects/ParameterFileText.h"
@@ -18,37 +20,24 @@ constexpr const char* kUsage =
     "usage: datmake FILE.txt FILE.dat\n"
     "  writes the parameter file described by the text form that datdump prints\n";
 
+int MakeFile(const TToolArguments& arguments) {
+    if (arguments.Positional().size() != 2) throw TUsageError("needs a text file and the file to write");
+    const std::string textName = arguments.Positional()[0];
+    const std::string outputName = arguments.Positional()[1];
+    RefuseOutputOverInput(outputName, {textName});
+    RequireInputFile(textName);
+    std::ifstream input(textName, std::ios::binary);
+    if (!input) throw TInputError(textName + ": cannot open");
+    const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    if (input.bad()) throw TInputError(textName + ": read error");
+    const std::vector<uint8_t> bytes = WriteParameterFile(ParameterFileFromText(text, textName));
+    std::string error;
+    if (!WriteFileSafely(outputName, bytes, error)) throw TInputError(error);
+    return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc != 3) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    const std::string textName = argv[1];
-    const std::string outputName = argv[2];
-
-    std::ifstream input(textName, std::ios::binary);
-    if (!input) {
-        std::fprintf(stderr, "datmake: cannot open %s\n", textName.c_str());
-        return 1;
-    }
-    const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-    try {
-        const std::vector<uint8_t> bytes = WriteParameterFile(ParameterFileFromText(text, textName));
-        TFileStream output(outputName, TFileStream::TMode::Create);
-        if (!output.IsOpen()) {
-            std::fprintf(stderr, "datmake: cannot create %s\n", outputName.c_str());
-            return 1;
-        }
-        output.WriteBuffer(bytes.data(), bytes.size());
-    } catch (const TException& error) {
-        std::fprintf(stderr, "datmake: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+    return RunTool({"datmake", kUsage, {}}, argc, argv, MakeFile);
 }

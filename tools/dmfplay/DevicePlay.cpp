@@ -3,29 +3,21 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ToolCommandLine.h"
 #include "engine/Console.h"
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitBadInput = 1;
 constexpr int32_t kBlockBytes = 1024;  // the values the demo runs its output with
 constexpr int32_t kMaxQueued = 24;
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
-
-volatile std::sig_atomic_t InterruptRequested = 0;
-
-void OnInterrupt(int) {
-    InterruptRequested = 1;
-}
 
 bool SongPlaying(TModulePlayer& dmf) {
     std::lock_guard<std::recursive_mutex> guard(dmf.CritSect);
@@ -35,11 +27,8 @@ bool SongPlaying(TModulePlayer& dmf) {
 }  // namespace
 
 int PlayOnDevice(TModulePlayer& dmf, double secondsLimit, int64_t startFrame) {
-    // Installed before SDL starts, which then leaves SIGINT to us.
-    struct sigaction action {};
-    action.sa_handler = &OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    // Ctrl+C and kill both end the playing cleanly (main has caught them before SDL starts): the
+    // device is closed and the summary printed.
     TDeviceOutput output(&dmf);
     const size_t consoleLinesBefore = Console().Count();
     output.Setup(kBlockBytes, kMaxQueued);
@@ -66,7 +55,7 @@ int PlayOnDevice(TModulePlayer& dmf, double secondsLimit, int64_t startFrame) {
     };
     uint64_t blocksAtSongEnd = 0;
     bool songEnded = false;
-    while (!InterruptRequested && !thread.Finished()) {
+    while (!StopSignal() && !thread.Finished()) {
         if (!songEnded && !SongPlaying(dmf)) {
             songEnded = true;
             blocksAtSongEnd = thread.BlocksWritten.load();
@@ -90,7 +79,7 @@ int PlayOnDevice(TModulePlayer& dmf, double secondsLimit, int64_t startFrame) {
         std::fprintf(stderr, "dmfplay: the sound device failed while playing\n");
         return kExitBadInput;
     }
-    std::printf("played: %.1f s of %.1f s%s\n", seconds, totalSeconds, InterruptRequested ? " (interrupted)" : "");
+    std::printf("played: %.1f s of %.1f s%s\n", seconds, totalSeconds, StopSignal() ? " (interrupted)" : "");
     std::printf("driver: %s\n", driver.c_str());
     std::printf("underruns: %llu\n", static_cast<unsigned long long>(underruns));
     std::printf("longest gap between writes: %.2f ms\n", double(maxGapMicroseconds) / 1000.0);

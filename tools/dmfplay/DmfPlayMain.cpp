@@ -16,28 +16,27 @@
 #include <vector>
 
 #include "DevicePlay.h"
+#include "ToolCommandLine.h"
 #include "common/ByteWriter.h"
+#include "common/OutputFile.h"
 #include "music/ModulePlayer.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitBadInput = 1;
-constexpr int kExitBadUsage = 2;
 constexpr int kBlockBytes = 1024;  // what the audio thread asks Render for
-constexpr double kMaxStartSeconds = 1e7;  // far past any song; keeps the frame count in range
+// A day of sound; past some 6.7 hours a WAV file could not even say its own length.
+constexpr double kMostSeconds = 24 * 3600.0;
 
-void PrintUsage(std::FILE* to) {
-    std::fprintf(to,
-                 "usage: dmfplay FILE --info\n"
-                 "       dmfplay FILE --wav OUT.wav [--start S] [--seconds N]\n"
-                 "       dmfplay FILE [--start S] [--seconds N]\n"
-                 "  (no mode)      play the song on the sound device; Ctrl+C stops it\n"
-                 "  --info         print the module's name, composer, orders, patterns, samples and length\n"
-                 "  --wav OUT.wav  render the song to a 44.1 kHz 16-bit stereo WAV file\n"
-                 "  --start S      begin S seconds into the song, with the very samples a render from the start has there\n"
-                 "  --seconds N    stop after N seconds of sound (default: when the song ends)\n");
-}
+constexpr const char* kUsage =
+    "usage: dmfplay FILE --info\n"
+    "       dmfplay FILE --wav OUT.wav [--start S] [--seconds N]\n"
+    "       dmfplay FILE [--start S] [--seconds N]\n"
+    "  (no mode)      play the song on the sound device; Ctrl+C or kill stops it\n"
+    "  --info         print the module's name, composer, orders, patterns, samples and length\n"
+    "  --wav OUT.wav  render the song to a 44.1 kHz 16-bit stereo WAV file\n"
+    "                 (a pipe or /dev/stdout too)\n"
+    "  --start S      begin S seconds into the song, with the very samples a render from the start has there\n"
+    "  --seconds N    stop after N seconds of sound (default: when the song ends)\n";
 
 // Where rendered blocks go.
 class TAudioSink {
@@ -47,24 +46,26 @@ public:
     virtual bool Finish() = 0;
 };
 
+// A WAV file. A file on disk gets its header again with the final sizes once the sound is done;
+// a pipe cannot be written twice, so the sound is kept until the end and goes out after a header
+// that already holds its sizes.
 class TWavFileSink : public TAudioSink {
 public:
-    explicit TWavFileSink(const std::string& path) : file_(path, std::ios::binary) {
-        const std::vector<uint8_t> header = Header(0);
-        file_.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+    explicit TWavFileSink(TOutputFile& output) : output_(output) {
+        if (!output_.Direct()) output_.Write(Header(0));
     }
-    bool Ok() const { return bool(file_); }
     bool Write(const uint8_t* data, size_t count) override {
-        file_.write(reinterpret_cast<const char*>(data), std::streamsize(count));
         dataBytes_ += count;
-        return bool(file_);
+        if (output_.Direct()) {
+            held_.insert(held_.end(), data, data + count);
+            return true;
+        }
+        return output_.Write(data, count);
     }
     bool Finish() override {
-        const std::vector<uint8_t> header = Header(dataBytes_);
-        file_.seekp(0);
-        file_.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
-        file_.close();
-        return !file_.fail();
+        if (output_.Direct()) return output_.Write(Header(dataBytes_)) && output_.Write(held_);
+        return output_.Write(nullptr, 0) && std::fseek(output_.File(), 0, SEEK_SET) == 0 &&
+               output_.Write(Header(dataBytes_));
     }
 
 private:
@@ -87,7 +88,8 @@ private:
         return out.Take();
     }
 
-    std::ofstream file_;
+    TOutputFile& output_;
+    std::vector<uint8_t> held_;
     uint64_t dataBytes_ = 0;
 };
 
@@ -131,7 +133,7 @@ bool RenderSong(TModulePlayer& dmf, TAudioSink& sink, int64_t startFrame, uint64
     dmf.PlaySong();
     dmf.SeekTo(startFrame);
     int blockBytes = kBlockBytes - int(uint64_t(startFrame) * kDmfBytesPerFrame % kBlockBytes);
-    while (dmf.Playing && written < byteLimit) {
+    while (dmf.Playing && written < byteLimit && !StopSignal()) {
         dmf.Render(block, blockBytes);
         const size_t count = size_t(std::min<uint64_t>(uint64_t(blockBytes), byteLimit - written));
         blockBytes = kBlockBytes;
@@ -141,84 +143,69 @@ bool RenderSong(TModulePlayer& dmf, TAudioSink& sink, int64_t startFrame, uint64
             std::fprintf(stderr, "\r%7.1f s / %.1f s", double(dmf.RenderedFrames()) / kDmfOutputRate, totalSeconds);
     }
     // What the last ticks left in the buffer still belongs to the song.
-    while (dmf.Buffered > 0 && written < byteLimit) {
+    while (dmf.Buffered > 0 && written < byteLimit && !StopSignal()) {
         const int count = int(std::min<uint64_t>(std::min<int32_t>(dmf.Buffered, kBlockBytes), byteLimit - written));
         dmf.Render(block, count);
         if (!sink.Write(block, size_t(count))) return false;
         written += uint64_t(count);
     }
     dmf.StopSong();
+    if (StopSignal()) return false;
     if (showProgress) std::fprintf(stderr, "\r%7.1f s / %.1f s\n", double(dmf.RenderedFrames()) / kDmfOutputRate, totalSeconds);
     return sink.Finish();
+}
+
+
+int Run(const TToolArguments& arguments) {
+    if (arguments.Positional().size() != 1)
+        throw TUsageError(arguments.Positional().empty() ? "no module given" : "one module at a time");
+    const std::string file = arguments.Positional()[0];
+    const bool info = arguments.Has("--info");
+    const bool toWav = arguments.Has("--wav");
+    const std::string wavPath = arguments.Value("--wav");
+    if (info && (toWav || arguments.Has("--seconds") || arguments.Has("--start")))
+        throw TUsageError("--info takes no other option");
+    double seconds = -1;
+    if (arguments.Has("--seconds")) {
+        seconds = ParseNumber("--seconds", arguments.Value("--seconds"), 0, kMostSeconds);
+        if (seconds <= 0) throw TUsageError("--seconds takes a number of seconds above 0, not '" +
+                                            arguments.Value("--seconds") + "'");
+    }
+    // A day past the start is past any song; it keeps the frame count in range.
+    const double startSeconds =
+        arguments.Has("--start") ? ParseNumber("--start", arguments.Value("--start"), 0, kMostSeconds) : 0;
+    const int64_t startFrame = std::llround(startSeconds * kDmfOutputRate);
+    if (toWav) RefuseOutputOverInput(wavPath, {file});
+    RequireInputFile(file);
+    // From here on Ctrl+C and kill stop the tool at its next check, a long module's load included.
+    CatchStopSignals();
+    auto dmf = std::make_unique<TModulePlayer>();
+    dmf->LoadFromFile(file);
+    if (!dmf->Loaded) throw TInputError(file + ": not a DMF module, or damaged before its end chunk");
+    if (info) {
+        PrintInfo(*dmf);
+        return kExitOk;
+    }
+    if (!toWav) return PlayOnDevice(*dmf, seconds, startFrame);
+
+    TOutputFile output;
+    if (!output.Open(wavPath)) throw TInputError(output.Error());
+    TWavFileSink sink(output);
+    const uint64_t limit = seconds < 0 ? UINT64_MAX : uint64_t(seconds * kDmfOutputRate) * kDmfBytesPerFrame;
+    const bool rendered = RenderSong(*dmf, sink, startFrame, limit);
+    // Stopped by a signal: nothing half made stays behind, and the status says what ended it.
+    if (StopSignal()) {
+        output.Abandon();
+        std::fprintf(stderr, "dmfplay: stopped; %s not written\n", wavPath.c_str());
+        return 128 + StopSignal();
+    }
+    if (!rendered || !output.Commit())
+        throw TInputError(output.Error().empty() ? wavPath + ": write failed" : output.Error());
+    return kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string file, wavPath;
-    bool info = false;
-    double seconds = -1;
-    double startSeconds = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            PrintUsage(stdout);
-            return kExitOk;
-        } else if (arg == "--info") {
-            info = true;
-        } else if (arg == "--wav" && i + 1 < argc) {
-            wavPath = argv[++i];
-        } else if (arg == "--seconds" && i + 1 < argc) {
-            char* end = nullptr;
-            seconds = std::strtod(argv[++i], &end);
-            if (*end != '\0' || !(seconds >= 0)) {
-                std::fprintf(stderr, "dmfplay: --seconds needs a number of seconds, not \"%s\"\n", argv[i]);
-                return kExitBadUsage;
-            }
-        } else if (arg == "--start" && i + 1 < argc) {
-            char* end = nullptr;
-            startSeconds = std::strtod(argv[++i], &end);
-            if (*end != '\0' || !(startSeconds >= 0) || startSeconds > kMaxStartSeconds) {
-                std::fprintf(stderr, "dmfplay: --start needs a number of seconds, not \"%s\"\n", argv[i]);
-                return kExitBadUsage;
-            }
-        } else if (!arg.empty() && arg[0] != '-' && file.empty()) {
-            file = arg;
-        } else {
-            std::fprintf(stderr, "dmfplay: unknown or incomplete option \"%s\"\n", arg.c_str());
-            PrintUsage(stderr);
-            return kExitBadUsage;
-        }
-    }
-    if (file.empty() || (info && !wavPath.empty())) {
-        PrintUsage(stderr);
-        return kExitBadUsage;
-    }
-    if (!std::ifstream(file, std::ios::binary)) {
-        std::fprintf(stderr, "dmfplay: %s: cannot open the file\n", file.c_str());
-        return kExitBadInput;
-    }
-    auto dmf = std::make_unique<TModulePlayer>();
-    dmf->LoadFromFile(file);
-    if (!dmf->Loaded) {
-        std::fprintf(stderr, "dmfplay: %s: not a DMF module, or damaged before its end chunk\n", file.c_str());
-        return kExitBadInput;
-    }
-    if (info) {
-        PrintInfo(*dmf);
-        return kExitOk;
-    }
-    const int64_t startFrame = std::llround(startSeconds * kDmfOutputRate);
-    if (wavPath.empty()) return PlayOnDevice(*dmf, seconds, startFrame);
-    TWavFileSink sink(wavPath);
-    if (!sink.Ok()) {
-        std::fprintf(stderr, "dmfplay: %s: cannot write the file\n", wavPath.c_str());
-        return kExitBadInput;
-    }
-    const uint64_t limit = seconds < 0 ? UINT64_MAX : uint64_t(seconds * kDmfOutputRate) * kDmfBytesPerFrame;
-    if (!RenderSong(*dmf, sink, startFrame, limit)) {
-        std::fprintf(stderr, "dmfplay: %s: write failed\n", wavPath.c_str());
-        return kExitBadInput;
-    }
-    return kExitOk;
+    return RunTool({"dmfplay", kUsage, {{"--info", false}, {"--wav", true}, {"--seconds", true}, {"--start", true}}}, argc, argv, Run);
 }

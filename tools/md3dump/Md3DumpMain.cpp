@@ -6,37 +6,24 @@
 #include <limits>
 #include <string>
 
+#include "ToolCommandLine.h"
 #include "effects/CharacterEffect.h"
 #include "engine/Console.h"
 
 namespace {
 
-void Usage(std::FILE* out) { std::fprintf(out, "usage: md3dump FILE.md3\n"); }
+constexpr const char* kUsage = "usage: md3dump FILE.md3\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        Usage(stdout);
-        return 0;
-    }
-    if (argc != 2 || argv[1][0] == '-') {
-        Usage(stderr);
-        return 2;
-    }
-    const std::string fileName = argv[1];
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(fileName, error)) {
-        std::fprintf(stderr, "md3dump: %s: no such file\n", fileName.c_str());
-        return 1;
-    }
+int Dump(const TToolArguments& arguments) {
+    if (arguments.Positional().size() != 1)
+        throw TUsageError(arguments.Positional().empty() ? "no model given" : "one model at a time");
+    const std::string fileName = arguments.Positional()[0];
+    RequireInputFile(fileName);
     TMD3Model model;
     const size_t firstLine = Console().Count();
     if (!model.ReadMD3(fileName)) {
         const auto lines = Console().Lines();
-        const std::string reason = lines.size() > firstLine ? lines.back() : fileName + ": empty file";
-        std::fprintf(stderr, "md3dump: %s\n", reason.c_str());
-        return 1;
+        throw TInputError(lines.size() > firstLine ? lines.back() : fileName + ": empty file");
     }
     const TMD3Header& h = model.Header;
     // The reader stores the frame count less the last, never shown frame; the file's count is one more.
@@ -66,5 +53,11 @@ int main(int argc, char** argv) {
         }
         std::printf(" bounds (%g %g %g)-(%g %g %g)\n", low[0], low[1], low[2], high[0], high[1], high[2]);
     }
-    return 0;
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunTool({"md3dump", kUsage, {}}, argc, argv, Dump);
 }

@@ -5,7 +5,7 @@
 //   plk extract ARCHIVE NAME [-o FILE]  one member, to standard output without -o
 //   plk check ARCHIVE                   inflate every member, report each damaged one
 //
-// Exit status: 0 success, 1 bad input (one line on standard error), 2 bad usage.
+// Exit status: 0 success, 1 bad input or damage (named on standard error), 2 bad usage.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "ToolCommandLine.h"
 #include "assets/ZlibInflater.h"
 #include "assets/Archive.h"
 #include "assets/ArchiveWriter.h"
+#include "common/OutputFile.h"
 
 namespace {
 
@@ -27,23 +29,7 @@ constexpr const char* kUsage =
     "       plk extract ARCHIVE NAME [-o FILE]\n"
     "       plk check ARCHIVE\n";
 
-constexpr int kExitOk = 0;
-constexpr int kExitBadInput = 1;
-constexpr int kExitUsage = 2;
-
-int Usage() {
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
-}
-
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "plk: %s\n", message.c_str());
-    return kExitBadInput;
-}
-
 bool ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(fileName, error)) return false;
     std::ifstream in(fileName, std::ios::binary);
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -63,32 +49,29 @@ struct TOpenArchive {
     std::vector<TArchive::TMemberRange> Ranges;
 };
 
-// Opens the archive or says why not (the message is ready for Fail).
-bool OpenArchive(const std::string& fileName, TOpenArchive& archive, std::string& message) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(fileName, error)) {
-        message = fileName + ": no such file";
-        return false;
-    }
+// Opens the archive or raises TInputError saying why not.
+void OpenArchive(const std::string& fileName, TOpenArchive& archive) {
+    RequireInputFile(fileName);
     TFileStream file(fileName, TFileStream::TMode::OpenRead);
-    if (!file.IsOpen()) {
-        message = fileName + ": cannot open";
-        return false;
-    }
+    if (!file.IsOpen()) throw TInputError(fileName + ": cannot open");
     try {
         archive.Reader.LoadFromStream(&file);
     } catch (const TArchiveError& e) {
-        message = fileName + ": not an archive (" + e.what() + ")";
-        return false;
+        throw TInputError(fileName + ": not an archive (" + e.what() + ")");
     }
     archive.Reader.ReadDirectory(archive.List);
     archive.Ranges = archive.Reader.MemberRanges(archive.List);
-    return true;
 }
 
-void ReportDirectoryDamage(const std::string& fileName, const TArchiveDirectory& list) {
-    std::fprintf(stderr, "plk: %s: directory damaged at entry %d (%s); it and later members are unreadable\n",
-                 fileName.c_str(), list.DamagedEntry, list.DamageReason.c_str());
+// Everything wrong with the directory and the layout, one line each, for standard error.
+std::vector<std::string> DirectoryDamage(const std::string& fileName, const TOpenArchive& archive) {
+    std::vector<std::string> lines;
+    if (archive.List.Damaged)
+        lines.push_back(fileName + ": directory damaged at entry " + std::to_string(archive.List.DamagedEntry) + " (" +
+                        archive.List.DamageReason + "); it and later members are unreadable");
+    if (const std::string problem = archive.Reader.LayoutProblem(archive.List); !problem.empty())
+        lines.push_back(fileName + ": directory does not fit the file: " + problem);
+    return lines;
 }
 
 // Inflates member `index`; a stream cut short counts as damaged here, unlike in the reader.
@@ -109,133 +92,132 @@ bool InflateMember(const TOpenArchive& archive, int index, std::vector<uint8_t>*
 }
 
 int Create(const std::vector<std::string>& args) {
-    if (args.size() < 2) return Usage();
+    if (args.size() < 2) throw TUsageError("create needs the archive to write and at least one file");
     const std::string& outName = args[0];
+    const std::vector<std::string> inputs(args.begin() + 1, args.end());
+    RefuseOutputOverInput(outName, inputs);
     TArchiveWriter writer;
     std::vector<std::string> names;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string name = std::filesystem::path(args[i]).filename().string();
-        if (name.size() > size_t(kArchiveMaxNameLength))
-            return Fail(args[i] + ": name longer than 255 bytes");
-        if (name.empty()) return Fail(args[i] + ": no file name");
+    for (const std::string& input : inputs) {
+        const std::string name = std::filesystem::path(input).filename().string();
+        if (name.size() > size_t(kArchiveMaxNameLength)) throw TInputError(input + ": name longer than 255 bytes");
+        if (name.empty()) throw TInputError(input + ": no file name");
+        RequireInputFile(input);
         std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(args[i], bytes)) return Fail(args[i] + ": cannot read");
+        if (!ReadWholeFile(input, bytes)) throw TInputError(input + ": cannot read");
         for (const std::string& earlier : names) {
             if (SameTextAscii(ScrambleName(earlier), ScrambleName(name))) {
                 std::fprintf(stderr, "plk: warning: duplicate member name %s (%s); lookups find the first\n",
-                             name.c_str(), args[i].c_str());
+                             name.c_str(), input.c_str());
                 break;
             }
         }
         names.push_back(name);
         writer.Add(name, bytes);
     }
-    if (!writer.SaveToFile(outName)) return Fail(outName + ": cannot write");
+    std::string error;
+    if (!writer.SaveToFile(outName, error)) throw TInputError(error);
     return kExitOk;
 }
 
 int List(const std::vector<std::string>& args) {
-    if (args.size() != 1) return Usage();
+    if (args.size() != 1) throw TUsageError("list takes one archive");
     TOpenArchive archive;
-    std::string message;
-    if (!OpenArchive(args[0], archive, message)) return Fail(message);
+    OpenArchive(args[0], archive);
+    int damagedCount = 0;
     for (int i = 0; i < archive.List.Count(); ++i) {
         int64_t inflatedSize = 0;
         std::string problem;
         const bool good = InflateMember(archive, i, nullptr, inflatedSize, problem);
         const std::string name = ScrambleName(archive.List.Strings(i));
-        if (good)
+        if (good) {
             std::printf("%s\t%lld\t%lld\n", name.c_str(), (long long)archive.Ranges[size_t(i)].Size,
                         (long long)inflatedSize);
-        else
-            std::printf("%s\t%lld\tdamaged\n", name.c_str(), (long long)archive.Ranges[size_t(i)].Size);
-    }
-    if (archive.List.Damaged) {
-        ReportDirectoryDamage(args[0], archive.List);
-        return kExitBadInput;
-    }
-    return kExitOk;
-}
-
-int Extract(const std::vector<std::string>& args) {
-    std::vector<std::string> positional;
-    std::string outName;
-    bool toFile = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o") {
-            if (i + 1 >= args.size() || toFile) return Usage();
-            outName = args[++i];
-            toFile = true;
         } else {
-            positional.push_back(args[i]);
+            std::printf("%s\t%lld\tdamaged\n", name.c_str(), (long long)archive.Ranges[size_t(i)].Size);
+            ++damagedCount;
         }
     }
-    if (positional.size() != 2) return Usage();
-    const std::string& archiveName = positional[0];
-    const std::string& memberName = positional[1];
+    const std::vector<std::string> damage = DirectoryDamage(args[0], archive);
+    if (damage.empty() && damagedCount == 0) return kExitOk;
+    // The listing is complete on standard output; the one line here says that it is not whole.
+    std::fflush(stdout);
+    if (!damage.empty())
+        std::fprintf(stderr, "plk: %s\n", damage.front().c_str());
+    else
+        std::fprintf(stderr, "plk: %s: %d damaged member%s\n", args[0].c_str(), damagedCount,
+                     damagedCount == 1 ? "" : "s");
+    return kExitBadInput;
+}
+
+int Extract(const std::vector<std::string>& args, const TToolArguments& options) {
+    if (args.size() != 2) throw TUsageError("extract takes an archive and a member name");
+    const std::string& archiveName = args[0];
+    const std::string& memberName = args[1];
+    const bool toFile = options.Has("-o");
+    const std::string outName = options.Value("-o");
+    if (toFile) RefuseOutputOverInput(outName, {archiveName});
     TOpenArchive archive;
-    std::string message;
-    if (!OpenArchive(archiveName, archive, message)) return Fail(message);
+    OpenArchive(archiveName, archive);
     const int index = archive.List.IndexOf(ScrambleName(memberName));
     if (index < 0) {
-        if (archive.List.Damaged) ReportDirectoryDamage(archiveName, archive.List);
-        return Fail(archiveName + ": no member named " + memberName);
+        const std::vector<std::string> damage = DirectoryDamage(archiveName, archive);
+        throw TInputError(archiveName + ": no member named " + memberName +
+                          (damage.empty() ? "" : " (" + damage.front().substr(archiveName.size() + 2) + ")"));
     }
     std::vector<uint8_t> bytes;
     int64_t inflatedSize = 0;
     std::string problem;
     if (!InflateMember(archive, index, &bytes, inflatedSize, problem))
-        return Fail(archiveName + ": " + memberName + ": damaged (" + problem + ")");
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(toFile ? std::fopen(outName.c_str(), "wb") : stdout,
-                                                         toFile ? &std::fclose : [](std::FILE*) { return 0; });
-    if (!file) return Fail(outName + ": cannot write");
-    // An empty member writes nothing: fwrite may not be handed the empty vector's null data.
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    if (!written || std::fflush(file.get()) != 0)
-        return Fail((toFile ? outName : std::string("standard output")) + ": cannot write");
+        throw TInputError(archiveName + ": " + memberName + ": damaged (" + problem + ")");
+    if (!toFile) {
+        // An empty member writes nothing: fwrite may not be handed the empty vector's null data.
+        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+            throw TInputError("standard output: cannot write");
+        return kExitOk;
+    }
+    std::string error;
+    if (!WriteFileSafely(outName, bytes, error)) throw TInputError(error);
     return kExitOk;
 }
 
 int Check(const std::vector<std::string>& args) {
-    if (args.size() != 1) return Usage();
+    if (args.size() != 1) throw TUsageError("check takes one archive");
     TOpenArchive archive;
-    std::string message;
-    if (!OpenArchive(args[0], archive, message)) return Fail(message);
+    OpenArchive(args[0], archive);
     int damagedCount = 0;
     for (int i = 0; i < archive.List.Count(); ++i) {
         int64_t inflatedSize = 0;
         std::string problem;
         if (!InflateMember(archive, i, nullptr, inflatedSize, problem)) {
-            std::printf("%s: damaged (%s)\n", ScrambleName(archive.List.Strings(i)).c_str(), problem.c_str());
+            std::fprintf(stderr, "plk: %s: %s: damaged (%s)\n", args[0].c_str(),
+                         ScrambleName(archive.List.Strings(i)).c_str(), problem.c_str());
             ++damagedCount;
         }
     }
-    if (archive.List.Damaged) {
-        std::printf("directory damaged at entry %d (%s); it and later members are unreadable\n",
-                    archive.List.DamagedEntry, archive.List.DamageReason.c_str());
+    for (const std::string& line : DirectoryDamage(args[0], archive)) {
+        std::fprintf(stderr, "plk: %s\n", line.c_str());
         ++damagedCount;
     }
     std::printf("%d members checked, %d damaged\n", archive.List.Count(), damagedCount);
     return damagedCount == 0 ? kExitOk : kExitBadInput;
 }
 
+int RunCommand(const TToolArguments& arguments) {
+    const std::vector<std::string>& words = arguments.Positional();
+    if (words.empty()) throw TUsageError("no command given");
+    const std::string& command = words[0];
+    const std::vector<std::string> args(words.begin() + 1, words.end());
+    if (command != "extract" && arguments.Has("-o")) throw TUsageError("-o belongs to extract");
+    if (command == "create") return Create(args);
+    if (command == "list") return List(args);
+    if (command == "extract") return Extract(args, arguments);
+    if (command == "check") return Check(args);
+    throw TUsageError("unknown command '" + command + "'");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
-    const std::string command = argv[1];
-    if (command == "--help" || command == "-h") {
-        std::fputs(kUsage, stdout);
-        return kExitOk;
-    }
-    const std::vector<std::string> args(argv + 2, argv + argc);
-    try {
-        if (command == "create") return Create(args);
-        if (command == "list") return List(args);
-        if (command == "extract") return Extract(args);
-        if (command == "check") return Check(args);
-    } catch (const std::exception& e) {
-        return Fail(e.what());
-    }
-    return Usage();
+    return RunTool({"plk", kUsage, {{"-o", true}}}, argc, argv, RunCommand);
 }

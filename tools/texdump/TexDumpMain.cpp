@@ -7,12 +7,15 @@
 // loaded pixels, alpha included, are written as a PNG the right way up.
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "ToolCommandLine.h"
 #include "assets/Loader.h"
 #include "assets/TextureImage.h"
+#include "common/OutputFile.h"
 
 namespace {
 
@@ -22,11 +25,18 @@ constexpr const char* kUsage =
     "alpha from MASK, prints width, height and the loader's result, and with -o writes the pixels\n"
     "(alpha included) as a PNG.\n";
 
-// The texture holds the picture's bottom row first; a PNG starts with the top row.
-bool WritePng(const std::string& fileName, const TTextureImage& texture) {
-    std::FILE* file = std::fopen(fileName.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// The texture holds the picture's bottom row first; a PNG starts with the top row. No C++ object
+// with a destructor lives here, since libpng's errors leave through longjmp.
+// libpng's own error handler prints a line of its own; ours only leaves, and the caller says what
+// failed in one line.
+void LeaveOnPngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+bool WritePng(std::FILE* file, const TTextureImage& texture) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &LeaveOnPngError, &IgnorePngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = png && info;
     if (ok && setjmp(png_jmpbuf(png))) ok = false;
@@ -40,54 +50,45 @@ bool WritePng(const std::string& fileName, const TTextureImage& texture) {
         png_write_end(png, nullptr);
     }
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && ok;
+    return ok;
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
-    std::string input, mask, output;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if ((argument == "--mask" || argument == "-o") && i + 1 < argc) {
-            (argument == "-o" ? output : mask) = argv[++i];
-        } else if (!argument.empty() && argument[0] != '-' && input.empty()) {
-            input = argument;
-        } else {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
-    }
-    if (input.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+int Dump(const TToolArguments& arguments) {
+    if (arguments.Positional().size() != 1)
+        throw TUsageError(arguments.Positional().empty() ? "no picture given" : "one picture at a time");
+    const std::string input = arguments.Positional()[0];
+    const std::string mask = arguments.Value("--mask");
+    const std::string output = arguments.Value("-o");
+    if (arguments.Has("-o")) RefuseOutputOverInput(output, mask.empty() ? std::vector<std::string>{input}
+                                                                        : std::vector<std::string>{input, mask});
+    RequireInputFile(input);
+    if (!mask.empty()) RequireInputFile(mask);
 
     // JPEG pictures come through the asset loader; over the current folder with no prefix, a JPEG
     // asset name is its path.
     Loader = std::make_unique<TLoader>("", false);
     TTextureImage texture;
-    const bool loaded = texture.LoadImage(input);
-    if (!loaded) {
-        std::fprintf(stderr, "texdump: %s: the texture loader refused the picture\n", input.c_str());
-        return 1;
-    }
-    if (!mask.empty() && !texture.LoadAlphaMask(mask)) {
-        std::fprintf(stderr, "texdump: %s: the alpha mask was refused (unreadable or another size)\n",
-                     mask.c_str());
-        return 1;
-    }
+    if (!texture.LoadImage(input)) throw TInputError(input + ": the texture loader refused the picture");
+    if (!mask.empty() && !texture.LoadAlphaMask(mask))
+        throw TInputError(mask + ": the alpha mask was refused (unreadable or another size)");
     texture.MirrorHorizontal();
     texture.FlipVertical();
-    std::printf("%s: width %u, height %u, result %s\n", input.c_str(), texture.Width, texture.Height,
-                loaded ? "true" : "false");
-    if (!output.empty() && !WritePng(output, texture)) {
-        std::fprintf(stderr, "texdump: %s: cannot write the PNG\n", output.c_str());
-        return 1;
+    std::printf("%s: width %u, height %u, result true\n", input.c_str(), texture.Width, texture.Height);
+    if (arguments.Has("-o")) {
+        TOutputFile file;
+        if (!file.Open(output)) throw TInputError(file.Error());
+        errno = 0;
+        if (!WritePng(file.File(), texture))
+            throw TInputError(output + ": cannot write the PNG" + (errno ? std::string(" (") + std::strerror(errno) + ")" : ""));
+        if (!file.Commit()) throw TInputError(file.Error());
     }
     Loader.reset();
-    return 0;
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunTool({"texdump", kUsage, {{"--mask", true}, {"-o", true}}}, argc, argv, Dump);
 }

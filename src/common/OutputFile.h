@@ -1,0 +1,50 @@
+#pragma once
+// Writing a file without ever destroying data: the bytes go to a temporary file in the target's
+// folder, which is checked (every write and the close), flushed to the disk and renamed over the
+// target only once all of it is there. On any failure the old file is untouched and no partial
+// file remains. A target that is not a regular file (a pipe, a terminal, /dev/stdout, /dev/null)
+// is written directly, since there is nothing there to keep.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class TOutputFile {
+public:
+    TOutputFile() = default;
+    // An output that was not committed is abandoned: its temporary file is removed.
+    ~TOutputFile();
+    TOutputFile(const TOutputFile&) = delete;
+    TOutputFile& operator=(const TOutputFile&) = delete;
+
+    // Opens `path` for writing. False with `Error()` set ("PATH: reason") when it cannot be.
+    bool Open(const std::string& path);
+    // The stream to write to (for libraries that take a FILE*); nullptr until Open succeeds.
+    std::FILE* File() const { return file_; }
+    // True when the writes go straight to the target (no rename, and no seeking back).
+    bool Direct() const { return direct_; }
+    // Writes everything or fails; a failure is kept until Commit, which then fails.
+    bool Write(const void* data, size_t size);
+    bool Write(const std::vector<uint8_t>& bytes) { return Write(bytes.data(), bytes.size()); }
+    // Flushes, syncs, closes and renames the temporary file over the target. False with Error()
+    // set on any failure, after which the target is as it was before Open.
+    bool Commit();
+    // Drops what was written: closes and removes the temporary file.
+    void Abandon();
+
+    // "PATH: reason" for the first failure, in the system's words.
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Fail(int errorNumber);
+
+    std::string path_;
+    std::string temporaryPath_;
+    std::FILE* file_ = nullptr;
+    bool direct_ = false;
+    std::string error_;
+};
+
+// Writes `bytes` to `path` through a TOutputFile. False with `error` set ("PATH: reason").
+bool WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
