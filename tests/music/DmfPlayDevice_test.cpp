@@ -109,7 +109,9 @@ TEST_F(DmfPlayDeviceTool, StartPlaysOnlyTheRestOfTheSong) {
     double played = 0, length = 0;
     ASSERT_TRUE(PlayedSeconds(run.Output, played, length)) << run.Output;
     EXPECT_GT(length, 2.0);
-    EXPECT_GE(played, length - 1.5);
+    // Both figures are printed to a tenth of a second: each may be off by half of one.
+    constexpr double kPrintedStep = 0.1;
+    EXPECT_GE(played, length - 1.5 - kPrintedStep);
     EXPECT_LT(played, length - 1.0);
 }
 
