@@ -4,6 +4,7 @@
 // calls Build once with the GL context current, then the effect list drives it.
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "assets/TextureImage.h"
 #include "effects/Effect.h"
@@ -25,6 +26,8 @@ public:
     void LoadTextures();
     // Closes the open GL_TRIANGLES batch, sets material index of Mesh and opens a new batch.
     void ApplyMaterial(int index);
+    // The state ApplyMaterial sets, for drawing outside a batch: blending, colours and texture.
+    void SetMaterialState(int index);
     // Sends every triangle of mesh inside a batch the caller opened, switching material at every
     // group start when switchMaterials is set.
     void EmitTriangles(const TMeshData& mesh, bool switchMaterials);
@@ -65,6 +68,42 @@ protected:
     // The material state of ApplyMaterial without the blend switch and the batch: the four colours
     // with the material's alpha and the shininess.
     static void SetMaterialColours(const TMaterial& material);
+};
+
+// A mesh's triangles unrolled into client arrays, three corners per face in face order, with the
+// runs of faces between material switches: one glDrawArrays per run in place of three immediate
+// calls per corner, for the effects that send a mesh anew every frame. The runs switch where
+// WalkMeshTriangles switches, so the same triangles are drawn with the same state in the same order.
+struct TMeshArrays {
+    struct TRun {
+        int32_t FirstFace = 0;
+        int32_t FaceCount = 0;
+        int32_t Material = -1;  // the material set before the run; -1: none (the faces before any group)
+    };
+    std::vector<float> Normals;    // 3 per corner
+    std::vector<float> TexCoords;  // 2 per corner, as stored in the mesh
+    std::vector<float> Vertices;   // 3 per corner
+    std::vector<TRun> Runs;
+
+    // Makes the arrays from mesh unless they were made from the same face table already.
+    void Prepare(const TMeshData& mesh, bool switchMaterials);
+    // Enables the normal, texture-coordinate and vertex arrays and points them at these arrays;
+    // texCoords, when given, replaces the stored coordinates (2 per corner as well).
+    void Bind(const float* texCoords = nullptr) const;
+    static void Unbind();
+    // Draws every run, calling setMaterial(material) before each run that starts a group.
+    template <typename SetMaterial>
+    void Draw(SetMaterial setMaterial) const {
+        for (const TRun& run : Runs) {
+            if (run.Material >= 0) setMaterial(run.Material);
+            if (run.FaceCount > 0) GL.glDrawArrays(GL_TRIANGLES, run.FirstFace * 3, run.FaceCount * 3);
+        }
+    }
+
+private:
+    const TFace* source_ = nullptr;
+    int32_t sourceFaceCount_ = 0;
+    bool sourceSwitches_ = false;
 };
 
 // The triangle walk shared by the mesh effects. groupStart(materialIndex) runs before the first

@@ -72,12 +72,15 @@ void TPictureEffect::Render(float time) {
     GL.glRotatef(value(kXRotation), 1, 0, 0);
     GL.glRotatef(value(kYRotation), 0, 1, 0);
     GL.glRotatef(value(kZRotation), 0, 0, 1);
-    GL.glColor4f(1, 1, 1, value(kLight));
+    const float light = value(kLight);
+    GL.glColor4f(1, 1, 1, light);
     GL.glScalef(kPictureEffectUnitScale, kPictureEffectUnitScale, kPictureEffectUnitScale);
     if (Bitmap) Bitmap->Bind();
     const float x = kPictureQuadHalfSide * value(kXScale);
     const float y = kPictureQuadHalfSide * value(kYScale);
-    EmitPictureQuad(x, y);
+    // At no light the blend leaves every pixel as it was (the depth test is off, so nothing is
+    // written to depth either): the full-screen plates spend most of their time so, and are skipped.
+    if (light > 0) EmitPictureQuad(x, y);
     GL.glEnable(GL_DEPTH_TEST);
     GL.glEnable(GL_LIGHTING);
     GL.glPopMatrix();

@@ -220,5 +220,8 @@ void TDemoWindow::LoadDemoData(bool fromArchive) {
         TEffect& effect = EffectList->Items(i);
         Loader->LoadStream(effect.Name + ".dat", ParameterFileReader(effect));
     }
+    // The fire's warm-up is done here, not in the frame where the fire appears.
+    for (int i = 0; i < EffectList->Count(); ++i)
+        if (auto* fire = dynamic_cast<TFireEffect*>(&EffectList->Items(i))) fire->PrepareWarmUp();
     ++LoadCounter;
 }
