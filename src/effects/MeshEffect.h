@@ -91,13 +91,20 @@ struct TMeshArrays {
     // texCoords, when given, replaces the stored coordinates (2 per corner as well).
     void Bind(const float* texCoords = nullptr) const;
     static void Unbind();
-    // Draws every run, calling setMaterial(material) before each run that starts a group.
-    template <typename SetMaterial>
-    void Draw(SetMaterial setMaterial) const {
+    // Draws every run, calling setMaterial(material) before each run that starts a group and
+    // beforeDraw() just before each run's triangles go out.
+    template <typename SetMaterial, typename BeforeDraw>
+    void Draw(SetMaterial setMaterial, BeforeDraw beforeDraw) const {
         for (const TRun& run : Runs) {
             if (run.Material >= 0) setMaterial(run.Material);
-            if (run.FaceCount > 0) GL.glDrawArrays(GL_TRIANGLES, run.FirstFace * 3, run.FaceCount * 3);
+            if (run.FaceCount == 0) continue;
+            beforeDraw();
+            GL.glDrawArrays(GL_TRIANGLES, run.FirstFace * 3, run.FaceCount * 3);
         }
+    }
+    template <typename SetMaterial>
+    void Draw(SetMaterial setMaterial) const {
+        Draw(setMaterial, [] {});
     }
 
 private:

@@ -78,6 +78,8 @@ void TMotionBlurEffect::Render(float time) {
     const int copies = int(std::min<long>(rounded, kMotionBlurMaxCopy));
     const float intensity = TrackValue("Intensity", T);
 
+    arrays_.Prepare(Mesh, true);
+    arrays_.Bind();
     for (int i = copies; i >= 0; --i) {
         if (!HistoryValid[size_t(i)]) continue;
         const auto slot = [&](TChannel channel) { return History[channel][size_t(i)]; };
@@ -92,12 +94,11 @@ void TMotionBlurEffect::Render(float time) {
         // the clear colour is left for the main loop's next colour clear.
         GL.glClearColor(0, 0, 0, 0.5f);
         GL.glClear(GL_DEPTH_BUFFER_BIT);
-        GL.glBegin(GL_TRIANGLES);
-        WalkMeshTriangles(
-            Mesh, true,
+        // The copy's alpha is the current colour of every triangle; with colour material on it is
+        // also the lit triangles' ambient and diffuse colour, so it follows each material switch.
+        arrays_.Draw(
             [this](int material) {
                 const TMaterial& m = Mesh.Materials[material];
-                GL.glEnd();
                 SetMaterialColours(m);
                 if (m.TextureIndex >= 0) {
                     GL.glEnable(GL_TEXTURE_2D);
@@ -105,12 +106,11 @@ void TMotionBlurEffect::Render(float time) {
                 } else {
                     GL.glDisable(GL_TEXTURE_2D);
                 }
-                GL.glBegin(GL_TRIANGLES);
             },
-            [alpha](int) { GL.glColor4f(1, 1, 1, alpha); }, [](int, const TTexCoord& uv) { return uv; });
-        GL.glEnd();
+            [alpha] { GL.glColor4f(1, 1, 1, alpha); });
         GL.glPopMatrix();
     }
+    TMeshArrays::Unbind();
     LastTime = time;
 
     for (int k = kMotionBlurSlotCount - 1; k >= 1; --k) {

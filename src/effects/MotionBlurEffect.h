@@ -27,4 +27,7 @@ public:
     uint32_t MainTexture = 0;     // bound for every textured material
     std::string TextureOverride;  // when set, loaded instead of the mesh's first texture
     bool Additive = false;        // additive blending, positions / 10, scale x 0.002
+
+private:
+    TMeshArrays arrays_;
 };
