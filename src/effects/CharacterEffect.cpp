@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "assets/Loader.h"
+#include "assets/TextureBatch.h"
 #include "assets/TextureImage.h"
 #include "common/ByteReader.h"
 #include "engine/Console.h"
@@ -317,10 +318,7 @@ TCharacterEffect::TCharacterEffect(const std::string& modelFileName, const std::
     }
     Model.FrameRate = 30;
     for (TMesh& surface : Model.Surfaces) {
-        auto bitmap = std::make_unique<TTextureImage>(textureFileName);
-        bitmap->MirrorHorizontal();
-        bitmap->FlipVertical();
-        bitmap->GenTexture();
+        auto bitmap = MakeTexture(textureFileName);
         surface.TextureId = bitmap->TextureId;
         surface.HasTexture = true;
         Images.push_back(std::move(bitmap));

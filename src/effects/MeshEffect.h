@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "assets/TextureBatch.h"
 #include "assets/TextureImage.h"
 #include "effects/Effect.h"
 #include "effects/meshes/MeshData.h"
@@ -39,21 +40,11 @@ public:
     std::array<std::unique_ptr<TTextureImage>, kMaxMeshTextureCount> Images;
 
 protected:
-    // Creates the image, lets prepare add to it (the alpha mask of one scene texture), then mirrors,
-    // flips and uploads it into Images[slot]; returns its texture name.
-    template <typename Prepare>
-    uint32_t LoadTexture(int slot, const std::string& fileName, Prepare prepare) {
-        auto bitmap = std::make_unique<TTextureImage>(fileName);
-        prepare(*bitmap);
-        bitmap->MirrorHorizontal();
-        bitmap->FlipVertical();
-        bitmap->GenTexture();
-        const uint32_t name = bitmap->TextureId;
-        Images[size_t(slot)] = std::move(bitmap);
-        return name;
-    }
-    uint32_t LoadTexture(int slot, const std::string& fileName) {
-        return LoadTexture(slot, fileName, [](TTextureImage&) {});
+    // Makes the texture of fileName (with the alpha of maskFileName when named) into Images[slot];
+    // returns its texture name.
+    uint32_t LoadTexture(int slot, const std::string& fileName, const std::string& maskFileName = "") {
+        Images[size_t(slot)] = MakeTexture(fileName, maskFileName);
+        return Images[size_t(slot)]->TextureId;
     }
 
     // The value of the named track at T (tenths of a second); 0 for a name the effect lacks.

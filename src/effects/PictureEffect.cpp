@@ -1,5 +1,6 @@
 #include "effects/PictureEffect.h"
 
+#include "assets/TextureBatch.h"
 #include "assets/TextureImage.h"
 #include "engine/Console.h"
 #include "engine/GLBinding.h"
@@ -29,11 +30,7 @@ enum : int { kXPosition, kYPosition, kZPosition, kXScale, kYScale, kXRotation, k
 
 TPictureEffect::TPictureEffect(const std::string& imageFileName, const std::string& maskFileName) {
     Create();
-    Bitmap = std::make_unique<TTextureImage>(imageFileName);
-    if (!maskFileName.empty()) Bitmap->LoadAlphaMask(maskFileName);
-    Bitmap->MirrorHorizontal();
-    Bitmap->FlipVertical();
-    Bitmap->GenTexture();
+    Bitmap = MakeTexture(imageFileName, maskFileName);
 }
 
 TPictureEffect::~TPictureEffect() = default;
