@@ -11,7 +11,9 @@
 // MirrorHorizontal plus FlipVertical undo that, so the texture goes up bottom row first and texture
 // coordinate t = 0 is the picture's bottom edge.
 //
-// Used only on the thread that owns the OpenGL context. Readers write no messages: a refused or
+// Made, read from files and uploaded on the thread that owns the OpenGL context. Decoding from
+// memory, the alpha mask, the turns and MakeMipmapChain touch nothing but the object itself, so a
+// worker may run them on an image no other thread uses (TTextureBatch does). Readers write no messages: a refused or
 // damaged file makes the reader return false and leaves no image.
 #include <GL/gl.h>
 

@@ -190,7 +190,8 @@ void TFireEffect::PrepareWarmUp() {
     if (!HoldsOnlyFireParticles()) return;
     std::vector<TFireParticle> current;
     for (const auto& particle : Particles) current.push_back(static_cast<const TFireParticle&>(*particle));
-    const auto settings = std::make_tuple(EmitterPosition, VelocityMin, VelocityMax, LifeJitter, LifeBase, Spread, FanSegments);
+    const auto settings =
+        std::make_tuple(EmitterPosition, VelocityMin, VelocityMax, LifeJitter, LifeBase, Spread, FanSegments);
     auto prepared = std::make_unique<TPreparedWarmUp>();
     prepared->SeedBefore = RandSeed;
     SetEmitterDefaults();

@@ -76,7 +76,7 @@ void TPictureEffect::Render(float time) {
     const float x = kPictureQuadHalfSide * value(kXScale);
     const float y = kPictureQuadHalfSide * value(kYScale);
     // At no light the blend leaves every pixel as it was (the depth test is off, so nothing is
-    // written to depth either): the full-screen plates spend most of their time so, and are skipped.
+    // written to depth either): a plate between its fades costs a full-screen blend for nothing.
     if (light > 0) EmitPictureQuad(x, y);
     GL.glEnable(GL_DEPTH_TEST);
     GL.glEnable(GL_LIGHTING);
