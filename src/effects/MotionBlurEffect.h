@@ -30,4 +30,5 @@ public:
 
 private:
     TMeshArrays arrays_;
+    std::vector<float> colours_;  // 4 per corner: white with the copy's alpha
 };
