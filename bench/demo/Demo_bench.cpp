@@ -1,8 +1,8 @@
 // demo_bench: times the whole production on the offscreen driver.
 //
-//   demo_bench [--runs N] [--step SECONDS] [ARCHIVE]
+//   demo_bench [--runs N] [--step SECONDS] [--size WxH] [ARCHIVE]
 //
-// 1. Loading: InitDemo on a 640 x 384 demo window, then the scene script LoadDemoData from the
+// 1. Loading: InitDemo on a demo window of 640 x 384 (or WxH), then the scene script LoadDemoData from the
 //    archive N times (wall and process CPU time; everything is torn down between runs). After the
 //    last run the parts are timed again, one by one, with the same files: the music, the decoding of
 //    every picture the timeline loaded, the mipmapped uploads of every texture it made, the display
@@ -49,10 +49,27 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: demo_bench [--runs N] [--step SECONDS] [ARCHIVE]\n"
+    "usage: demo_bench [--runs N] [--step SECONDS] [--size WxH] [ARCHIVE]\n"
     "  times loading the demo from ARCHIVE (default: the build's data.plk) N times (default 3) and\n"
-    "  draws the timeline every SECONDS (default 0.5) on the offscreen driver, printing the frame\n"
-    "  rates per scene\n";
+    "  draws the timeline every SECONDS (default 0.5) on the offscreen driver in a window of WxH\n"
+    "  pixels (default 640x384), printing the frame rates per scene\n";
+
+// The largest window side accepted by --size.
+constexpr int kMaxWindowSide = 8192;
+
+// "1280x720" into width and height; false for anything else or a side outside 1..8192.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    const size_t cross = text.find('x');
+    if (cross == std::string::npos) return false;
+    auto side = [](const std::string& digits, int& value) {
+        if (digits.empty() || digits.size() > 5) return false;
+        for (const char c : digits)
+            if (c < '0' || c > '9') return false;
+        value = std::stoi(digits);
+        return value >= 1 && value <= kMaxWindowSide;
+    };
+    return side(text.substr(0, cross), width) && side(text.substr(cross + 1), height);
+}
 
 // Wall and process CPU time, started on construction.
 class TStopwatch {
@@ -276,9 +293,9 @@ void PrintTiming(const char* label, const TTiming& timing, int count, const char
     std::printf("  %-28s %8.1f ms wall %8.1f ms cpu   (%d %s)\n", label, timing.Wall * 1e3, timing.Cpu * 1e3, count, unit);
 }
 
-int Run(const std::string& archive, int runs, double step) {
+int Run(const std::string& archive, int runs, double step, int windowWidth, int windowHeight) {
     platform::TApplication application;
-    TDemoWindow form;
+    TDemoWindow form(windowWidth, windowHeight);
     form.ArchiveFileName = archive;
     form.Show();
 
@@ -384,6 +401,7 @@ int main(int argc, char** argv) {
     std::string archive = TARVEX_DEFAULT_ARCHIVE;
     int runs = 3;
     double step = 0.5;
+    int windowWidth = kDesignClientWidth, windowHeight = kDesignClientHeight;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -394,6 +412,11 @@ int main(int argc, char** argv) {
             runs = std::atoi(argv[++i]);
         } else if (argument == "--step" && hasValue) {
             step = std::atof(argv[++i]);
+        } else if (argument == "--size" && hasValue) {
+            if (!ParseSize(argv[++i], windowWidth, windowHeight)) {
+                std::fputs(kUsage, stderr);
+                return 2;
+            }
         } else if (!argument.empty() && argument[0] != '-') {
             archive = argument;
         } else {
@@ -413,7 +436,7 @@ int main(int argc, char** argv) {
     StartEngine();
     int status = 0;
     try {
-        status = Run(archive, runs, step);
+        status = Run(archive, runs, step, windowWidth, windowHeight);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "demo_bench: %s\n", failure.what());
         status = 1;

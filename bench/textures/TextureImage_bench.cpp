@@ -4,7 +4,10 @@
 //                             child_cpu_ms is the child's own processor time)
 //   BM_DjpegStartup           djpeg on an 8 x 8 picture: the process cost to subtract from the line above
 // Compare the loader's CPU column with child_cpu_ms of the decode minus that of the start-up.
-//   BM_GenTexture             the upload with mipmaps, real GL and GLU on an offscreen SDL context
+//   BM_GenTexture/0..3        the upload with mipmaps on an offscreen SDL context, four ways side by
+//                             side: 0 GLU's gluBuild2DMipmaps, 1 GenTexture (our own chain, level by
+//                             level), 2 GL_GENERATE_MIPMAP with the base level, 3 our chain alone
+//                             without GL (the part a worker thread can take off the GL thread)
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -25,6 +28,9 @@
 #include "engine/GLBinding.h"
 
 extern char** environ;
+
+// OpenGL 1.4's automatic mipmap switch (a texture parameter, no entry point of its own).
+constexpr GLenum kGenerateMipmap = 0x8191;
 
 namespace {
 
@@ -141,10 +147,30 @@ void BM_GenTexture(benchmark::State& state) {
         TTextureImage texture("picture.jpg");
         texture.MirrorHorizontal();
         texture.FlipVertical();
+        const GLsizei side = GLsizei(texture.Width), height = GLsizei(texture.Height);
+        GLuint name = 0;
         for (auto _ : state) {
-            texture.GenTexture();
+            // Every way uploads into a new texture, as the load does.
+            if (state.range(0) == 0 || state.range(0) == 2) {
+                if (name != 0) GL.glDeleteTextures(1, &name);
+                GL.glGenTextures(1, &name);
+                GL.glBindTexture(GL_TEXTURE_2D, name);
+            }
+            switch (state.range(0)) {
+                case 0:
+                    GLU.gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, side, height, GL_RGBA, GL_UNSIGNED_BYTE, texture.Image);
+                    break;
+                case 1: texture.GenTexture(); break;
+                case 2:
+                    GL.glTexParameteri(GL_TEXTURE_2D, kGenerateMipmap, GL_TRUE);
+                    GL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, side, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texture.Image);
+                    GL.glTexParameteri(GL_TEXTURE_2D, kGenerateMipmap, GL_FALSE);
+                    break;
+                default: benchmark::DoNotOptimize(MakeMipmapChain(texture.Image, texture.Width, texture.Height)); break;
+            }
             GL.glFinish();
         }
+        if (name != 0) GL.glDeleteTextures(1, &name);
         state.SetLabel(reinterpret_cast<const char*>(GL.glGetString(GL_RENDERER)));
     }
     Loader.reset();
@@ -152,7 +178,7 @@ void BM_GenTexture(benchmark::State& state) {
     SDL_DestroyWindow(window);
     SDL_Quit();
 }
-BENCHMARK(BM_GenTexture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GenTexture)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

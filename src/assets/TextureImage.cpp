@@ -45,7 +45,11 @@ bool TTextureImage::LoadAlphaMask(const std::string& fileName) {
     if (!Image) return false;
     TTextureImage mask;
     if (!mask.LoadImage(fileName)) return false;
-    if (!mask.Image || mask.Width != Width || mask.Height != Height) return false;
+    return TakeAlphaFrom(mask);
+}
+
+bool TTextureImage::TakeAlphaFrom(const TTextureImage& mask) {
+    if (!Image || !mask.Image || mask.Width != Width || mask.Height != Height) return false;
     // Both buffers went through the same final turn, so pixel i of one is pixel i of the other.
     const size_t pixelCount = size_t(Width) * Height;
     const uint8_t* source = mask.Image;
@@ -80,19 +84,79 @@ bool TTextureImage::Rotate180() {
     return FlipVertical();
 }
 
-void TTextureImage::GenTexture() {
+bool IsPowerOfTwo(uint32_t value) { return std::has_single_bit(value); }
+
+std::vector<TMipmapLevel> MakeMipmapChain(const uint8_t* rgba, uint32_t width, uint32_t height) {
+    std::vector<TMipmapLevel> chain;
+    if (!rgba || !IsPowerOfTwo(width) || !IsPowerOfTwo(height)) return chain;
+    const uint8_t* above = rgba;
+    uint32_t aboveWidth = width;
+    while (width > 1 || height > 1) {
+        const uint32_t newWidth = std::max(width / 2, 1u);
+        const uint32_t newHeight = std::max(height / 2, 1u);
+        TMipmapLevel level{newWidth, newHeight, std::vector<uint8_t>(size_t(newWidth) * newHeight * 4)};
+        uint8_t* out = level.Pixels.data();
+        const size_t rowBytes = size_t(aboveWidth) * 4;
+        if (width > 1 && height > 1) {
+            for (uint32_t y = 0; y < newHeight; ++y) {
+                const uint8_t* top = above + size_t(y) * 2 * rowBytes;
+                const uint8_t* bottom = top + rowBytes;
+                for (uint32_t x = 0; x < newWidth; ++x, top += 8, bottom += 8)
+                    for (int c = 0; c < 4; ++c)
+                        *out++ = uint8_t((unsigned(top[c]) + top[c + 4] + bottom[c] + bottom[c + 4] + 2) / 4);
+            }
+        } else {
+            // One row or one column: neighbours are 4 bytes apart either way.
+            const size_t pairCount = size_t(newWidth) * newHeight;
+            for (size_t i = 0; i < pairCount; ++i)
+                for (int c = 0; c < 4; ++c) *out++ = uint8_t((unsigned(above[i * 8 + c]) + above[i * 8 + 4 + c]) / 2);
+        }
+        chain.push_back(std::move(level));
+        above = chain.back().Pixels.data();
+        aboveWidth = newWidth;
+        width = newWidth;
+        height = newHeight;
+    }
+    return chain;
+}
+
+void TTextureImage::GenTexture(const std::vector<TMipmapLevel>* chain) {
     if (!Image) return;
     if (TextureId != 0) GL.glDeleteTextures(1, &TextureId);
     GL.glGenTextures(1, &TextureId);
+    UploadTexture(chain);
+}
+
+void TTextureImage::UploadTexture(const std::vector<TMipmapLevel>* chain) {
+    if (!Image) return;
     GL.glBindTexture(GL_TEXTURE_2D, TextureId);
     GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapS);
     GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapT);
     GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, MagFilter);
     GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter);
-    // The whole chain is built although GL_LINEAR samples only the base level; GLU also rescales
-    // sides that are not powers of two.
-    GLU.gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, GLint(Width), GLint(Height), GL_RGBA, GL_UNSIGNED_BYTE,
-                          Image);
+    // The whole chain is built although GL_LINEAR samples only the base level.
+    GLint largestSide = 0;
+    if (IsPowerOfTwo(Width) && IsPowerOfTwo(Height)) GL.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestSide);
+    const bool direct = largestSide > 0 && Width <= uint32_t(largestSide) && Height <= uint32_t(largestSide);
+    if (!direct) {
+        // GLU rescales sides that are not powers of two (or too large) before it builds the chain.
+        GLU.gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, GLint(Width), GLint(Height), GL_RGBA, GL_UNSIGNED_BYTE,
+                              Image);
+        return;
+    }
+    // The same levels GLU would send, made here without its per-level conversions and queries.
+    std::vector<TMipmapLevel> madeHere;
+    if (!chain) {
+        madeHere = MakeMipmapChain(Image, Width, Height);
+        chain = &madeHere;
+    }
+    // Rows of 4-byte pixels meet any unpack alignment up to the default 4, which nothing changes.
+    GL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(Width), GLsizei(Height), 0, GL_RGBA, GL_UNSIGNED_BYTE, Image);
+    for (size_t level = 0; level < chain->size(); ++level) {
+        const TMipmapLevel& below = (*chain)[level];
+        GL.glTexImage2D(GL_TEXTURE_2D, GLint(level + 1), GL_RGBA, GLsizei(below.Width), GLsizei(below.Height), 0,
+                        GL_RGBA, GL_UNSIGNED_BYTE, below.Pixels.data());
+    }
 }
 
 void TTextureImage::Bind() {

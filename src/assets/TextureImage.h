@@ -11,7 +11,9 @@
 // MirrorHorizontal plus FlipVertical undo that, so the texture goes up bottom row first and texture
 // coordinate t = 0 is the picture's bottom edge.
 //
-// Used only on the thread that owns the OpenGL context. Readers write no messages: a refused or
+// Made, read from files and uploaded on the thread that owns the OpenGL context. Decoding from
+// memory, the alpha mask, the turns and MakeMipmapChain touch nothing but the object itself, so a
+// worker may run them on an image no other thread uses (TTextureBatch does). Readers write no messages: a refused or
 // damaged file makes the reader return false and leaves no image.
 #include <GL/gl.h>
 
@@ -22,6 +24,20 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// One level of a mipmap chain: Width x Height x 4 bytes, red, green, blue, alpha, rows without padding.
+struct TMipmapLevel {
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    std::vector<uint8_t> Pixels;
+};
+
+// The levels below a width x height RGBA picture whose sides are powers of two, down to 1 x 1, each
+// made from the one above as GLU's mipmap builder makes it: a 2 x 2 box rounded to the nearest
+// ((a + b + c + d + 2) / 4), and a 2 x 1 box rounded down ((a + b) / 2) once one side is 1. Plain
+// code that any thread may run; the upload then sends the levels as they are.
+std::vector<TMipmapLevel> MakeMipmapChain(const uint8_t* rgba, uint32_t width, uint32_t height);
+bool IsPowerOfTwo(uint32_t value);
 
 // Largest side accepted from any file, and what that allows the pixel buffer to grow to.
 inline constexpr uint32_t kMaxTextureSide = 16384;
@@ -73,12 +89,21 @@ public:
 
     // Takes the alpha channel from the mean of the mask picture's red, green and blue.
     bool LoadAlphaMask(const std::string& fileName);
+    // The same from a mask already loaded; false (and nothing changed) without both images or when
+    // their sizes differ.
+    bool TakeAlphaFrom(const TTextureImage& mask);
 
     bool MirrorHorizontal();
     bool FlipVertical();
     bool Rotate180();
 
-    void GenTexture();
+    // Makes the texture and uploads the image with its whole mipmap chain. A picture whose sides
+    // are powers of two that the context takes goes up level by level from MakeMipmapChain (chain,
+    // when given, is that chain made beforehand); any other goes through GLU, which also rescales
+    // it to powers of two.
+    void GenTexture(const std::vector<TMipmapLevel>* chain = nullptr);
+    // The upload of GenTexture into the texture name the image has already.
+    void UploadTexture(const std::vector<TMipmapLevel>* chain = nullptr);
     void Bind();
     void FreeImage();
 

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "assets/Loader.h"
+#include "assets/TextureBatch.h"
 #include "assets/TextureImage.h"
 #include "common/ByteReader.h"
 #include "engine/Console.h"
@@ -255,6 +256,7 @@ bool TMD3Model::SelectFrame(float frameValue, bool loopModel) {
 }
 
 void TMD3Model::DrawModel(int32_t frameA, int32_t frameB, float fraction) const {
+    bool arraysOn = false;
     for (const TMesh& surface : Surfaces) {
         const int32_t frames = surface.Header.FrameCount;
         if (frameA < 0 || frameB < 0 || frameA >= frames || frameB >= frames) continue;
@@ -262,23 +264,48 @@ void TMD3Model::DrawModel(int32_t frameA, int32_t frameB, float fraction) const 
         const size_t vertexCount = size_t(surface.Header.VertexCount);
         const TMD3Vertex* poseA = surface.FrameVertices.data() + size_t(frameA) * vertexCount;
         const TMD3Vertex* poseB = surface.FrameVertices.data() + size_t(frameB) * vertexCount;
-        for (const TMD3Triangle& triangle : surface.Triangles) {
-            GL.glBegin(GL_TRIANGLES);
-            for (const int32_t i : triangle.Indices) {
-                const TMD3Vertex& a = poseA[i];
-                const TMD3Vertex& b = poseB[i];
-                const auto& nA = NormalTable[a.NormalLow][a.NormalHigh];
-                const auto& nB = NormalTable[b.NormalLow][b.NormalHigh];
-                const TMD3TexCoord& st = surface.SurfaceTexCoords[size_t(i)];
-                GL.glTexCoord2f(st.S, 1.0f - st.T);
-                GL.glNormal3d(nA[0] + fraction * (nB[0] - nA[0]), nA[1] + fraction * (nB[1] - nA[1]),
-                              nA[2] + fraction * (nB[2] - nA[2]));
-                const float ax = a.X * kMd3PositionScale, ay = a.Y * kMd3PositionScale, az = a.Z * kMd3PositionScale;
-                const float bx = b.X * kMd3PositionScale, by = b.Y * kMd3PositionScale, bz = b.Z * kMd3PositionScale;
-                GL.glVertex3f(ax + fraction * (bx - ax), ay + fraction * (by - ay), az + fraction * (bz - az));
-            }
-            GL.glEnd();
+        // The pose is blended once per vertex into client arrays and the triangles index them: the
+        // same corners as one call per corner, a fraction of the calls.
+        drawTexCoords_.resize(vertexCount * 2);
+        drawNormals_.resize(vertexCount * 3);
+        drawPositions_.resize(vertexCount * 3);
+        for (size_t i = 0; i < vertexCount; ++i) {
+            const TMD3Vertex& a = poseA[i];
+            const TMD3Vertex& b = poseB[i];
+            const auto& nA = NormalTable[a.NormalLow][a.NormalHigh];
+            const auto& nB = NormalTable[b.NormalLow][b.NormalHigh];
+            const TMD3TexCoord& st = surface.SurfaceTexCoords[i];
+            drawTexCoords_[i * 2] = st.S;
+            drawTexCoords_[i * 2 + 1] = 1.0f - st.T;
+            // Blended in double, as the table holds them; OpenGL keeps a normal as float.
+            drawNormals_[i * 3] = float(nA[0] + fraction * (nB[0] - nA[0]));
+            drawNormals_[i * 3 + 1] = float(nA[1] + fraction * (nB[1] - nA[1]));
+            drawNormals_[i * 3 + 2] = float(nA[2] + fraction * (nB[2] - nA[2]));
+            const float ax = a.X * kMd3PositionScale, ay = a.Y * kMd3PositionScale, az = a.Z * kMd3PositionScale;
+            const float bx = b.X * kMd3PositionScale, by = b.Y * kMd3PositionScale, bz = b.Z * kMd3PositionScale;
+            drawPositions_[i * 3] = ax + fraction * (bx - ax);
+            drawPositions_[i * 3 + 1] = ay + fraction * (by - ay);
+            drawPositions_[i * 3 + 2] = az + fraction * (bz - az);
         }
+        if (surface.Triangles.empty()) continue;
+        if (!arraysOn) {
+            GL.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            GL.glEnableClientState(GL_NORMAL_ARRAY);
+            GL.glEnableClientState(GL_VERTEX_ARRAY);
+            arraysOn = true;
+        }
+        GL.glTexCoordPointer(2, GL_FLOAT, 0, drawTexCoords_.data());
+        GL.glNormalPointer(GL_FLOAT, 0, drawNormals_.data());
+        GL.glVertexPointer(3, GL_FLOAT, 0, drawPositions_.data());
+        // The reader checked every index against the vertex count.
+        static_assert(sizeof(TMD3Triangle) == 3 * sizeof(GLuint));
+        GL.glDrawElements(GL_TRIANGLES, GLsizei(surface.Triangles.size() * 3), GL_UNSIGNED_INT,
+                          surface.Triangles.data());
+    }
+    if (arraysOn) {
+        GL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        GL.glDisableClientState(GL_NORMAL_ARRAY);
+        GL.glDisableClientState(GL_VERTEX_ARRAY);
     }
 }
 
@@ -292,10 +319,7 @@ TCharacterEffect::TCharacterEffect(const std::string& modelFileName, const std::
     }
     Model.FrameRate = 30;
     for (TMesh& surface : Model.Surfaces) {
-        auto bitmap = std::make_unique<TTextureImage>(textureFileName);
-        bitmap->MirrorHorizontal();
-        bitmap->FlipVertical();
-        bitmap->GenTexture();
+        auto bitmap = MakeTexture(textureFileName);
         surface.TextureId = bitmap->TextureId;
         surface.HasTexture = true;
         Images.push_back(std::move(bitmap));

@@ -151,6 +151,10 @@ public:
     bool SelectFrame(float frameValue, bool loopModel);
     // Sends every surface's triangles, frame a blended towards frame b by fraction.
     void DrawModel(int32_t frameA, int32_t frameB, float fraction) const;
+
+private:
+    // The blended pose of the surface being drawn, handed to OpenGL as client arrays.
+    mutable std::vector<float> drawTexCoords_, drawNormals_, drawPositions_;
 };
 
 class TCharacterEffect : public TEffect {

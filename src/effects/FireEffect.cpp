@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "common/Random.h"
 #include "effects/CameraEffect.h"
@@ -93,26 +94,45 @@ void TFireParticle::Update(float dt) {
     }
 }
 
-void TFireParticle::Draw() {
+void TFireParticle::Draw(std::vector<TParticleVertex>& batch) {
     const float A = Life / LifeTotal;
     const TVector4 P = AddVector(Origin, Offset);
-    GL.glPushAttrib(GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
-    GL.glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    GL.glDepthMask(GL_FALSE);
-    GL.glBegin(GL_TRIANGLE_FAN);
-    GL.glColor4f(1, 0.5f, 0.75f * (1 - A), 0.3f * A);
-    GL.glVertex3f(P.x, P.y, P.z);
-    GL.glColor4f(1 - A * A, 0.5f * (1 - A * A), 0, 0);
+    const TParticleVertex centre = {{1, 0.5f, 0.75f * (1 - A), 0.3f * A}, {P.x, P.y, P.z}};
+    const float rimColour[4] = {1 - A * A, 0.5f * (1 - A * A), 0, 0};
     const int segments = Owner->FanSegments;
+    TParticleVertex previous{};
     for (int i = 0; i <= segments; ++i) {
         const float angle = float(2 * std::numbers::pi) * float(i) / float(segments);
         TVector4 v = MakeVector(std::cos(angle) * Size, std::sin(angle) * Size, 0);
         RotateX(v, -Owner->ViewRotation.X * kRadiansPerDegree);
         RotateY(v, -Owner->ViewRotation.Y * kRadiansPerDegree);
         RotateZ(v, -Owner->ViewRotation.Z * kRadiansPerDegree);
-        GL.glVertex3f(P.x + v.x, P.y + v.y, P.z + v.z);
+        const TParticleVertex rim = {{rimColour[0], rimColour[1], rimColour[2], rimColour[3]},
+                                     {P.x + v.x, P.y + v.y, P.z + v.z}};
+        // The fan's triangles one by one, corners in the order a fan gives them: centre, then
+        // the rim from one spoke to the next.
+        if (i > 0) {
+            batch.push_back(centre);
+            batch.push_back(previous);
+            batch.push_back(rim);
+        }
+        previous = rim;
     }
-    GL.glEnd();
+}
+
+void DrawParticleBatch(const std::vector<TParticleVertex>& batch) {
+    if (batch.empty()) return;
+    // Additive, and behind the scene's depth without writing it, so the particles add up in any order.
+    GL.glPushAttrib(GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+    GL.glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    GL.glDepthMask(GL_FALSE);
+    GL.glEnableClientState(GL_COLOR_ARRAY);
+    GL.glEnableClientState(GL_VERTEX_ARRAY);
+    GL.glColorPointer(4, GL_FLOAT, sizeof(TParticleVertex), batch.front().Colour);
+    GL.glVertexPointer(3, GL_FLOAT, sizeof(TParticleVertex), batch.front().Position);
+    GL.glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch.size()));
+    GL.glDisableClientState(GL_COLOR_ARRAY);
+    GL.glDisableClientState(GL_VERTEX_ARRAY);
     GL.glDepthMask(GL_TRUE);
     GL.glPopAttrib();
 }
@@ -142,8 +162,7 @@ void TFireEffect::ResetAll() {
     for (auto& particle : Particles) particle->Reset();
 }
 
-void TFireEffect::Start(float time) {
-    Log("FireEffect.start");
+void TFireEffect::SetEmitterDefaults() {
     EmitterPosition = MakeVector(0, 0, 0);
     VelocityMin = MakeVector(0, 2.5f, 0);
     VelocityMax = MakeVector(6, 10.5f, 6);
@@ -151,11 +170,56 @@ void TFireEffect::Start(float time) {
     LifeBase = 3.0f;
     Spread = 7.0f;
     FanSegments = 5;
-    LastTime = time;
+}
+
+void TFireEffect::WarmUp() {
     ResetAll();
     // Run the fire for 25 simulated seconds so it is already burning when first drawn.
     for (int round = 0; round < kFireWarmUpRounds; ++round)
         for (auto& particle : Particles) particle->Update(kFireWarmUpStep);
+}
+
+bool TFireEffect::HoldsOnlyFireParticles() const {
+    for (const auto& particle : Particles)
+        if (!dynamic_cast<const TFireParticle*>(particle.get())) return false;
+    return true;
+}
+
+void TFireEffect::PrepareWarmUp() {
+    prepared_.reset();
+    if (!HoldsOnlyFireParticles()) return;
+    std::vector<TFireParticle> current;
+    for (const auto& particle : Particles) current.push_back(static_cast<const TFireParticle&>(*particle));
+    const auto settings =
+        std::make_tuple(EmitterPosition, VelocityMin, VelocityMax, LifeJitter, LifeBase, Spread, FanSegments);
+    auto prepared = std::make_unique<TPreparedWarmUp>();
+    prepared->SeedBefore = RandSeed;
+    SetEmitterDefaults();
+    WarmUp();
+    prepared->SeedAfter = RandSeed;
+    for (const auto& particle : Particles) prepared->Particles.push_back(static_cast<const TFireParticle&>(*particle));
+    // Everything as it was: the particles, the settings and the generator.
+    for (size_t i = 0; i < Particles.size(); ++i) static_cast<TFireParticle&>(*Particles[i]) = current[i];
+    std::tie(EmitterPosition, VelocityMin, VelocityMax, LifeJitter, LifeBase, Spread, FanSegments) = settings;
+    RandSeed = prepared->SeedBefore;
+    prepared_ = std::move(prepared);
+}
+
+void TFireEffect::Start(float time) {
+    Log("FireEffect.start");
+    SetEmitterDefaults();
+    LastTime = time;
+    // The warm-up made at load time is the one this Start would make when the generator stands
+    // where it stood then; it is used once, as the first Start after the load.
+    std::unique_ptr<TPreparedWarmUp> prepared = std::move(prepared_);
+    if (prepared && prepared->SeedBefore == RandSeed && prepared->Particles.size() == Particles.size() &&
+        HoldsOnlyFireParticles()) {
+        for (size_t i = 0; i < Particles.size(); ++i)
+            static_cast<TFireParticle&>(*Particles[i]) = prepared->Particles[i];
+        RandSeed = prepared->SeedAfter;
+        return;
+    }
+    WarmUp();
 }
 
 void TFireEffect::Stop() {}
@@ -174,7 +238,9 @@ void TFireEffect::Render(float time) {
     GL.glScalef(kParticleScale, kParticleScale, kParticleScale);
     const float dt = time - LastTime;
     for (auto& particle : Particles) particle->Update(dt);
-    for (auto& particle : Particles) particle->Draw();
+    batch_.clear();
+    for (auto& particle : Particles) particle->Draw(batch_);
+    DrawParticleBatch(batch_);
     LastTime = time;
     GL.glPopMatrix();
     GL.glEnable(GL_LIGHTING);

@@ -32,12 +32,23 @@ void RotateZ(TVector4& v, float angle);
 
 class TFireEffect;
 
+// One corner of the fire's triangles as OpenGL reads it from the batch: colour, then position.
+struct TParticleVertex {
+    float Colour[4];    // red, green, blue, alpha
+    float Position[3];  // particle units
+};
+
+// Draws a batch of particle triangles in one call, blended additively without depth writes; the
+// current colour and the blend state are as before afterwards.
+void DrawParticleBatch(const std::vector<TParticleVertex>& batch);
+
 class TParticle {
 public:
     virtual ~TParticle() = default;
     virtual void Reset() = 0;
     virtual void Update(float dt) = 0;  // seconds
-    virtual void Draw() = 0;
+    // Adds the particle's triangles to the batch the effect draws once all particles are in.
+    virtual void Draw(std::vector<TParticleVertex>& batch) = 0;
 
     TVector4 Offset;  // position relative to the origin
     TFireEffect* Owner = nullptr;
@@ -47,7 +58,7 @@ class TFireParticle : public TParticle {
 public:
     void Reset() override;
     void Update(float dt) override;
-    void Draw() override;
+    void Draw(std::vector<TParticleVertex>& batch) override;
 
     TVector4 Origin;    // the emitter at spawn time
     TVector4 Velocity;  // particle units per second
@@ -77,6 +88,11 @@ public:
 
     void AddParticles(int count);
     void ResetAll();
+    // Runs the warm-up of the next Start now (at load time) and keeps its result, leaving the
+    // particles, the emitter settings and the generator as they were. The next Start takes it in
+    // place of the 150,300 particle updates when the generator's seed is still the one it had here;
+    // otherwise it warms up as usual.
+    void PrepareWarmUp();
 
     // The simulation goes through the particle base's operations only, so a test may put its own
     // particles here; AddParticles fills it with fire particles.
@@ -90,4 +106,18 @@ public:
     float LifeBase = 3.0f;
     float Spread = 7.0f;
     int32_t FanSegments = 5;
+
+private:
+    void SetEmitterDefaults();
+    // Respawns every particle and runs the warm-up rounds.
+    void WarmUp();
+    bool HoldsOnlyFireParticles() const;
+
+    struct TPreparedWarmUp {
+        uint32_t SeedBefore = 0;  // the generator's seed the warm-up started from
+        uint32_t SeedAfter = 0;
+        std::vector<TFireParticle> Particles;
+    };
+    std::unique_ptr<TPreparedWarmUp> prepared_;
+    std::vector<TParticleVertex> batch_;  // this frame's triangles, 3 corners each
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "assets/TextureBatch.h"
 #include "assets/TextureImage.h"
 #include "effects/PictureEffect.h"
 #include "engine/Console.h"
@@ -30,12 +31,7 @@ TFlipBookEffect::TFlipBookEffect(const std::string& imagePrefix, const std::stri
     Create();
     for (int64_t n = firstNumber; n <= lastNumber && Frames.size() < size_t(kFlipBookMaxFrames); ++n) {
         const std::string number = FlipBookNumberText(int(n));
-        auto picture = std::make_unique<TTextureImage>(imagePrefix + number + ".jpg");
-        picture->LoadAlphaMask(maskPrefix + number + ".jpga");
-        picture->MirrorHorizontal();
-        picture->FlipVertical();
-        picture->GenTexture();
-        Frames.push_back(std::move(picture));
+        Frames.push_back(MakeTexture(imagePrefix + number + ".jpg", maskPrefix + number + ".jpga"));
     }
     FrameTotal = int32_t(Frames.size());
     picturesLoaded_ = true;

@@ -57,6 +57,8 @@ void TJetEffect::Render(float time) {
 
     // Oldest copy first. Every copy starts with a depth clear, so it is depth-tested only against
     // itself and lies over everything before it; the hull is then tested only against the last copy.
+    propArrays_.Prepare(PropMesh, false);
+    propArrays_.Bind();
     for (int i = kJetTrailCopyCount - 1; i >= 0; --i) {
         const float opacity = i == 0 ? 1.0f : (1.0f - float(i) / 10.0f) * 0.3f;
         for (const TJetEngine& engine : kJetEngines) {
@@ -65,17 +67,16 @@ void TJetEffect::Render(float time) {
             GL.glRotatef(AngleHistory[size_t(i)] + engine.AngleOffset, 0, 0, 1);
             GL.glClearColor(0, 0, 0, 0.5f);
             GL.glClear(GL_DEPTH_BUFFER_BIT);
-            GL.glBegin(GL_TRIANGLES);
             GL.glColor4f(1, 1, 1, opacity);
-            EmitTriangles(PropMesh, false);
-            GL.glEnd();
+            propArrays_.Draw([](int) {});
             GL.glPopMatrix();
         }
     }
 
-    GL.glBegin(GL_TRIANGLES);
-    EmitTriangles(Mesh, true);
-    GL.glEnd();
+    hullArrays_.Prepare(Mesh, true);
+    hullArrays_.Bind();
+    hullArrays_.Draw([this](int material) { SetMaterialState(material); });
+    TMeshArrays::Unbind();
     GL.glPopMatrix();
     LastTime = time;
 

@@ -34,4 +34,7 @@ public:
     // Propeller angles in degrees of past rendered frames, slot 0 the previous frame's; zero after
     // construction and never reset.
     std::array<float, kJetAngleSlotCount> AngleHistory{};
+
+private:
+    TMeshArrays propArrays_, hullArrays_;
 };

@@ -4,7 +4,9 @@
 // calls Build once with the GL context current, then the effect list drives it.
 #include <array>
 #include <memory>
+#include <vector>
 
+#include "assets/TextureBatch.h"
 #include "assets/TextureImage.h"
 #include "effects/Effect.h"
 #include "effects/meshes/MeshData.h"
@@ -25,6 +27,8 @@ public:
     void LoadTextures();
     // Closes the open GL_TRIANGLES batch, sets material index of Mesh and opens a new batch.
     void ApplyMaterial(int index);
+    // The state ApplyMaterial sets, for drawing outside a batch: blending, colours and texture.
+    void SetMaterialState(int index);
     // Sends every triangle of mesh inside a batch the caller opened, switching material at every
     // group start when switchMaterials is set.
     void EmitTriangles(const TMeshData& mesh, bool switchMaterials);
@@ -36,21 +40,11 @@ public:
     std::array<std::unique_ptr<TTextureImage>, kMaxMeshTextureCount> Images;
 
 protected:
-    // Creates the image, lets prepare add to it (the alpha mask of one scene texture), then mirrors,
-    // flips and uploads it into Images[slot]; returns its texture name.
-    template <typename Prepare>
-    uint32_t LoadTexture(int slot, const std::string& fileName, Prepare prepare) {
-        auto bitmap = std::make_unique<TTextureImage>(fileName);
-        prepare(*bitmap);
-        bitmap->MirrorHorizontal();
-        bitmap->FlipVertical();
-        bitmap->GenTexture();
-        const uint32_t name = bitmap->TextureId;
-        Images[size_t(slot)] = std::move(bitmap);
-        return name;
-    }
-    uint32_t LoadTexture(int slot, const std::string& fileName) {
-        return LoadTexture(slot, fileName, [](TTextureImage&) {});
+    // Makes the texture of fileName (with the alpha of maskFileName when named) into Images[slot];
+    // returns its texture name.
+    uint32_t LoadTexture(int slot, const std::string& fileName, const std::string& maskFileName = "") {
+        Images[size_t(slot)] = MakeTexture(fileName, maskFileName);
+        return Images[size_t(slot)]->TextureId;
     }
 
     // The value of the named track at T (tenths of a second); 0 for a name the effect lacks.
@@ -65,6 +59,49 @@ protected:
     // The material state of ApplyMaterial without the blend switch and the batch: the four colours
     // with the material's alpha and the shininess.
     static void SetMaterialColours(const TMaterial& material);
+};
+
+// A mesh's triangles unrolled into client arrays, three corners per face in face order, with the
+// runs of faces between material switches: one glDrawArrays per run in place of three immediate
+// calls per corner, for the effects that send a mesh anew every frame. The runs switch where
+// WalkMeshTriangles switches, so the same triangles are drawn with the same state in the same order.
+struct TMeshArrays {
+    struct TRun {
+        int32_t FirstFace = 0;
+        int32_t FaceCount = 0;
+        int32_t Material = -1;  // the material set before the run; -1: none (the faces before any group)
+    };
+    std::vector<float> Normals;    // 3 per corner
+    std::vector<float> TexCoords;  // 2 per corner, as stored in the mesh
+    std::vector<float> Vertices;   // 3 per corner
+    std::vector<TRun> Runs;
+
+    // Makes the arrays from mesh unless they were made from the same face table already.
+    void Prepare(const TMeshData& mesh, bool switchMaterials);
+    // Enables the normal, texture-coordinate and vertex arrays and points them at these arrays;
+    // texCoords, when given, replaces the stored coordinates (2 per corner as well).
+    void Bind(const float* texCoords = nullptr) const;
+    static void Unbind();
+    // Draws every run, calling setMaterial(material) before each run that starts a group and
+    // beforeDraw() just before each run's triangles go out.
+    template <typename SetMaterial, typename BeforeDraw>
+    void Draw(SetMaterial setMaterial, BeforeDraw beforeDraw) const {
+        for (const TRun& run : Runs) {
+            if (run.Material >= 0) setMaterial(run.Material);
+            if (run.FaceCount == 0) continue;
+            beforeDraw();
+            GL.glDrawArrays(GL_TRIANGLES, run.FirstFace * 3, run.FaceCount * 3);
+        }
+    }
+    template <typename SetMaterial>
+    void Draw(SetMaterial setMaterial) const {
+        Draw(setMaterial, [] {});
+    }
+
+private:
+    const TFace* source_ = nullptr;
+    int32_t sourceFaceCount_ = 0;
+    bool sourceSwitches_ = false;
 };
 
 // The triangle walk shared by the mesh effects. groupStart(materialIndex) runs before the first

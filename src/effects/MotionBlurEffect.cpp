@@ -78,6 +78,13 @@ void TMotionBlurEffect::Render(float time) {
     const int copies = int(std::min<long>(rounded, kMotionBlurMaxCopy));
     const float intensity = TrackValue("Intensity", T);
 
+    arrays_.Prepare(Mesh, true);
+    arrays_.Bind();
+    // The copy's alpha goes with every corner, as the per-triangle colour of immediate mode did, so
+    // llvmpipe interpolates it exactly as before.
+    colours_.resize(arrays_.Vertices.size() / 3 * 4);
+    GL.glEnableClientState(GL_COLOR_ARRAY);
+    GL.glColorPointer(4, GL_FLOAT, 0, colours_.data());
     for (int i = copies; i >= 0; --i) {
         if (!HistoryValid[size_t(i)]) continue;
         const auto slot = [&](TChannel channel) { return History[channel][size_t(i)]; };
@@ -92,12 +99,16 @@ void TMotionBlurEffect::Render(float time) {
         // the clear colour is left for the main loop's next colour clear.
         GL.glClearColor(0, 0, 0, 0.5f);
         GL.glClear(GL_DEPTH_BUFFER_BIT);
-        GL.glBegin(GL_TRIANGLES);
-        WalkMeshTriangles(
-            Mesh, true,
+        for (size_t k = 0; k < colours_.size(); k += 4) {
+            colours_[k] = colours_[k + 1] = colours_[k + 2] = 1.0f;
+            colours_[k + 3] = alpha;
+        }
+        // With colour material on, the colour is also the lit triangles' ambient and diffuse
+        // colour. The current colour is set as well: the effects after this one find it as the
+        // last triangle left it.
+        arrays_.Draw(
             [this](int material) {
                 const TMaterial& m = Mesh.Materials[material];
-                GL.glEnd();
                 SetMaterialColours(m);
                 if (m.TextureIndex >= 0) {
                     GL.glEnable(GL_TEXTURE_2D);
@@ -105,12 +116,12 @@ void TMotionBlurEffect::Render(float time) {
                 } else {
                     GL.glDisable(GL_TEXTURE_2D);
                 }
-                GL.glBegin(GL_TRIANGLES);
             },
-            [alpha](int) { GL.glColor4f(1, 1, 1, alpha); }, [](int, const TTexCoord& uv) { return uv; });
-        GL.glEnd();
+            [alpha] { GL.glColor4f(1, 1, 1, alpha); });
         GL.glPopMatrix();
     }
+    GL.glDisableClientState(GL_COLOR_ARRAY);
+    TMeshArrays::Unbind();
     LastTime = time;
 
     for (int k = kMotionBlurSlotCount - 1; k >= 1; --k) {

@@ -27,4 +27,8 @@ public:
     uint32_t MainTexture = 0;     // bound for every textured material
     std::string TextureOverride;  // when set, loaded instead of the mesh's first texture
     bool Additive = false;        // additive blending, positions / 10, scale x 0.002
+
+private:
+    TMeshArrays arrays_;
+    std::vector<float> colours_;  // 4 per corner: white with the copy's alpha
 };

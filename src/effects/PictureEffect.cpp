@@ -1,5 +1,6 @@
 #include "effects/PictureEffect.h"
 
+#include "assets/TextureBatch.h"
 #include "assets/TextureImage.h"
 #include "engine/Console.h"
 #include "engine/GLBinding.h"
@@ -29,11 +30,7 @@ enum : int { kXPosition, kYPosition, kZPosition, kXScale, kYScale, kXRotation, k
 
 TPictureEffect::TPictureEffect(const std::string& imageFileName, const std::string& maskFileName) {
     Create();
-    Bitmap = std::make_unique<TTextureImage>(imageFileName);
-    if (!maskFileName.empty()) Bitmap->LoadAlphaMask(maskFileName);
-    Bitmap->MirrorHorizontal();
-    Bitmap->FlipVertical();
-    Bitmap->GenTexture();
+    Bitmap = MakeTexture(imageFileName, maskFileName);
 }
 
 TPictureEffect::~TPictureEffect() = default;
@@ -72,12 +69,15 @@ void TPictureEffect::Render(float time) {
     GL.glRotatef(value(kXRotation), 1, 0, 0);
     GL.glRotatef(value(kYRotation), 0, 1, 0);
     GL.glRotatef(value(kZRotation), 0, 0, 1);
-    GL.glColor4f(1, 1, 1, value(kLight));
+    const float light = value(kLight);
+    GL.glColor4f(1, 1, 1, light);
     GL.glScalef(kPictureEffectUnitScale, kPictureEffectUnitScale, kPictureEffectUnitScale);
     if (Bitmap) Bitmap->Bind();
     const float x = kPictureQuadHalfSide * value(kXScale);
     const float y = kPictureQuadHalfSide * value(kYScale);
-    EmitPictureQuad(x, y);
+    // At no light the blend leaves every pixel as it was (the depth test is off, so nothing is
+    // written to depth either): a plate between its fades costs a full-screen blend for nothing.
+    if (light > 0) EmitPictureQuad(x, y);
     GL.glEnable(GL_DEPTH_TEST);
     GL.glEnable(GL_LIGHTING);
     GL.glPopMatrix();

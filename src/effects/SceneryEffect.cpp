@@ -32,9 +32,8 @@ void TSceneryEffect::Build() {
     const int count = std::min(Mesh.TextureCount, kMaxMeshTextureCount);
     for (int i = 0; i < count; ++i) {
         const char* fileName = Mesh.Textures[i].FileName;
-        Mesh.Textures[i].TextureId = LoadTexture(i, fileName, [fileName](TTextureImage& bitmap) {
-            if (std::strcmp(fileName, kMaskedTextureName) == 0) bitmap.LoadAlphaMask(kMaskedTextureAlpha);
-        });
+        Mesh.Textures[i].TextureId =
+            LoadTexture(i, fileName, std::strcmp(fileName, kMaskedTextureName) == 0 ? kMaskedTextureAlpha : "");
     }
     DisplayList = GL.glGenLists(1);
     GL.glNewList(DisplayList, GL_COMPILE);

@@ -34,7 +34,7 @@ void TWaterEffect::Start(float time) {
     Phase = 0;
 }
 
-// No display list: the texture coordinates change every frame.
+// No display list: the texture coordinates change every frame; the triangles go from client arrays.
 void TWaterEffect::Build() {
     LoadTextures();
 }
@@ -54,20 +54,22 @@ void TWaterEffect::Render(float time) {
     const float scrollU = TrackValue("Wasser-X", T);
     const float scrollV = TrackValue("Wasser-Y", T);
     const float faceCount = float(Mesh.FaceCount);
+    arrays_.Prepare(Mesh, true);
     // One offset per triangle, shared by its three corners; the angle grows by one radian over
     // the triangle order, which makes the ripple.
-    float offsetU = 0;
-    float offsetV = 0;
-    GL.glBegin(GL_TRIANGLES);
-    WalkMeshTriangles(
-        Mesh, true, [this](int material) { ApplyMaterial(material); },
-        [&](int face) {
-            const float angle = float(face) / faceCount + Phase;
-            offsetU = std::sin(angle) / kRippleU;
-            offsetV = std::cos(angle) / kRippleV;
-        },
-        [&](int, const TTexCoord& uv) { return TTexCoord{uv.U + offsetU + scrollU, uv.V + offsetV + scrollV}; });
-    GL.glEnd();
+    rippledTexCoords_.resize(arrays_.TexCoords.size());
+    for (int32_t face = 0; face < Mesh.FaceCount; ++face) {
+        const float angle = float(face) / faceCount + Phase;
+        const float offsetU = std::sin(angle) / kRippleU;
+        const float offsetV = std::cos(angle) / kRippleV;
+        for (size_t i = size_t(face) * 6; i < size_t(face) * 6 + 6; i += 2) {
+            rippledTexCoords_[i] = arrays_.TexCoords[i] + offsetU + scrollU;
+            rippledTexCoords_[i + 1] = arrays_.TexCoords[i + 1] + offsetV + scrollV;
+        }
+    }
+    arrays_.Bind(rippledTexCoords_.data());
+    arrays_.Draw([this](int material) { SetMaterialState(material); });
+    TMeshArrays::Unbind();
     GL.glPopMatrix();
     LastTime = time;
 }

@@ -12,4 +12,8 @@ public:
     void Build() override;
 
     float Phase = 0;  // ripple phase, radians, kept in 0..2 pi
+
+private:
+    TMeshArrays arrays_;
+    std::vector<float> rippledTexCoords_;  // 2 per corner, remade every frame
 };

@@ -92,13 +92,13 @@ std::string FrameCaption(float frameRate, float demoTime) {
     return "Tarvex - " + FormatTwoDecimals(frameRate) + " fps" + FormatTwoDecimals(demoTime) + " s";
 }
 
-TDemoWindow::TDemoWindow()
-    : TDisplayWindow([] {
+TDemoWindow::TDemoWindow(int clientWidth, int clientHeight)
+    : TDisplayWindow([clientWidth, clientHeight] {
           platform::TWindowOptions options;
           options.Caption = "Tarvex";
           options.Name = "TarvexForm";
-          options.ClientWidth = kDesignClientWidth;
-          options.ClientHeight = kDesignClientHeight;
+          options.ClientWidth = clientWidth;
+          options.ClientHeight = clientHeight;
           options.Sizeable = true;
           return options;
       }()) {

@@ -64,8 +64,9 @@ std::string FrameCaption(float frameRate, float demoTime);
 
 class TDemoWindow : public TDisplayWindow {
 public:
-    // Created hidden: client area 640 x 384, caption "Tarvex", sizeable, centred.
-    TDemoWindow();
+    // Created hidden: client area 640 x 384 unless given (the benchmark measures other sizes),
+    // caption "Tarvex", sizeable, centred.
+    explicit TDemoWindow(int clientWidth = kDesignClientWidth, int clientHeight = kDesignClientHeight);
     virtual ~TDemoWindow();
 
     void InitDemo(bool fullScreen);

@@ -2,9 +2,11 @@
 // setup dialog's gauge counts the load steps.
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/Loader.h"
+#include "assets/TextureBatch.h"
 #include "effects/FireEffect.h"
 #include "effects/CharacterEffect.h"
 #include "effects/FlipBookEffect.h"
@@ -206,6 +208,14 @@ void TDemoWindow::LoadDemoData(bool fromArchive) {
     StartAudioOutput();
     ++LoadCounter;
 
+    // Pictures are decoded on worker threads while this thread reads the next ones and uploads
+    // the finished ones after every step.
+    TTextureBatch textures(std::max(std::thread::hardware_concurrency(), 1u));
+    struct TOpenBatch {
+        explicit TOpenBatch(TTextureBatch& batch) { TextureBatch = &batch; }
+        ~TOpenBatch() { TextureBatch = nullptr; }
+    } openBatch(textures);
+
     EffectList = std::make_unique<TEffectList>();
     TEffect* sceneRoot = nullptr;
     for (const TTimelineRow& row : kTimeline) {
@@ -213,6 +223,7 @@ void TDemoWindow::LoadDemoData(bool fromArchive) {
             for (const char* greeting : kGreetings)
                 Append(std::make_unique<TPictureEffect>(std::string(greeting) + "_s.jpg", std::string(greeting) + "_m.jpg"),
                        greeting, nullptr, TPlacement{});
+            textures.UploadFinished();
             ++LoadCounter;
             continue;
         }
@@ -220,6 +231,7 @@ void TDemoWindow::LoadDemoData(bool fromArchive) {
         TEffect* created = effect.get();
         Append(std::move(effect), row.Name, row.HasParent ? sceneRoot : nullptr, row.Placement);
         if (row.Class == TEffectKind::Scene) sceneRoot = created;
+        textures.UploadFinished();
         ++LoadCounter;
     }
 
@@ -227,5 +239,9 @@ void TDemoWindow::LoadDemoData(bool fromArchive) {
         TEffect& effect = EffectList->Items(i);
         Loader->LoadStream(effect.Name + ".dat", ParameterFileReader(effect));
     }
+    textures.Finish();
+    // The fire's warm-up is done here, not in the frame where the fire appears.
+    for (int i = 0; i < EffectList->Count(); ++i)
+        if (auto* fire = dynamic_cast<TFireEffect*>(&EffectList->Items(i))) fire->PrepareWarmUp();
     ++LoadCounter;
 }

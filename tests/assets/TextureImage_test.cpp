@@ -403,6 +403,27 @@ TEST(TextureImageTexture, GenTextureUploadsMipmapsAndReplacesTheOldName) {
         EXPECT_THAT(recorder.Calls(), ElementsAre("glBindTexture(3553, 2)"));
     }
     EXPECT_THAT(deleted, ElementsAre(1u, 2u)) << "destruction deletes the texture";
+
+    // Sides that are powers of two the context takes go up level by level from our own chain;
+    // beyond the context's largest side GLU scales them down.
+    for (const GLint largestSide : {4, 2}) {
+        static GLint reported = 0;
+        reported = largestSide;
+        GL.glGetIntegerv = [](GLenum, GLint* value) { *value = reported; };
+        TTextureImage square;
+        square.Width = square.Height = 4;
+        square.Pixels = std::make_unique<uint8_t[]>(4 * 4 * 4);
+        square.Image = square.Pixels.get();
+        recorder.Clear();
+        square.GenTexture();
+        const auto uploads = recorder.CallsNamed(largestSide == 4 ? "glTexImage2D" : "gluBuild2DMipmaps");
+        if (largestSide == 4)
+            EXPECT_THAT(uploads, ElementsAre("glTexImage2D(3553, 0, 6408, 4, 4, 0, 6408, 5121, ptr)",
+                                             "glTexImage2D(3553, 1, 6408, 2, 2, 0, 6408, 5121, ptr)",
+                                             "glTexImage2D(3553, 2, 6408, 1, 1, 0, 6408, 5121, ptr)"));
+        else
+            EXPECT_EQ(uploads.size(), 1u);
+    }
 }
 
 }  // namespace

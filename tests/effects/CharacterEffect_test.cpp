@@ -165,12 +165,14 @@ TEST(TMD3Model, DrawModelSendsFlippedTexCoordsDecodedNormalsAndScaledPositions) 
     TGLRecorder recorder;
     model.DrawModel(2, 0, 0);
     const auto& calls = recorder.Calls();
-    ASSERT_GE(calls.size(), 1u + 2 * 11);
+    ASSERT_GE(calls.size(), 7u);
     EXPECT_EQ(calls[0], "glBindTexture(3553, 7)");
-    EXPECT_EQ(calls[1], "glBegin(4)");
-    EXPECT_EQ(calls[11], "glEnd()");
+    // Both triangles in one draw from the arrays, which are switched off again afterwards.
+    EXPECT_THAT(recorder.CallsNamed("glDrawElements"), ::testing::ElementsAre("glDrawElements(4, 6, 5125, ptr)"));
+    EXPECT_EQ(recorder.CallsNamed("glEnableClientState").size(), 3u);
+    EXPECT_EQ(recorder.CallsNamed("glDisableClientState").size(), 3u);
     const auto texCoords = recorder.CallsNamed("glTexCoord2f");
-    const auto normals = recorder.CallsNamed("glNormal3d");
+    const auto normals = recorder.CallsNamed("glNormal3f");
     const auto vertices = recorder.CallsNamed("glVertex3f");
     ASSERT_EQ(vertices.size(), 6u);
     // Triangles (0, 1, 2) and (0, 2, 3); vertex i has s = i / 4 and t = 0.25, sent as 0.75.
@@ -279,6 +281,6 @@ TEST_F(CharacterEffectTest, MissingOrOneFrameModelsDrawNothing) {
         effect.Active = true;
         recorder_.Clear();
         effect.Render(1.0f);
-        EXPECT_TRUE(recorder_.CallsNamed("glBegin").empty());
+        EXPECT_TRUE(recorder_.CallsNamed("glDraw").empty());
     }
 }

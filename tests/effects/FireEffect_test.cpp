@@ -12,7 +12,9 @@
 #include "support/GLRecorder.h"
 
 using md3fixtures::Arguments;
+using ::testing::DoubleNear;
 using ::testing::ElementsAre;
+using ::testing::Pointwise;
 
 namespace {
 
@@ -24,7 +26,7 @@ public:
         ++Updates;
         if (dt != kFireWarmUpStep) ++OtherSteps;
     }
-    void Draw() override { ++Draws; }
+    void Draw(std::vector<TParticleVertex>&) override { ++Draws; }
     int Resets = 0, Updates = 0, OtherSteps = 0, Draws = 0;
 };
 
@@ -147,45 +149,106 @@ TEST(FireParticle, DrawFadesTheCentreAndKeepsTheRimTransparent) {
     p.Origin = MakeVector(1, 2, 3);
     p.Offset = MakeVector(0, 1, 0);
     p.Size = 2;
-    TGLRecorder recorder;
     struct TCase {
         float life;  // of a LifeTotal of 4
-        const char* centre;
-        const char* rim;
+        std::vector<float> centre, rim;
     };
     const TCase cases[] = {
-        {4, "glColor4f(1, 0.5, 0, 0.3)", "glColor4f(0, 0, 0, 0)"},
-        {2, "glColor4f(1, 0.5, 0.375, 0.15)", "glColor4f(0.75, 0.375, 0, 0)"},
-        {0, "glColor4f(1, 0.5, 0.75, 0)", "glColor4f(1, 0.5, 0, 0)"},
+        {4, {1, 0.5f, 0, 0.3f}, {0, 0, 0, 0}},
+        {2, {1, 0.5f, 0.375f, 0.15f}, {0.75f, 0.375f, 0, 0}},
+        {0, {1, 0.5f, 0.75f, 0}, {1, 0.5f, 0, 0}},
     };
+    auto colour = [](const TParticleVertex& v) { return std::vector<float>(v.Colour, v.Colour + 4); };
     for (const TCase& c : cases) {
         p.Life = c.life;
         p.LifeTotal = 4;
-        recorder.Clear();
-        p.Draw();
-        EXPECT_THAT(recorder.CallsNamed("glColor4f"), ElementsAre(c.centre, c.rim));
+        std::vector<TParticleVertex> batch;
+        p.Draw(batch);
+        // Five triangles of the fan: centre, one spoke, the next.
+        ASSERT_EQ(batch.size(), 15u);
+        for (size_t i = 0; i < batch.size(); ++i) EXPECT_EQ(colour(batch[i]), i % 3 == 0 ? c.centre : c.rim) << i;
     }
-    const auto& calls = recorder.Calls();
-    EXPECT_THAT(std::vector<std::string>(calls.begin(), calls.begin() + 4),
-                ElementsAre("glPushAttrib(16385)", "glBlendFunc(770, 1)", "glDepthMask(0)", "glBegin(6)"));
-    EXPECT_THAT(std::vector<std::string>(calls.end() - 3, calls.end()),
-                ElementsAre("glEnd()", "glDepthMask(1)", "glPopAttrib()"));
     // No view rotation: the fan lies in the x-y plane through the centre; a quarter turn about x
     // stands it in the x-z plane. The last rim vertex repeats the first.
     for (const float turn : {0.0f, 90.0f}) {
         fire.ViewRotation = {turn, 0, 0};
-        recorder.Clear();
-        p.Draw();
-        const auto vertices = recorder.CallsNamed("glVertex3f");
-        ASSERT_EQ(vertices.size(), 7u);
-        EXPECT_EQ(Arguments(vertices[0]), (std::vector<double>{1, 3, 3}));
-        for (size_t i = 1; i < vertices.size(); ++i) {
-            const auto v = Arguments(vertices[i]);
+        std::vector<TParticleVertex> batch;
+        p.Draw(batch);
+        ASSERT_EQ(batch.size(), 15u);
+        auto position = [](const TParticleVertex& v) { return std::vector<double>(v.Position, v.Position + 3); };
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const auto v = position(batch[i]);
+            if (i % 3 == 0) {
+                EXPECT_EQ(v, (std::vector<double>{1, 3, 3}));
+                continue;
+            }
             const double dx = v[0] - 1, dy = v[1] - 3, dz = v[2] - 3;
             EXPECT_NEAR(dx * dx + dy * dy + dz * dz, 4, 1e-4);
-            EXPECT_NEAR(turn == 0 ? dz : dy, 0, 1e-5) << vertices[i];
+            EXPECT_NEAR(turn == 0 ? dz : dy, 0, 1e-5) << i;
         }
-        EXPECT_EQ(vertices[1], vertices[6]);
+        // Each triangle starts at the spoke the one before ended on, and the fan closes (up to the
+        // rounding of a full turn's sine and cosine).
+        for (size_t t = 1; t < 5; ++t) EXPECT_EQ(position(batch[t * 3 + 1]), position(batch[t * 3 - 1])) << t;
+        EXPECT_THAT(position(batch[14]), Pointwise(DoubleNear(1e-5), position(batch[1])));
+    }
+}
+
+TEST(FireParticle, BatchIsDrawnAdditivelyInOneCallAndRestoresTheState) {
+    std::vector<TParticleVertex> batch = {{{1, 0.5f, 0, 0.3f}, {1, 2, 3}}, {{0, 0, 0, 0}, {4, 5, 6}},
+                                          {{0.25f, 0, 0, 0}, {7, 8, 9}}};
+    TGLRecorder recorder;
+    DrawParticleBatch({});
+    EXPECT_TRUE(recorder.Calls().empty());
+    DrawParticleBatch(batch);
+    const auto& calls = recorder.Calls();
+    ASSERT_GE(calls.size(), 9u);
+    EXPECT_THAT(std::vector<std::string>(calls.begin(), calls.begin() + 3),
+                ElementsAre("glPushAttrib(16385)", "glBlendFunc(770, 1)", "glDepthMask(0)"));
+    EXPECT_THAT(recorder.CallsNamed("glDrawArrays"), ElementsAre("glDrawArrays(4, 0, 3)"));
+    EXPECT_THAT(recorder.CallsNamed("glColor4f"),
+                ElementsAre("glColor4f(1, 0.5, 0, 0.3)", "glColor4f(0, 0, 0, 0)", "glColor4f(0.25, 0, 0, 0)"));
+    EXPECT_THAT(recorder.CallsNamed("glVertex3f"),
+                ElementsAre("glVertex3f(1, 2, 3)", "glVertex3f(4, 5, 6)", "glVertex3f(7, 8, 9)"));
+    EXPECT_THAT(std::vector<std::string>(calls.end() - 4, calls.end()),
+                ElementsAre("glDisableClientState(32886)", "glDisableClientState(32884)", "glDepthMask(1)",
+                            "glPopAttrib()"));
+}
+
+TEST(FireEffect, PreparedWarmUpGivesTheStateStartWouldMake) {
+    auto snapshot = [](const TFireEffect& fire) {
+        std::vector<float> values;
+        for (const auto& particle : fire.Particles) {
+            const auto& p = static_cast<const TFireParticle&>(*particle);
+            for (const TVector4& v : {p.Origin, p.Offset, p.Velocity}) values.insert(values.end(), {v.x, v.y, v.z});
+            values.insert(values.end(), {p.Life, p.LifeTotal, p.Size, p.Spread});
+        }
+        return values;
+    };
+    RandSeed = 4242;
+    TFireEffect plain;
+    TFireEffect prepared;
+    const uint32_t loadSeed = RandSeed;
+    prepared.Spread = 3;
+    const auto before = snapshot(prepared);
+    prepared.PrepareWarmUp();
+    // Preparing changes nothing that can be seen.
+    EXPECT_EQ(RandSeed, loadSeed);
+    EXPECT_EQ(snapshot(prepared), before);
+    EXPECT_EQ(prepared.Spread, 3);
+    plain.Start(5);
+    const uint32_t seedAfterStart = RandSeed;
+    RandSeed = loadSeed;
+    prepared.Start(5);
+    EXPECT_EQ(RandSeed, seedAfterStart);
+    EXPECT_EQ(snapshot(prepared), snapshot(plain));
+    EXPECT_EQ(prepared.Spread, 7);
+    // From another seed, or a second time, Start warms up itself and still agrees.
+    for (const uint32_t seed : {loadSeed + 1, loadSeed}) {
+        RandSeed = seed;
+        plain.Start(5);
+        RandSeed = seed;
+        prepared.Start(5);
+        EXPECT_EQ(snapshot(prepared), snapshot(plain)) << seed;
     }
 }
 

@@ -44,6 +44,20 @@ std::vector<double> LastArguments(const TGLRecorder& recorder, const std::string
     return values;
 }
 
+// The alpha of the first corner of every draw from arrays: the alpha each copy is drawn with.
+std::vector<double> DrawnAlphas(const TGLRecorder& recorder) {
+    std::vector<double> alphas;
+    bool afterDraw = false;
+    for (const std::string& call : recorder.Calls()) {
+        if (call.rfind("glDrawArrays(", 0) == 0) afterDraw = true;
+        if (afterDraw && call.rfind("glColor4f(", 0) == 0) {
+            alphas.push_back(Arguments(call).back());
+            afterDraw = false;
+        }
+    }
+    return alphas;
+}
+
 // The index of the triangle about to be sent at each material change (counted by vertices sent).
 std::vector<int> TrianglesAtMaterialChanges(const TGLRecorder& recorder) {
     std::vector<int> triangles;
@@ -372,7 +386,10 @@ TEST(MotionBlur, CopiesFadeOldestFirstOverValidSlotsOnly) {
         for (int i = 0; i < c.FramesBefore; ++i) effect.Render(1);
         recorder.Clear();
         effect.Render(1);
-        EXPECT_THAT(LastArguments(recorder, "glColor4f"), Pointwise(DoubleNear(1e-6), c.Alphas)) << c.Frames;
+        EXPECT_THAT(DrawnAlphas(recorder), Pointwise(DoubleNear(1e-6), c.Alphas)) << c.Frames;
+        // The current colour follows each copy too; the effects after this one find the last.
+        if (!c.Alphas.empty())
+            EXPECT_THAT(LastArguments(recorder, "glColor4f").back(), DoubleNear(c.Alphas.back(), 1e-6)) << c.Frames;
         EXPECT_EQ(recorder.CallsNamed("glClear(").size(), c.Alphas.size());
         EXPECT_EQ(recorder.CallsNamed("glBindTexture(3553, 42)").size(), c.Alphas.size());
         EXPECT_TRUE(effect.HistoryValid[0]);
@@ -393,7 +410,7 @@ TEST(MotionBlur, FramesAboveTheHistoryAreClampedToItsLastSlot) {
     for (int i = 0; i < 60; ++i) effect.Render(1);
     recorder.Clear();
     effect.Render(1);
-    const auto alphas = LastArguments(recorder, "glColor4f");
+    const auto alphas = DrawnAlphas(recorder);
     ASSERT_EQ(alphas.size(), size_t(kMotionBlurSlotCount));
     EXPECT_DOUBLE_EQ(alphas.front(), 0.0);
     EXPECT_NEAR(alphas[1], 1.0 - 49.0 / 50.0, 1e-6);

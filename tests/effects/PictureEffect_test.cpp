@@ -93,7 +93,11 @@ TEST_F(PictureEffectTest, OverlayDrawsAnEyeSpaceQuadAndLeavesTheStateItPromises)
         EXPECT_THAT(recorder_.CallsNamed("glScalef"), ElementsAre("glScalef(0.0001, 0.0001, 0.0001)"));
         EXPECT_THAT(recorder_.CallsNamed("glBindTexture"),
                     ElementsAre("glBindTexture(3553, " + std::to_string(effect.Bitmap->TextureId) + ")"));
-        ExpectQuad(recorder_, c.halfX, c.halfY);
+        // Without light the quad would leave every pixel as it was, and is not sent.
+        if (c.light > 0)
+            ExpectQuad(recorder_, c.halfX, c.halfY);
+        else
+            EXPECT_TRUE(recorder_.CallsNamed("glBegin").empty());
         // What it leaves behind: depth test and lighting on, blending never switched off.
         EXPECT_THAT(std::vector<std::string>(calls.end() - 3, calls.end()),
                     ElementsAre("glEnable(2929)", "glEnable(2896)", "glPopMatrix()"));

@@ -5,6 +5,12 @@
 // a value return zero, except glGenLists and glGenTextures, which hand out increasing names.
 // A test may replace any entry after Install() to return something else.
 //
+// A draw from client arrays (glDrawArrays, glDrawElements) is recorded, then followed by the calls
+// that OpenGL defines it to stand for: for each element, glTexCoord2f, glColor4f, glNormal3f and
+// glVertex3f from the enabled arrays, in that order (the order glArrayElement gives them). A test
+// thus checks the data an effect sends in the same way whichever way it submits it. The arrays
+// must be GL_FLOAT with 2 texture coordinates, 4 colour components and 3 vertex coordinates.
+//
 //   TGLRecorder recorder;              // installs itself, restores the tables when destroyed
 //   DrawSomething();
 //   EXPECT_THAT(recorder.Calls(), ElementsAre("glBegin(4)", ...));
@@ -29,6 +35,18 @@ public:
     static TGLRecorder* Current;
     void Record(std::string call) { calls_.push_back(std::move(call)); }
     GLuint NextName() { return ++lastName_; }
+
+    // The client arrays the stubs keep, as glEnableClientState and the pointer calls set them.
+    struct TClientArray {
+        bool Enabled = false;
+        GLint Size = 0;
+        GLenum Type = 0;
+        GLsizei Stride = 0;  // bytes; 0 for tightly packed
+        const void* Pointer = nullptr;
+    };
+    TClientArray TexCoords, Colours, Normals, Vertices;
+    // Records the calls element `index` of the enabled arrays stands for.
+    void RecordArrayElement(GLint index);
 
 private:
     TOpenGLTable savedGL_;
