@@ -17,7 +17,11 @@ function(tarvex_add_subfolders dir)
   endforeach()
 endfunction()
 
-# tarvex_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [LABELS gl])
+# The tests labelled "thread" (those that run threads of ours and draw nothing), so a ThreadSanitizer
+# build can make just them: `cmake --build build-tsan --target thread_tests`, then `ctest -L thread`.
+add_custom_target(thread_tests)
+
+# tarvex_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [LABELS gl thread])
 # One GoogleTest program, registered with CTest as one test. Tests never need a display or
 # a sound card: they run on SDL's offscreen video and dummy audio drivers.
 function(tarvex_add_test)
@@ -33,6 +37,9 @@ function(tarvex_add_test)
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TARVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARVEX_REALDATA_DIR=${PROJECT_SOURCE_DIR}/../shared/realdata")
+  if("thread" IN_LIST T_LABELS)
+    add_dependencies(thread_tests ${T_NAME})
+  endif()
 endfunction()
 
 # tarvex_add_fuzz(NAME name SOURCE entry.cpp LIBS lib... CORPUS dir)

@@ -63,6 +63,9 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) return run;
         if (interruptAfter.count() > 0) {
+            // Ctrl+C before the tool has installed its handler would kill it outright; a slow start
+            // (a loaded machine, a sanitizer build) must not turn that into a failure.
+            WaitUntilCatching(pid, SIGINT);
             std::this_thread::sleep_for(interruptAfter);
             kill(pid, signalNumber);
         }
@@ -72,6 +75,20 @@ protected:
         run.Output = ReadText(out);
         run.Errors = ReadText(err);
         return run;
+    }
+
+    // Waits (up to 20 s) until the process's caught-signal mask in /proc holds the signal.
+    static void WaitUntilCatching(pid_t pid, int signal) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const std::string statusPath = "/proc/" + std::to_string(pid) + "/status";
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream status(statusPath);
+            std::string line;
+            while (std::getline(status, line))
+                if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1))
+                    return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
     static std::string ReadText(const std::string& path) {
