@@ -11,12 +11,7 @@ TTextureBatch* TextureBatch = nullptr;
 namespace {
 
 bool IsJpegName(const std::string& fileName) {
-    const size_t dot = fileName.find_last_of('.');
-    const size_t slash = fileName.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    std::string extension = fileName.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string extension = LowerCaseExtension(fileName);
     return extension == ".jpg" || extension == ".jpga";
 }
 

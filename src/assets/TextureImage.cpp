@@ -26,14 +26,19 @@ TTextureImage::~TTextureImage() {
     if (TextureId != 0 && GL.glDeleteTextures) GL.glDeleteTextures(1, &TextureId);
 }
 
-bool TTextureImage::LoadImage(const std::string& fileName) {
-    FreeImage();
+std::string LowerCaseExtension(const std::string& fileName) {
     const size_t dot = fileName.find_last_of('.');
     const size_t slash = fileName.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
     std::string extension = fileName.substr(dot);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
+    return extension;
+}
+
+bool TTextureImage::LoadImage(const std::string& fileName) {
+    FreeImage();
+    const std::string extension = LowerCaseExtension(fileName);
     if (extension == ".bmp") return LoadBmp(fileName);
     if (extension == ".jpg" || extension == ".jpga") return LoadJpeg(fileName);
     if (extension == ".png") return LoadPng(fileName);

@@ -38,6 +38,8 @@ struct TMipmapLevel {
 // code that any thread may run; the upload then sends the levels as they are.
 std::vector<TMipmapLevel> MakeMipmapChain(const uint8_t* rgba, uint32_t width, uint32_t height);
 bool IsPowerOfTwo(uint32_t value);
+// The file name's extension with its dot, in lower case (".jpg"); empty when the name has none.
+std::string LowerCaseExtension(const std::string& fileName);
 
 // Largest side accepted from any file, and what that allows the pixel buffer to grow to.
 inline constexpr uint32_t kMaxTextureSide = 16384;
