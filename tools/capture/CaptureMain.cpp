@@ -203,6 +203,7 @@ int Capture(const TToolArguments& arguments) {
     StartEngine(std::make_unique<TCaptureClock>(frameTimes));
     int status = 0;
     bool missingAssets = false;
+    bool captureFailed = true;
     std::string unloadedLine;
     try {
         platform::TApplication application;
@@ -221,6 +222,9 @@ int Capture(const TToolArguments& arguments) {
         if (!dialog->Closed()) application.Run();
         status = dialog->ExitStatus;
         missingAssets = demo->MissingAssets;
+        // The capture effect belongs to the timeline, which goes with the demo window.
+        captureFailed = !CaptureEffect || CaptureEffect->Failed;
+        CaptureEffect = nullptr;
         demo.reset();
         dialog.reset();
     } catch (const std::exception& failure) {
@@ -237,7 +241,7 @@ int Capture(const TToolArguments& arguments) {
         std::fprintf(stderr, "%s\n", unloadedLine.c_str());
         return kExitBadInput;
     }
-    if (status == 0 && (!CaptureEffect || CaptureEffect->Failed)) status = kExitBadInput;
+    if (status == 0 && captureFailed) status = kExitBadInput;
     return status;
 }
 
