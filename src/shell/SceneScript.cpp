@@ -24,7 +24,7 @@
 #include "shell/Greetings.h"
 #include "shell/DemoWindow.h"
 #include "shell/SceneScript.h"
-#include "shell/SetupDialog.h"
+#include "shell/ProgressThread.h"
 
 namespace {
 

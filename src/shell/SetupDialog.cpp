@@ -15,9 +15,6 @@
 #include "music/ModulePlayer.h"
 #include "shell/DemoWindow.h"
 
-std::atomic<int32_t> LoadCounter{0};
-std::atomic<bool> LoadingDone{false};
-
 namespace {
 
 constexpr const char* kDialogFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -367,37 +364,17 @@ void TSetupDialog::Button2Click() {
     Close();
 }
 
-void TProgressThread::Start() {
-    abandoned_ = false;
-    thread_ = std::thread([this] { Execute(); });
+void TSetupDialog::BeginProgressDrawing() {
+    // The GUI thread is busy with the scene script and processes no messages, so the progress
+    // thread owns the dialog's context until loading is done.
+    context_.MakeCurrent();
 }
 
-void TProgressThread::WaitFor() {
-    if (thread_.joinable()) thread_.join();
+void TSetupDialog::EndProgressDrawing() {
+    context_.ReleaseCurrent();
 }
 
-void TProgressThread::Abandon() {
-    abandoned_ = true;
-    WaitFor();
-}
-
-void TProgressThread::Execute() {
-    // The GUI thread is busy with the scene script and processes no messages, so this thread owns
-    // the dialog's context until loading is done.
-    form_.DialogContext().MakeCurrent();
-    int32_t lastShown = 0;
-    do {
-        const int32_t counter = LoadCounter.load(std::memory_order_relaxed);
-        if (counter != lastShown) {
-            form_.DrawProgressFromLoaderThread(counter);
-            lastShown = counter;
-        }
-        std::this_thread::yield();
-    } while (!LoadingDone.load() && !abandoned_.load());
-    form_.DialogContext().ReleaseCurrent();
-}
-
-void TSetupDialog::DrawProgressFromLoaderThread(int32_t counter) {
+void TSetupDialog::DrawProgress(int32_t counter) {
     GaugeProgress = GaugeProgressFor(counter);
     ImGui::SetCurrentContext(gui_);
     ImGui_ImplOpenGL2_NewFrame();
@@ -437,7 +414,7 @@ void TSetupDialog::RunGo() {
     // Hand the dialog's context to the progress thread: a context is current on one thread at most.
     context_.ReleaseCurrent();
     demoWindow_->MakeCurrent();
-    loaderThread_ = std::make_unique<TProgressThread>(*this);
+    loaderThread_ = std::make_unique<TProgressThread>(static_cast<TProgressView&>(*this));
     loaderThread_->Start();
 
     demoWindow_->LoadDemoData(demoWindow_->UseArchive);

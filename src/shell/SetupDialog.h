@@ -9,19 +9,15 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/GLContext.h"
 #include "platform/Window.h"
+#include "shell/ProgressThread.h"
 
 class TDemoWindow;
 struct ImGuiContext;
 struct ImFont;
-
-// Shared load state: written by the GUI thread only, read by the progress thread without a lock.
-extern std::atomic<int32_t> LoadCounter;  // finished load steps
-extern std::atomic<bool> LoadingDone;     // the scene script has returned
 
 // The gauge's full scale in load steps. A full load makes 68, so the last steps all show 100.
 inline constexpr int kGaugeFullScaleSteps = 66;
@@ -57,32 +53,7 @@ inline constexpr TColor kButtonColor{225, 225, 225};
 // The dialog's 400 x 320 picture, drawn by the program itself: RGBA rows, top row first.
 std::vector<uint8_t> GenerateDialogPicture();
 
-class TSetupDialog;
-
-// The progress thread: lives from just before the scene script runs until LoadingDone is set, and
-// redraws the dialog's gauge itself whenever LoadCounter moves. It does not sleep between passes.
-class TProgressThread {
-public:
-    explicit TProgressThread(TSetupDialog& form) : form_(form) {}
-    ~TProgressThread() { Abandon(); }
-    TProgressThread(const TProgressThread&) = delete;
-    TProgressThread& operator=(const TProgressThread&) = delete;
-
-    void Start();
-    // Waits for the thread to see LoadingDone and end.
-    void WaitFor();
-    // Ends the thread without LoadingDone (loading failed, or the program is ending).
-    void Abandon();
-
-private:
-    void Execute();
-
-    TSetupDialog& form_;
-    std::thread thread_;
-    std::atomic<bool> abandoned_{false};
-};
-
-class TSetupDialog : public platform::TWindow {
+class TSetupDialog : public platform::TWindow, private TProgressView {
 public:
     TSetupDialog();
     // The demo window that Go hands control to; set once, right after both windows exist.
@@ -115,11 +86,13 @@ public:
     enum class TFocus { Fullscreen, Go, Quit };
     TFocus FocusedControl() const { return focus_; }
 
-    // The progress thread's drawing: the gauge at the position for counter, on the calling thread.
-    void DrawProgressFromLoaderThread(int32_t counter);
-    platform::TGLContext& DialogContext() { return context_; }
 
 private:
+    // The progress thread's drawing, on that thread: it owns the dialog's context meanwhile.
+    void BeginProgressDrawing() override;
+    void DrawProgress(int32_t counter) override;
+    void EndProgressDrawing() override;
+
     void RunGo();
     void HandleKey(const SDL_Event& event);
     void BuildFrame();
