@@ -31,8 +31,9 @@ set(CPACK_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The PNG library is opened at run time rather than linked, so dpkg-shlibdeps cannot see it, and
-# the GL driver is chosen by the GL loader at run time.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16, libgl1-mesa-dri | libgl1")
+# The GL, GLU and PNG libraries are opened at run time rather than linked, so dpkg-shlibdeps cannot
+# see them. The GL loader (libgl1) brings a driver of its own choosing: Mesa's unless a vendor's is
+# installed. tests/install/Package_test.sh checks that every library the program opens is named.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libglu1-mesa, libpng16-16")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
