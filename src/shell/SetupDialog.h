@@ -6,7 +6,6 @@
 // Thread ownership: the dialog belongs to the GUI thread, except while the scene script loads:
 // then the progress thread owns the dialog's GL context and draws the gauge itself, and the GUI
 // thread touches neither the dialog nor the gauge until LoadingDone is set.
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -85,7 +84,6 @@ public:
     // Which control has the keyboard focus, in the keyboard order.
     enum class TFocus { Fullscreen, Go, Quit };
     TFocus FocusedControl() const { return focus_; }
-
 
 private:
     // The progress thread's drawing, on that thread: it owns the dialog's context meanwhile.
