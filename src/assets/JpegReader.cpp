@@ -2,6 +2,7 @@
 // the data folder) and are decoded with libjpeg at full size, 8 bits a channel.
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -15,6 +16,12 @@ namespace {
 // libjpeg's work memory beyond the output rows (a progressive picture keeps every coefficient):
 // generous for the largest accepted side, and a cap that a hostile header cannot lift.
 constexpr long kMaxJpegWorkingBytes = long(1) << 30;
+
+// Huffman coding spends at least one bit on every 8 x 8 block of the full-resolution component, so
+// a whole picture holds at most 512 pixels per byte of file. Arithmetic coding has no such floor,
+// and a cut-off arithmetic-coded picture decodes without a warning: without this bound a header of
+// a hundred bytes could claim 16384 x 16384 pixels and cost a gigabyte and half a minute.
+constexpr uint64_t kMaxJpegPixelsPerByte = 512;
 
 struct TJpegErrorManager {
     jpeg_error_mgr manager;  // first, so the library's pointer to it is a pointer to this
@@ -50,6 +57,8 @@ bool StartDecode(TJpegSession& s, const uint8_t* data, size_t size) {
     if (jpeg_read_header(&s.decoder, TRUE) != JPEG_HEADER_OK) return false;
     if (s.decoder.image_width == 0 || s.decoder.image_height == 0 || s.decoder.image_width > kMaxTextureSide ||
         s.decoder.image_height > kMaxTextureSide)
+        return false;
+    if (uint64_t(s.decoder.image_width) * s.decoder.image_height > uint64_t(size) * kMaxJpegPixelsPerByte)
         return false;
     // Straight into the texture layout: red, green, blue and an opaque fourth byte.
     s.decoder.out_color_space = JCS_EXT_RGBA;

@@ -198,6 +198,50 @@ inline std::vector<uint8_t> MakeJpeg(const Picture& picture, int quality = 100) 
     return out;
 }
 
+// A picture of one grey, width x height, as a grey JPEG with Huffman or with arithmetic coding.
+inline std::vector<uint8_t> MakeUniformGreyJpeg(int width, int height, bool arithmetic) {
+    jpeg_compress_struct encoder;
+    jpeg_error_mgr error;
+    encoder.err = jpeg_std_error(&error);
+    jpeg_create_compress(&encoder);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&encoder, &buffer, &size);
+    encoder.image_width = JDIMENSION(width);
+    encoder.image_height = JDIMENSION(height);
+    encoder.input_components = 1;
+    encoder.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&encoder);
+    encoder.arith_code = arithmetic ? TRUE : FALSE;
+    jpeg_start_compress(&encoder, TRUE);
+    std::vector<uint8_t> row(size_t(width), 128);
+    for (int y = 0; y < height; ++y) {
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&encoder, &pointer, 1);
+    }
+    jpeg_finish_compress(&encoder);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&encoder);
+    std::free(buffer);
+    return out;
+}
+
+// Rewrites the height and width of a JPEG's first frame header (SOFn) in place; false without one.
+inline bool SetJpegFrameSize(std::vector<uint8_t>& jpeg, uint16_t width, uint16_t height) {
+    for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
+        const uint8_t marker = jpeg[i + 1];
+        const bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (jpeg[i] == 0xFF && isFrame) {
+            jpeg[i + 5] = uint8_t(height >> 8);
+            jpeg[i + 6] = uint8_t(height);
+            jpeg[i + 7] = uint8_t(width >> 8);
+            jpeg[i + 8] = uint8_t(width);
+            return true;
+        }
+    }
+    return false;
+}
+
 inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;

@@ -302,6 +302,29 @@ TEST(TextureImageJpeg, DamagedDataReturnsFalseWithoutEndingTheProcess) {
     }
 }
 
+// Every Huffman-coded picture holds at most 512 pixels per byte of file; an arithmetic-coded one can
+// claim any size in a few bytes and decoded to grey without a warning, a gigabyte for a hostile header.
+TEST(TextureImageJpeg, AHeaderClaimingMorePixelsThanTheFileCanHoldIsRefused) {
+    const auto huffman = fixtures::MakeUniformGreyJpeg(2048, 2048, false);
+    const auto arithmetic = fixtures::MakeUniformGreyJpeg(2048, 2048, true);
+    ASSERT_FALSE(huffman.empty());
+    ASSERT_FALSE(arithmetic.empty());
+    {
+        // The most compressed picture Huffman coding makes: every block one grey.
+        TTextureImage t;
+        ASSERT_TRUE(t.LoadJpegFromMemory(huffman.data(), huffman.size())) << huffman.size() << " bytes";
+        EXPECT_EQ(t.Width, 2048u);
+        EXPECT_EQ(t.Height, 2048u);
+    }
+    auto bomb = arithmetic;
+    ASSERT_TRUE(fixtures::SetJpegFrameSize(bomb, 16000, 16000));
+    for (const std::vector<uint8_t>& bytes : {arithmetic, bomb}) {
+        TTextureImage t;
+        EXPECT_FALSE(t.LoadJpegFromMemory(bytes.data(), bytes.size())) << bytes.size() << " bytes";
+        ExpectNoImage(t);
+    }
+}
+
 // The program-wide loader over a folder, restored afterwards.
 class TLoaderScope {
 public:
