@@ -167,39 +167,11 @@ inline std::vector<uint8_t> MakePng(uint32_t width, uint32_t height, int colourT
     return out;
 }
 
-// Encodes a picture as a baseline JPEG at the given quality (alpha dropped).
-inline std::vector<uint8_t> MakeJpeg(const Picture& picture, int quality = 100) {
-    jpeg_compress_struct encoder;
-    jpeg_error_mgr error;
-    encoder.err = jpeg_std_error(&error);
-    jpeg_create_compress(&encoder);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&encoder, &buffer, &size);
-    encoder.image_width = Width(picture);
-    encoder.image_height = Height(picture);
-    encoder.input_components = 3;
-    encoder.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&encoder);
-    jpeg_set_quality(&encoder, quality, TRUE);
-    encoder.comp_info[0].h_samp_factor = encoder.comp_info[0].v_samp_factor = 1;  // no chroma subsampling
-    jpeg_start_compress(&encoder, TRUE);
-    std::vector<uint8_t> row;
-    for (const auto& line : picture) {
-        row.clear();
-        for (const TRgba& c : line) row.insert(row.end(), {c.r, c.g, c.b});
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&encoder, &pointer, 1);
-    }
-    jpeg_finish_compress(&encoder);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&encoder);
-    std::free(buffer);
-    return out;
-}
-
-// A picture of one grey, width x height, as a grey JPEG with Huffman or with arithmetic coding.
-inline std::vector<uint8_t> MakeUniformGreyJpeg(int width, int height, bool arithmetic) {
+// Runs libjpeg's encoder over height rows of width x components samples that row(y) gives;
+// configure adjusts the settings after the defaults.
+template <typename TConfigure, typename TRowSource>
+std::vector<uint8_t> EncodeJpeg(int width, int height, int components, J_COLOR_SPACE space, TConfigure configure,
+                                TRowSource row) {
     jpeg_compress_struct encoder;
     jpeg_error_mgr error;
     encoder.err = jpeg_std_error(&error);
@@ -209,14 +181,13 @@ inline std::vector<uint8_t> MakeUniformGreyJpeg(int width, int height, bool arit
     jpeg_mem_dest(&encoder, &buffer, &size);
     encoder.image_width = JDIMENSION(width);
     encoder.image_height = JDIMENSION(height);
-    encoder.input_components = 1;
-    encoder.in_color_space = JCS_GRAYSCALE;
+    encoder.input_components = components;
+    encoder.in_color_space = space;
     jpeg_set_defaults(&encoder);
-    encoder.arith_code = arithmetic ? TRUE : FALSE;
+    configure(encoder);
     jpeg_start_compress(&encoder, TRUE);
-    std::vector<uint8_t> row(size_t(width), 128);
     for (int y = 0; y < height; ++y) {
-        JSAMPROW pointer = row.data();
+        JSAMPROW pointer = row(y);
         jpeg_write_scanlines(&encoder, &pointer, 1);
     }
     jpeg_finish_compress(&encoder);
@@ -224,6 +195,31 @@ inline std::vector<uint8_t> MakeUniformGreyJpeg(int width, int height, bool arit
     jpeg_destroy_compress(&encoder);
     std::free(buffer);
     return out;
+}
+
+// Encodes a picture as a baseline JPEG at the given quality (alpha dropped).
+inline std::vector<uint8_t> MakeJpeg(const Picture& picture, int quality = 100) {
+    std::vector<uint8_t> row;
+    return EncodeJpeg(
+        int(Width(picture)), int(Height(picture)), 3, JCS_RGB,
+        [quality](jpeg_compress_struct& encoder) {
+            jpeg_set_quality(&encoder, quality, TRUE);
+            encoder.comp_info[0].h_samp_factor = encoder.comp_info[0].v_samp_factor = 1;  // no chroma subsampling
+        },
+        [&](int y) {
+            row.clear();
+            for (const TRgba& c : picture[size_t(y)]) row.insert(row.end(), {c.r, c.g, c.b});
+            return row.data();
+        });
+}
+
+// A picture of one grey, width x height, as a grey JPEG with Huffman or with arithmetic coding.
+inline std::vector<uint8_t> MakeUniformGreyJpeg(int width, int height, bool arithmetic) {
+    std::vector<uint8_t> row(size_t(width), 128);
+    return EncodeJpeg(
+        width, height, 1, JCS_GRAYSCALE,
+        [arithmetic](jpeg_compress_struct& encoder) { encoder.arith_code = arithmetic ? TRUE : FALSE; },
+        [&row](int) { return row.data(); });
 }
 
 // Rewrites the height and width of a JPEG's first frame header (SOFn) in place; false without one.
