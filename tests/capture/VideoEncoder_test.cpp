@@ -95,7 +95,7 @@ TEST_F(VideoEncoderTest, FramesPassTheQueueInOrderAndArriveExactly) {
                 << "frame " << frame << ", sample " << i;
 }
 
-TEST_F(VideoEncoderTest, AFileThatCannotBeWrittenIsAnErrorWithNoThreadLeft) {
+TEST_F(VideoEncoderTest, AFileThatCannotBeWrittenIsAnErrorAndMakesNoFile) {
     TVideoEncoder encoder;
     EXPECT_FALSE(encoder.Open(LosslessSettings(), (folder_ / "no such folder" / "out.mkv").string()));
     EXPECT_FALSE(encoder.Error().empty());
