@@ -7,9 +7,6 @@
 #include <cstdio>
 
 #include "assets/Loader.h"
-#include "common/OutputFile.h"
-#include "effects/ParameterFile.h"
-#include "effects/CameraEffect.h"
 #include "effects/Effect.h"
 #include "engine/Console.h"
 #include "engine/Clock.h"
@@ -18,19 +15,14 @@
 #include "music/ModulePlayer.h"
 #include "shell/EditMode.h"
 #include "shell/EditOverlay.h"
-#include "shell/SetupDialog.h"
 
 bool QuitRequested = false;
 bool LoopFinished = false;
 bool ViewReady = false;
-bool CameraMoveMode = false;
 float DemoTime = 0;
 float StartSeconds = 0;
 float FrameRate = 0;
 std::unique_ptr<TModulePlayer> Music;
-bool MouseDown = false;
-int32_t LastMouseX = 0;
-int32_t LastMouseY = 0;
 TDemoWindow* TarvexForm = nullptr;
 
 namespace {
@@ -196,8 +188,8 @@ void TDemoWindow::Go() {
 void TDemoWindow::MainLoop() {
     int64_t previousSample = ReadCounter();
     if (Music) Music->PlaySong();
-    if (EditAt) Edit = std::make_unique<TEditSession>(*this, *EditAt);
-    if (Edit && ActiveDisplay == this) Overlay = std::make_unique<TEditOverlay>(*this);
+    if (EditAt) Edit = std::make_unique<TEditSession>(EditTargets(), *EditAt);
+    if (Edit && ActiveDisplay == this) Overlay = std::make_unique<TEditOverlay>(Handle(), EffectList.get());
     float frameSeconds = 0;
     StartSeconds = float((long double)ReadCounter() / (long double)CounterFrequency);
     while (!QuitRequested) {
@@ -213,14 +205,12 @@ void TDemoWindow::MainLoop() {
         GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         GL.glLoadIdentity();
         if (EffectList) UpdateAndRenderEffects(*EffectList, DemoTime);
-        if (Overlay) Overlay->Draw(*Edit, frameSeconds);
+        TOverlayRequests requests;
+        if (Overlay) requests = Overlay->Draw(OverlayView(frameSeconds));
         PresentDisplay();
         ClockSource().FramePresented();
         if (Edit) Edit->FramePresented();
-        if (Overlay && Overlay->RequestedSeek >= 0) {
-            Edit->Seek(Overlay->RequestedSeek);
-            Overlay->RequestedSeek = -1;
-        }
+        if (requests.Seek) Edit->Seek(*requests.Seek);
         frameSeconds = SecondsSince(previousSample);
         FrameRate = 1.0f / frameSeconds;
         previousSample = ReadCounter();
@@ -245,91 +235,49 @@ void TDemoWindow::DeInitDemo() {
 
 void TDemoWindow::FormKeyPress(char character) {
     if (character == 27) QuitRequested = true;
-    if (character == 32) CameraMoveMode = !CameraMoveMode;
+    if (character == 32) Camera.MoveMode = !Camera.MoveMode;
 }
 
 void TDemoWindow::FormMouseDown(platform::TMouseButton, platform::TShiftState, int x, int y) {
-    MouseDown = true;
-    LastMouseX = x;
-    LastMouseY = y;
+    Camera.Press(x, y);
 }
 
 void TDemoWindow::FormMouseUp(platform::TMouseButton, platform::TShiftState, int, int) {
-    MouseDown = false;
-}
-
-TEffect* TDemoWindow::ActiveCamera() {
-    if (!EffectList) return nullptr;
-    for (int i = 0; i < EffectList->Count(); ++i) {
-        TEffect& effect = EffectList->Items(i);
-        if (!dynamic_cast<TCameraEffect*>(&effect)) continue;
-        effect.UpdateActive(DemoTime);
-        if (effect.Active) return &effect;
-    }
-    return nullptr;
+    Camera.Release();
 }
 
 void TDemoWindow::FormMouseMove(platform::TShiftState shift, int x, int y) {
-    if (!MouseDown) return;
+    // A drag on the overlay's timeline must not turn the camera as well.
     if (Overlay && Overlay->WantsMouse()) return;
-    if (!shift.Left && !shift.Right) return;
-    const int32_t dx = x - LastMouseX;
-    const int32_t dy = y - LastMouseY;
-    LastMouseX = x;
-    LastMouseY = y;
-
-    // Indices of the camera's parameters: positions 0..2, rotations 3..5 (degrees).
-    float change[6] = {0, 0, 0, 0, 0, 0};
-    if (!CameraMoveMode) {
-        if (shift.Left) {
-            change[3] = float(dy);
-            change[4] = float(dx);
-        } else {
-            change[5] = float(dx);
-        }
-    } else {
-        if (shift.Left) {
-            change[0] = float(dx);
-            change[2] = float(dy);
-        } else {
-            change[1] = float(dy);
-        }
-    }
-
-    TEffect* camera = ActiveCamera();
-    if (!camera || camera->Parameters.Count() < 6) return;
-    const float T = DemoTime * 10.0f;
-    for (const int index : {3, 4, 5, 0, 1, 2}) {
-        TEffectParameter& parameter = camera->Parameters.Items(index);
-        const int K = parameter.NearestKey(T);
-        float V;
-        if (index >= 3) {
-            V = parameter.KeyValue(K) + change[index] * kDragDegreesPerPixel;
-            if (V > 360.0f) V -= 360.0f;
-            if (V < -360.0f) V += 360.0f;
-        } else {
-            V = parameter.KeyValue(K) + change[index] * kDragUnitsPerPixel;
-        }
-        parameter.SetKeyValue(K, V);
-    }
+    Camera.Drag(shift, x, y);
 }
 
-std::string TDemoWindow::SaveActiveCamera() {
-    TEffect* camera = ActiveCamera();
-    if (!camera) {
-        Log("No active camera to save.");
-        return {};
-    }
-    const std::string folder = UseArchive ? std::string() : DataFolder;
-    const std::string path = folder + camera->Name + ".dat";
-    // A failed save (a full disk) leaves the camera file that was there before.
-    std::string error;
-    if (!WriteFileSafely(path, WriteParameterFile(*camera), error)) {
-        Log("Could not write " + path);
-        return {};
-    }
-    Log("Saved camera " + camera->Name + " to " + path);
-    return path;
+TEditTargets TDemoWindow::EditTargets() {
+    TEditTargets targets;
+    targets.Music = Music.get();
+    targets.AudioOut = AudioOut.get();
+    targets.Camera = &Camera;
+    targets.CameraFolder = UseArchive ? std::string() : DataFolder;
+    targets.EndSeconds = kDemoEndSeconds;
+    targets.FadeStartSeconds = kFadeStartSeconds;
+    return targets;
+}
+
+TOverlayView TDemoWindow::OverlayView(float frameSeconds) {
+    TOverlayView view;
+    view.Time = Edit->Time();
+    view.DemoTime = DemoTime;
+    view.EndSeconds = kDemoEndSeconds;
+    view.Paused = Edit->Paused();
+    view.HasMusicPosition = Edit->MusicPosition(view.Order, view.Row);
+    view.LoopStart = Edit->LoopStart();
+    view.LoopEnd = Edit->LoopEnd();
+    view.Looping = Edit->Looping();
+    view.UnderrunCount = AudioOut && AudioOut->Player ? AudioOut->Player->UnderrunCount() : 0;
+    view.FrameRate = FrameRate;
+    view.FrameSeconds = frameSeconds;
+    view.ActiveCamera = Camera.ActiveCamera();
+    return view;
 }
 
 bool TDemoWindow::FormCloseQuery() {

@@ -12,31 +12,24 @@
 #include <string>
 
 #include "engine/DisplayWindow.h"
+#include "shell/CameraEditor.h"
 
 class TModulePlayer;
-class TEffect;
 class TDeviceOutput;
 class TEditSession;
 class TEditOverlay;
+struct TEditTargets;
+struct TOverlayView;
 
 // Shared state of the demo window (one instance each).
 extern bool QuitRequested;   // the frame loop ends before its next frame
 extern bool LoopFinished;    // the frame loop has ended; the window may now close
 extern bool ViewReady;       // InitDemo has run; resizing may now touch OpenGL
-extern bool CameraMoveMode;  // mouse drags move the camera instead of turning it; Space toggles
 extern float DemoTime;       // seconds since the timeline started
 extern float StartSeconds;   // the clock in seconds when the timeline started
 extern float FrameRate;      // frames per second of the last frame
 // The module player, made by the scene script.
 extern std::unique_ptr<TModulePlayer> Music;
-// The live camera editor's drag state.
-extern bool MouseDown;    // a mouse button is held on the window
-extern int32_t LastMouseX;  // the previous mouse position of a drag
-extern int32_t LastMouseY;
-
-// The camera editor's scales: a pixel of drag turns by one degree or moves by 1/400 of a unit.
-inline constexpr float kDragDegreesPerPixel = 1.0f;
-inline constexpr float kDragUnitsPerPixel = 1.0f / 400.0f;
 
 inline constexpr float kViewAspect = 1.7f;
 inline constexpr float kFadeStartSeconds = 218.0f;  // the music fades out from here, a step per frame
@@ -91,15 +84,9 @@ public:
     void FormMouseMove(platform::TShiftState shift, int x, int y);
     void FormMouseUp(platform::TMouseButton button, platform::TShiftState shift, int x, int y);
 
-    // The camera that is active at the current demo time: the first camera effect of the list that
-    // is active after UpdateActive(DemoTime); nullptr when none is.
-    TEffect* ActiveCamera();
-    // Writes the active camera's parameter file, edits included: into the data folder in folder
-    // mode, into the working directory in archive mode, through a temporary file in the same folder
-    // that then replaces it, so a failed write never leaves half a file. Reports on the console
-    // where it went (edit mode's S).
-    // Returns the path written, or empty when there was nothing to write or writing failed.
-    std::string SaveActiveCamera();
+    // The live camera editor: mouse drags on the window change the active camera at DemoTime;
+    // Space toggles its move mode.
+    TCameraEditor Camera{DemoTime};
 
     // The --quit-after option: end as Escape would at the first frame at or past this demo time;
     // negative for never.
@@ -125,6 +112,11 @@ public:
 private:
     // Edit mode's keys arrive here as key codes (arrows, Home, Tab), before the character handler.
     void HandleRawEvent(const SDL_Event& event);
+    // What the edit session acts on. S saves the camera into the data folder in folder mode, into
+    // the working directory in archive mode.
+    TEditTargets EditTargets();
+    // The overlay's view of the frame just drawn, which took `frameSeconds`.
+    TOverlayView OverlayView(float frameSeconds);
 };
 
 // The one demo window of the program, while it exists.

@@ -12,7 +12,7 @@
 #include "engine/GLBinding.h"
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
-#include "shell/DemoWindow.h"
+#include "shell/CameraEditor.h"
 #include "shell/TimelineSeek.h"
 
 namespace {
@@ -44,8 +44,8 @@ struct TTrackBackup {
 
 }  // namespace
 
-TEditSession::TEditSession(TDemoWindow& window, double startSeconds) : window_(window) {
-    if (Music) fullVolume_ = Music->MasterVolume.load();
+TEditSession::TEditSession(const TEditTargets& targets, double startSeconds) : targets_(targets) {
+    if (targets_.Music) fullVolume_ = targets_.Music->MasterVolume.load();
     // Edit mode starts paused: the feeding thread the scene script started stays off until play.
     StopMusic();
     if (EffectList && Loader && !Loader->FromArchive()) {
@@ -78,8 +78,8 @@ double TEditSession::FrameTime() {
     const double now = ClockTime();
     if (!paused_ && looping_ && now >= loopEnd_) {
         Seek(loopStart_);
-    } else if (!paused_ && now > kDemoEndSeconds) {
-        shown_ = kDemoEndSeconds;
+    } else if (!paused_ && now > targets_.EndSeconds) {
+        shown_ = targets_.EndSeconds;
         SetPaused(true);
     } else if (!seekPending_) {
         shown_ = now;
@@ -108,19 +108,19 @@ void TEditSession::FramePresented() {
 }
 
 void TEditSession::StartMusic() {
-    if (Music) Music->SeekTo(MusicFrameAt(time_));
-    if (window_.AudioOut) window_.AudioOut->StartOutput();
+    if (targets_.Music) targets_.Music->SeekTo(MusicFrameAt(time_));
+    if (targets_.AudioOut) targets_.AudioOut->StartOutput();
 }
 
 void TEditSession::StopMusic() {
     // Stopping the output drops what the device still holds: silence at once.
-    if (window_.AudioOut) window_.AudioOut->StopOutput();
+    if (targets_.AudioOut) targets_.AudioOut->StopOutput();
 }
 
 void TEditSession::Seek(double seconds) {
-    seconds = std::clamp(seconds, 0.0, double(kDemoEndSeconds));
+    seconds = std::clamp(seconds, 0.0, targets_.EndSeconds);
     time_ = shown_ = seconds;
-    if (Music && seconds <= kFadeStartSeconds) Music->MasterVolume.store(fullVolume_);
+    if (targets_.Music && seconds <= targets_.FadeStartSeconds) targets_.Music->MasterVolume.store(fullVolume_);
     seekPending_ = true;
     anchor_ = ReadCounter();
 }
@@ -139,12 +139,12 @@ void TEditSession::SetPaused(bool paused) {
 }
 
 void TEditSession::StepFrame() {
-    if (paused_) time_ = shown_ = std::min(time_ + kEditFrameStepSeconds, double(kDemoEndSeconds));
+    if (paused_) time_ = shown_ = std::min(time_ + kEditFrameStepSeconds, targets_.EndSeconds);
 }
 
 bool TEditSession::MusicPosition(int& order, int& row) const {
-    if (!Music || Music->RowStarts().empty()) return false;
-    const std::vector<TRowStart>& rows = Music->RowStarts();
+    if (!targets_.Music || targets_.Music->RowStarts().empty()) return false;
+    const std::vector<TRowStart>& rows = targets_.Music->RowStarts();
     const int64_t frame = MusicFrameAt(Time());
     auto after = RowAfter(rows, frame);
     if (after == rows.begin()) return false;
@@ -155,8 +155,8 @@ bool TEditSession::MusicPosition(int& order, int& row) const {
 }
 
 void TEditSession::StepRow(int direction) {
-    if (!Music || Music->RowStarts().empty()) return;
-    const std::vector<TRowStart>& rows = Music->RowStarts();
+    if (!targets_.Music || targets_.Music->RowStarts().empty()) return;
+    const std::vector<TRowStart>& rows = targets_.Music->RowStarts();
     const int64_t frame = MusicFrameAt(Time());
     const auto next = RowAfter(rows, frame);
     int64_t target = frame;
@@ -234,7 +234,9 @@ bool TEditSession::HandleKey(SDL_Keycode key, uint16_t modifiers) {
         case SDLK_l: ToggleLoop(); return true;
         case SDLK_PERIOD: StepFrame(); return true;
         case SDLK_r: ReloadAll(); return true;
-        case SDLK_s: window_.SaveActiveCamera(); return true;
+        case SDLK_s:
+            if (targets_.Camera) targets_.Camera->SaveActiveCamera(targets_.CameraFolder);
+            return true;
         default: return false;
     }
 }

@@ -14,19 +14,32 @@
 #include <string>
 #include <vector>
 
-class TDemoWindow;
+class TCameraEditor;
+class TDeviceOutput;
 class TEffect;
+class TModulePlayer;
 
 inline constexpr double kEditFrameStepSeconds = 1.0 / 60.0;  // the '.' key
 inline constexpr double kEditSeekSeconds = 1.0;              // Left / Right
 inline constexpr double kEditLongSeekSeconds = 10.0;         // Shift + Left / Right
 inline constexpr double kReloadPollSeconds = 0.5;
 
+// What an edit session acts on, handed in by the window whose frame loop runs it. The objects must
+// outlive the session.
+struct TEditTargets {
+    TModulePlayer* Music = nullptr;     // the song, sought with every jump; none: silent
+    TDeviceOutput* AudioOut = nullptr;  // its feeding of the sound device, stopped while paused
+    TCameraEditor* Camera = nullptr;    // S saves its active camera
+    std::string CameraFolder;           // where S writes: the data folder, or "" for the working directory
+    double EndSeconds = 0;              // the timeline's end: play stops there, seeks are held to it
+    double FadeStartSeconds = 0;        // the music fades out from here; a seek before it restores the volume
+};
+
 class TEditSession {
 public:
     // Paused at `startSeconds` (held to the timeline), the effects warmed up for it. Needs the
     // demo data loaded, the song started (PlaySong) and the GL context current.
-    TEditSession(TDemoWindow& window, double startSeconds);
+    TEditSession(const TEditTargets& targets, double startSeconds);
     ~TEditSession();
     TEditSession(const TEditSession&) = delete;
     TEditSession& operator=(const TEditSession&) = delete;
@@ -81,7 +94,7 @@ private:
     void StartMusic();
     void StopMusic();
 
-    TDemoWindow& window_;
+    TEditTargets targets_;
     bool paused_ = true;
     double time_ = 0;             // demo seconds at anchor_ (all of it while paused)
     double shown_ = 0;            // demo seconds of the frame shown last

@@ -15,10 +15,6 @@
 
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
-#include "music/DeviceOutput.h"
-#include "music/ModulePlayer.h"
-#include "shell/DemoWindow.h"
-#include "shell/EditMode.h"
 
 namespace {
 
@@ -54,7 +50,7 @@ std::string EffectClassName(const TEffect& effect) {
     return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
 }
 
-TEditOverlay::TEditOverlay(TDemoWindow& window) : window_(window) {
+TEditOverlay::TEditOverlay(SDL_Window* window, TEffectList* effects) {
     gui_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(gui_);
     ImGuiIO& io = ImGui::GetIO();
@@ -62,9 +58,9 @@ TEditOverlay::TEditOverlay(TDemoWindow& window) : window_(window) {
     io.LogFilename = nullptr;
     ImGui::StyleColorsDark();
     ImGui::GetStyle().WindowRounding = 0;
-    ImGui_ImplSDL2_InitForOpenGL(window_.Handle(), nullptr);
+    ImGui_ImplSDL2_InitForOpenGL(window, nullptr);
     ImGui_ImplOpenGL2_Init();
-    BuildGroups();
+    BuildGroups(effects);
 }
 
 TEditOverlay::~TEditOverlay() {
@@ -86,12 +82,12 @@ bool TEditOverlay::WantsMouse() const {
 
 // A scene begins where a run of its cameras begins, and is named for its scenery; what precedes
 // the first camera is a group of its own.
-void TEditOverlay::BuildGroups() {
+void TEditOverlay::BuildGroups(TEffectList* effects) {
     groups_.clear();
-    if (!EffectList) return;
+    if (!effects) return;
     bool previousWasCamera = false;
-    for (int i = 0; i < EffectList->Count(); ++i) {
-        TEffect& effect = EffectList->Items(i);
+    for (int i = 0; i < effects->Count(); ++i) {
+        TEffect& effect = effects->Items(i);
         const bool camera = dynamic_cast<TCameraEffect*>(&effect) != nullptr;
         if (groups_.empty() || (camera && !previousWasCamera)) groups_.push_back({effect.Name, {}});
         groups_.back().Effects.push_back(&effect);
@@ -105,48 +101,45 @@ void TEditOverlay::BuildGroups() {
             }
 }
 
-void TEditOverlay::Draw(TEditSession& session, float frameSeconds) {
-    frameMilliseconds_[size_t(frameCursor_)] = frameSeconds * 1000.0f;
+TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
+    TOverlayRequests requests;
+    frameMilliseconds_[size_t(frameCursor_)] = view.FrameSeconds * 1000.0f;
     frameCursor_ = (frameCursor_ + 1) % kFrameHistory;
-    if (!Visible) return;
+    if (!Visible) return requests;
     ImGui::SetCurrentContext(gui_);
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    DrawStatus(session);
-    DrawTimeline(session);
+    DrawStatus(view);
+    DrawTimeline(view, requests);
     // Until an effect is picked on the timeline, the tracks shown are the active camera's.
-    if (TEffect* shown = Selected ? Selected : window_.ActiveCamera()) DrawTracks(*shown);
+    if (TEffect* shown = Selected ? Selected : view.ActiveCamera) DrawTracks(*shown, view.DemoTime);
     ImGui::Render();
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    return requests;
 }
 
-void TEditOverlay::DrawStatus(TEditSession& session) {
+void TEditOverlay::DrawStatus(const TOverlayView& view) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(display.x, kStatusHeight));
     ImGui::SetNextWindowBgAlpha(kPanelAlpha);
     ImGui::Begin("Status", nullptr, kPanelFlags | ImGuiWindowFlags_NoScrollbar);
-    int order = 0, row = 0;
     char music[48] = "no music";
-    if (session.MusicPosition(order, row)) std::snprintf(music, sizeof music, "order %d row %d", order, row);
+    if (view.HasMusicPosition) std::snprintf(music, sizeof music, "order %d row %d", view.Order, view.Row);
     char loop[64] = "no loop";
-    if (session.LoopStart() >= 0 || session.LoopEnd() >= 0)
-        std::snprintf(loop, sizeof loop, "loop %.2f-%.2f s %s", session.LoopStart(), session.LoopEnd(),
-                      session.Looping() ? "on" : "off");
-    const unsigned long long underruns =
-        window_.AudioOut && window_.AudioOut->Player ? window_.AudioOut->Player->UnderrunCount() : 0;
+    if (view.LoopStart >= 0 || view.LoopEnd >= 0)
+        std::snprintf(loop, sizeof loop, "loop %.2f-%.2f s %s", view.LoopStart, view.LoopEnd, view.Looping ? "on" : "off");
     const float last = frameMilliseconds_[size_t((frameCursor_ + kFrameHistory - 1) % kFrameHistory)];
-    ImGui::Text("%.2f s %s | %s | %s | underruns %llu | %.1f fps %.1f ms", session.Time(),
-                session.Paused() ? "paused" : "playing",
-                music, loop, underruns, double(FrameRate), double(last));
+    ImGui::Text("%.2f s %s | %s | %s | underruns %llu | %.1f fps %.1f ms", view.Time, view.Paused ? "paused" : "playing",
+                music, loop, view.UnderrunCount, double(view.FrameRate), double(last));
     ImGui::SameLine();
     ImGui::PlotLines("##frametimes", frameMilliseconds_.data(), kFrameHistory, frameCursor_, nullptr, 0.0f, 50.0f,
                      ImVec2(120, 16));
     ImGui::End();
 }
 
-void TEditOverlay::DrawTimeline(TEditSession& session) {
+void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requests) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float height = std::floor(display.y * kTimelineShare);
     ImGui::SetNextWindowPos(ImVec2(0, display.y - height));
@@ -157,21 +150,21 @@ void TEditOverlay::DrawTimeline(TEditSession& session) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float axisWidth = std::max(ImGui::GetContentRegionAvail().x - kLabelWidth, 10.0f);
     const float axisLeft = origin.x + kLabelWidth;
-    auto xOf = [&](double seconds) { return axisLeft + float(seconds / kDemoEndSeconds) * axisWidth; };
+    const double end = view.EndSeconds;
+    auto xOf = [&](double seconds) { return axisLeft + float(seconds / end) * axisWidth; };
 
     // The axis: ten-second marks, the loop range, and the place to click or drag to seek.
     ImDrawList* axis = ImGui::GetWindowDrawList();
     ImGui::SetCursorScreenPos(ImVec2(axisLeft, origin.y));
     ImGui::InvisibleButton("axis", ImVec2(axisWidth, kAxisHeight));
     if (ImGui::IsItemActive()) {
-        const double seconds = double(ImGui::GetIO().MousePos.x - axisLeft) / axisWidth * kDemoEndSeconds;
-        RequestedSeek = std::clamp(seconds, 0.0, double(kDemoEndSeconds));
+        const double seconds = double(ImGui::GetIO().MousePos.x - axisLeft) / axisWidth * end;
+        requests.Seek = std::clamp(seconds, 0.0, end);
     }
     axis->AddRectFilled(ImVec2(axisLeft, origin.y), ImVec2(axisLeft + axisWidth, origin.y + kAxisHeight), kAxisColour);
-    if (session.LoopStart() >= 0 && session.LoopEnd() > session.LoopStart())
-        axis->AddRectFilled(ImVec2(xOf(session.LoopStart()), origin.y), ImVec2(xOf(session.LoopEnd()), origin.y + kAxisHeight),
-                            kLoopColour);
-    for (int second = 0; second <= int(kDemoEndSeconds); second += 10) {
+    if (view.LoopStart >= 0 && view.LoopEnd > view.LoopStart)
+        axis->AddRectFilled(ImVec2(xOf(view.LoopStart), origin.y), ImVec2(xOf(view.LoopEnd), origin.y + kAxisHeight), kLoopColour);
+    for (int second = 0; second <= int(end); second += 10) {
         const float x = xOf(second);
         axis->AddLine(ImVec2(x, origin.y + kAxisHeight - 5), ImVec2(x, origin.y + kAxisHeight), IM_COL32(200, 200, 200, 255));
         if (second % 30 == 0) {
@@ -180,14 +173,14 @@ void TEditOverlay::DrawTimeline(TEditSession& session) {
             axis->AddText(ImVec2(x + 2, origin.y), IM_COL32(200, 200, 200, 255), label);
         }
     }
-    const float playhead = xOf(session.Time());
+    const float playhead = xOf(view.Time);
     axis->AddLine(ImVec2(playhead, origin.y), ImVec2(playhead, origin.y + kAxisHeight), kPlayheadColour, 2.0f);
 
     // One row per effect under its scene's heading, in the timeline's order.
     ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + kAxisHeight + 2));
     ImGui::BeginChild("rows", ImVec2(0, 0), false);
     ImDrawList* rows = ImGui::GetWindowDrawList();
-    const float now = float(session.Time());
+    const float now = float(view.Time);
     // The rows follow the playhead: when the first scene with an active effect changes (play
     // moves on, a seek), its heading scrolls to the top.
     int playing = -1;
@@ -232,7 +225,7 @@ void TEditOverlay::DrawTimeline(TEditSession& session) {
     ImGui::End();
 }
 
-void TEditOverlay::DrawTracks(TEffect& effect) {
+void TEditOverlay::DrawTracks(TEffect& effect, float demoTime) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float top = kStatusHeight + 4;
     const float bottom = display.y - std::floor(display.y * kTimelineShare) - 4;
@@ -243,7 +236,7 @@ void TEditOverlay::DrawTracks(TEffect& effect) {
     ImGui::Begin("Tracks", nullptr, kPanelFlags);
     ImGui::Text("%s (%s) %.1f-%.1f s", effect.Name.c_str(), EffectClassName(effect).c_str(), Seconds(float(effect.StartTime)),
                 Seconds(float(effect.EndTime)));
-    const float T = DemoTime * 10.0f;
+    const float T = demoTime * 10.0f;
     for (int p = 0; p < effect.Parameters.Count(); ++p) {
         const TEffectParameter& track = effect.Parameters.Items(p);
         const bool inside = T >= track.TrackStart && T <= track.TrackEnd;

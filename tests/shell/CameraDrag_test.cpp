@@ -1,4 +1,5 @@
-// The live camera editor: mouse drags on the demo window change the active camera's nearest keys.
+// The live camera editor: mouse drags on the demo window change the active camera's nearest keys;
+// its save writes that camera's parameter file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
 #include "platform/Window.h"
+#include "shell/CameraEditor.h"
 #include "shell/DemoWindow.h"
 #include "support/GLRecorder.h"
 
@@ -48,8 +50,6 @@ protected:
         camera_ = camera.get();
         EffectList->Add(std::move(camera));
         DemoTime = 4.0f;  // nearest key: the one at 5 s (K = 1)
-        CameraMoveMode = false;
-        MouseDown = false;
     }
     void TearDown() override {
         EffectList.reset();
@@ -81,7 +81,7 @@ TEST_F(CameraDragTest, TurnsAndMovesTheNearestKeysFromThePressPosition) {
 
     // Space: the right button now moves along Y, 1/400 of a unit per pixel, measured from the last
     // position of the drag.
-    CameraMoveMode = true;
+    form_->Camera.MoveMode = true;
     form_->FormMouseMove(Buttons(false, true), 120, 113);
     EXPECT_NEAR(Key(1, 1), 10 * 0.0025f, 1e-5f);
     EXPECT_NEAR(Key(0, 1), 0.0f, 1e-5f);
@@ -92,12 +92,12 @@ TEST_F(CameraDragTest, TurnsAndMovesTheNearestKeysFromThePressPosition) {
 TEST_F(CameraDragTest, DragsThatChangeNothing) {
     // The middle button alone: held, but no change.
     form_->FormMouseDown(TMouseButton::Middle, Buttons(false, false, true), 10, 10);
-    EXPECT_TRUE(MouseDown);
+    EXPECT_TRUE(form_->Camera.MouseDown());
     form_->FormMouseMove(Buttons(false, false, true), 50, 50);
     EXPECT_NEAR(Key(3, 1), 0.0f, 1e-4f);
-    EXPECT_EQ(LastMouseX, 10);
+    EXPECT_EQ(form_->Camera.LastMouseX(), 10);
     form_->FormMouseUp(TMouseButton::Middle, Buttons(false, false), 50, 50);
-    EXPECT_FALSE(MouseDown);
+    EXPECT_FALSE(form_->Camera.MouseDown());
     // Moves with a button but without a press on the window.
     form_->FormMouseMove(Buttons(true, false), 80, 80);
     EXPECT_NEAR(Key(4, 1), 0.0f, 1e-4f);
@@ -112,9 +112,8 @@ TEST_F(CameraDragTest, DragsThatChangeNothing) {
 TEST_F(CameraDragTest, SaveWritesTheActiveCamerasEditedParameterFileWhole) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("camera_save_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    form_->UseArchive = false;
-    form_->DataFolder = folder.string() + "/";
-    const std::string path = form_->DataFolder + "Camera test.dat";
+    const std::string dataFolder = folder.string() + "/";
+    const std::string path = dataFolder + "Camera test.dat";
     {
         std::FILE* old = std::fopen(path.c_str(), "wb");  // an older save, to be replaced
         ASSERT_NE(old, nullptr);
@@ -126,7 +125,7 @@ TEST_F(CameraDragTest, SaveWritesTheActiveCamerasEditedParameterFileWhole) {
     form_->FormKeyPress('s');
     EXPECT_EQ(std::filesystem::file_size(path), 3u);
 
-    EXPECT_EQ(form_->SaveActiveCamera(), path);
+    EXPECT_EQ(form_->Camera.SaveActiveCamera(dataFolder), path);
     TCameraEffect reread;
     TFileStream stream(path, TFileStream::TMode::OpenRead);
     LoadParameters(reread, stream, path);

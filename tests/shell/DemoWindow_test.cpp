@@ -167,7 +167,7 @@ TEST_F(FrameLoopTest, EscapeAndCloseRequestsEndTheLoopAfterTheFrame) {
 }
 
 TEST_F(FrameLoopTest, SpaceTogglesCameraModeForEveryCharacterIncludingRepeats) {
-    CameraMoveMode = false;
+    form_->Camera.MoveMode = false;
     for (int i = 0; i < 3; ++i) {
         SDL_Event event{};
         event.type = SDL_TEXTINPUT;
@@ -176,7 +176,7 @@ TEST_F(FrameLoopTest, SpaceTogglesCameraModeForEveryCharacterIncludingRepeats) {
         SDL_PushEvent(&event);
     }
     application_->ProcessMessages();
-    EXPECT_TRUE(CameraMoveMode);
+    EXPECT_TRUE(form_->Camera.MoveMode);
     EXPECT_FALSE(QuitRequested);
 }
 

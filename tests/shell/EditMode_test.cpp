@@ -1,6 +1,6 @@
 // Edit mode's frame loop on a fixed-step clock (ten frames a second) with the GL calls recorded:
-// pausing, seeking by keys, stepping, looping with the music in step, and the parameter files'
-// reload.
+// pausing, seeking by keys, stepping, looping with the music in step, the parameter files' reload
+// and the camera's save.
 #include "shell/EditMode.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assets/Loader.h"
+#include "common/Stream.h"
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
 #include "effects/ParameterFile.h"
@@ -336,6 +337,24 @@ TEST_F(EditReloadTest, AChangedFileIsReloadedAndABrokenOneKeepsTheOldTracks) {
         }
     });
     EXPECT_EQ(script_->Frames.size(), 24u);
+}
+
+TEST_F(EditReloadTest, SSavesTheActiveCameraWithItsEditsIntoTheDataFolder) {
+    form_->UseArchive = false;
+    form_->DataFolder = folder_.string() + "/";
+    Run(1.0, 2, [this](int frame) {
+        if (frame == 0) {
+            camera_->Parameters.Items(4).SetKeyValue(1, 42.0f);  // as a drag would
+            PushKeyDown(SDLK_s);
+        }
+    });
+    const std::string path = folder_.string() + "/Camera edit.dat";
+    EXPECT_EQ(ConsoleLine("Saved camera "), "Saved camera Camera edit to " + path);
+    TCameraEffect reread;
+    TFileStream stream(path, TFileStream::TMode::OpenRead);
+    LoadParameters(reread, stream, path);
+    EXPECT_NEAR(reread.Parameters.Items(4).KeyValue(1), 42.0f, 1e-4f);
+    EXPECT_NEAR(reread.Parameters.Items(4).KeyValue(0), 7.0f, 1e-4f);
 }
 
 TEST_F(EditModeTest, ArchiveModeHasNothingToReload) {

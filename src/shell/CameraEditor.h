@@ -1,0 +1,53 @@
+#pragma once
+// The live camera editor: mouse drags on the demo window turn or move the active camera by changing
+// the keys of its tracks nearest to the demo time, and edit mode's S writes that camera's parameter
+// file back. The demo window owns it and passes it the mouse; edit mode is handed it for the save.
+//
+// Threads: GUI thread only.
+#include <cstdint>
+#include <string>
+
+#include "platform/Window.h"
+
+class TEffect;
+
+// A pixel of drag turns by one degree or moves by 1/400 of a unit.
+inline constexpr float kDragDegreesPerPixel = 1.0f;
+inline constexpr float kDragUnitsPerPixel = 1.0f / 400.0f;
+
+class TCameraEditor {
+public:
+    // `demoTime`: the demo time of the frame drawn last, read at every call; it picks the active
+    // camera and the keys a drag changes.
+    explicit TCameraEditor(const float& demoTime) : demoTime_(demoTime) {}
+    TCameraEditor(const TCameraEditor&) = delete;
+    TCameraEditor& operator=(const TCameraEditor&) = delete;
+
+    // A mouse button went down or up on the window.
+    void Press(int x, int y);
+    void Release() { mouseDown_ = false; }
+    // The mouse moved to x, y. While a button pressed on the window is held, the left button turns
+    // the camera about X and Y (or, in move mode, moves it along X and Z) and the right button
+    // turns it about Z (or moves it along Y), by the distance from the last position of the drag.
+    void Drag(platform::TShiftState shift, int x, int y);
+
+    // The camera that is active at the demo time: the first camera effect of the effect list that is
+    // active after UpdateActive(demoTime); nullptr when none is.
+    TEffect* ActiveCamera();
+    // Writes the active camera's parameter file, edits included, to `folder` + NAME.dat ("" for the
+    // working directory), through a temporary file in the same folder that then replaces it, so a
+    // failed write never leaves half a file. Reports on the console where it went.
+    // Returns the path written, or empty when there was nothing to write or writing failed.
+    std::string SaveActiveCamera(const std::string& folder);
+
+    bool MoveMode = false;  // drags move the camera instead of turning it; Space toggles
+    bool MouseDown() const { return mouseDown_; }
+    int32_t LastMouseX() const { return lastMouseX_; }
+    int32_t LastMouseY() const { return lastMouseY_; }
+
+private:
+    const float& demoTime_;
+    bool mouseDown_ = false;  // a mouse button is held on the window
+    int32_t lastMouseX_ = 0;  // the previous mouse position of a drag
+    int32_t lastMouseY_ = 0;
+};
