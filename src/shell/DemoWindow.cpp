@@ -18,6 +18,7 @@
 #include "music/ModulePlayer.h"
 #include "shell/EditMode.h"
 #include "shell/EditOverlay.h"
+#include "shell/SceneScript.h"
 #include "shell/SetupDialog.h"
 
 bool QuitRequested = false;
@@ -147,6 +148,10 @@ void TDemoWindow::StartAudioOutput() {
     AudioOut = std::make_unique<TDeviceOutput>(Music.get());
     AudioOut->Setup(kAudioBlockBytes, kAudioMaxQueuedBlocks);
     AudioOut->StartOutput();
+}
+
+void TDemoWindow::LoadDemoData() {
+    LoadSceneScript(Assets, Music, [this] { StartAudioOutput(); });
 }
 
 void TDemoWindow::InitDemo(bool fullScreen) {
@@ -320,7 +325,7 @@ std::string TDemoWindow::SaveActiveCamera() {
         Log("No active camera to save.");
         return {};
     }
-    const std::string folder = UseArchive ? std::string() : DataFolder;
+    const std::string folder = Assets.IsFolder() ? Assets.Path : std::string();
     const std::string path = folder + camera->Name + ".dat";
     // A failed save (a full disk) leaves the camera file that was there before.
     std::string error;

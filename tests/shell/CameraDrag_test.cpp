@@ -112,9 +112,8 @@ TEST_F(CameraDragTest, DragsThatChangeNothing) {
 TEST_F(CameraDragTest, SaveWritesTheActiveCamerasEditedParameterFileWhole) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("camera_save_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    form_->UseArchive = false;
-    form_->DataFolder = folder.string() + "/";
-    const std::string path = form_->DataFolder + "Camera test.dat";
+    form_->Assets = TAssetSource::Folder(folder.string() + "/");
+    const std::string path = form_->Assets.Path + "Camera test.dat";
     {
         std::FILE* old = std::fopen(path.c_str(), "wb");  // an older save, to be replaced
         ASSERT_NE(old, nullptr);
