@@ -158,10 +158,8 @@ TEST_F(DemoRunTest, ChoosesTheFolderOrTheArchive) {
         {"folder with '/'", folder + "/", "ignored.plk", true, TAssetSource::TKind::Folder, folder + "/", ""},
         {"missing folder", folder + "/nothing", "", false, {}, "", folder + "/nothing: no such folder"},
         {"archive named", std::nullopt, archive, true, TAssetSource::TKind::Archive, archive, ""},
-        {"archive looked for beside the executable", std::nullopt, "", true, TAssetSource::TKind::Archive, archive, ""},
         {"archive named but missing", std::nullopt, folder + "/other.plk", false, {}, "", "no archive found"},
     };
-    // The working directory has no data.plk: the search goes on to the executable's folder.
     for (const TCase& c : cases) {
         TAssetSource source;
         std::string error;
@@ -174,4 +172,27 @@ TEST_F(DemoRunTest, ChoosesTheFolderOrTheArchive) {
             EXPECT_EQ(error.rfind(c.Error, 0), 0u) << c.Name << ": " << error;
         }
     }
+}
+
+TEST_F(DemoRunTest, WithoutFolderOrArchiveLooksForTheArchiveBesideTheExecutable) {
+    // An empty working directory, so the search goes on to the executable's folder.
+    const fs::path work = folder_ / "work", executable = folder_ / "bin";
+    fs::create_directories(work);
+    fs::create_directories(executable);
+    std::ofstream(executable / "data.plk") << "placeholder";
+    const fs::path previous = fs::current_path();
+    fs::current_path(work);
+    TAssetSource source;
+    std::string error;
+    const bool chosen = ChooseAssetSource(std::nullopt, "", executable.string() + "/", source, error);
+    fs::current_path(previous);
+    ASSERT_TRUE(chosen) << error;
+    EXPECT_TRUE(source.IsArchive());
+    EXPECT_EQ(fs::path(source.Path).lexically_normal(), (executable / "data.plk").lexically_normal());
+    // Nowhere: the message names the places looked at.
+    fs::remove(executable / "data.plk");
+    fs::current_path(work);
+    EXPECT_FALSE(ChooseAssetSource(std::nullopt, "", executable.string() + "/", source, error));
+    fs::current_path(previous);
+    EXPECT_NE(error.find((executable / "data.plk").string()), std::string::npos) << error;
 }
