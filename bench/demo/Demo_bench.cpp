@@ -26,7 +26,7 @@
 #include "assets/Loader.h"
 #include "assets/TextureImage.h"
 #include "assets/Archive.h"
-#include "common/Random.h"
+#include "common/Production.h"
 #include "common/Stream.h"
 #include "effects/CharacterEffect.h"
 #include "effects/FlipBookEffect.h"
@@ -41,10 +41,11 @@
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
 #include "platform/Window.h"
+#include "shell/DemoRun.h"
 #include "shell/Lifetime.h"
 #include "shell/DemoWindow.h"
+#include "shell/ProgressThread.h"
 #include "shell/SceneScript.h"
-#include "shell/SetupDialog.h"
 
 namespace {
 
@@ -293,10 +294,11 @@ void PrintTiming(const char* label, const TTiming& timing, int count, const char
     std::printf("  %-28s %8.1f ms wall %8.1f ms cpu   (%d %s)\n", label, timing.Wall * 1e3, timing.Cpu * 1e3, count, unit);
 }
 
-int Run(const std::string& archive, int runs, double step, int windowWidth, int windowHeight) {
+int Run(const TDemoRunSettings& settings, int runs, double step) {
+    const std::string& archive = settings.Assets.Path;
     platform::TApplication application;
-    TDemoWindow form(windowWidth, windowHeight);
-    form.ArchiveFileName = archive;
+    const std::unique_ptr<TDemoWindow> window = MakeDemoWindow(settings);
+    TDemoWindow& form = *window;
     form.Show();
 
     TStopwatch initWatch;
@@ -315,7 +317,7 @@ int Run(const std::string& archive, int runs, double step, int windowWidth, int 
         lastLoadConsoleLine = Console().Count();
         GL.glFinish();
         TStopwatch watch;
-        form.LoadDemoData(true);
+        form.LoadDemoData();
         GL.glFinish();
         loadWall.push_back(watch.Wall());
         loadCpu.push_back(watch.Cpu());
@@ -432,11 +434,17 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 
-    SetFixedSeed(20020701);
-    StartEngine();
+    // The program's engine and demo window, driven here frame by frame instead of by the frame loop.
+    TDemoRunSettings settings;
+    settings.Program = "demo_bench";
+    settings.Assets = TAssetSource::Archive(archive);
+    settings.ClientWidth = windowWidth;
+    settings.ClientHeight = windowHeight;
+    settings.Seed = kCaptureSeed;
+    StartDemoEngine(settings);
     int status = 0;
     try {
-        status = Run(archive, runs, step, windowWidth, windowHeight);
+        status = Run(settings, runs, step);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "demo_bench: %s\n", failure.what());
         status = 1;

@@ -81,6 +81,8 @@ std::string TempDirectory() {
     return platform::RunFolder();
 }
 
+TLoader::TLoader(const TAssetSource& source) : TLoader(source.Path, source.IsArchive()) {}
+
 TLoader::TLoader(std::string path, bool fromArchive) : path_(std::move(path)), fromArchive_(fromArchive) {
     InstallTerminateHook();
     Randomize();

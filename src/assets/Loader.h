@@ -2,14 +2,16 @@
 // The one door through which the demo reads its asset files, from the packed archive or from a
 // folder of loose files.
 //
-// Archive mode: TLoader("data.plk", true). Folder mode: TLoader("data/", false); the folder prefix
-// ends in '/' and asset names are appended to it directly.
+// Archive mode: TLoader(TAssetSource::Archive("data.plk")). Folder mode:
+// TLoader(TAssetSource::Folder("data/")); the folder prefix ends in '/' and asset names are appended
+// to it directly. TLoader(path, fromArchive) says the same with a flag.
 //
 // Used only from the thread that loads the demo; no locking.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "assets/AssetSource.h"
 #include "common/Stream.h"
 
 class TArchive;
@@ -19,6 +21,7 @@ public:
     // Seeds the program-wide generator (Randomize) and, in archive mode, reads the archive. A
     // missing archive leaves the loader usable (every asset is then empty); a file that is not an
     // archive raises TArchiveError from here.
+    explicit TLoader(const TAssetSource& source);
     TLoader(std::string path, bool fromArchive);
     // Deletes every temporary file made by ExtractToTemp, and the run's folder that held them.
     ~TLoader();

@@ -15,6 +15,7 @@
 #include "music/ModulePlayer.h"
 #include "shell/EditMode.h"
 #include "shell/EditOverlay.h"
+#include "shell/SceneScript.h"
 
 bool QuitRequested = false;
 bool LoopFinished = false;
@@ -141,6 +142,10 @@ void TDemoWindow::StartAudioOutput() {
     AudioOut->StartOutput();
 }
 
+void TDemoWindow::LoadDemoData() {
+    LoadSceneScript(Assets, Music, [this] { StartAudioOutput(); });
+}
+
 void TDemoWindow::InitDemo(bool fullScreen) {
     if (fullScreen) {
         SetPosition(0, 0);
@@ -257,7 +262,7 @@ TEditTargets TDemoWindow::EditTargets() {
     targets.Music = Music.get();
     targets.AudioOut = AudioOut.get();
     targets.Camera = &Camera;
-    targets.CameraFolder = UseArchive ? std::string() : DataFolder;
+    targets.CameraFolder = Assets.IsFolder() ? Assets.Path : std::string();
     targets.EndSeconds = kDemoEndSeconds;
     targets.FadeStartSeconds = kFadeStartSeconds;
     return targets;

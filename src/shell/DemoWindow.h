@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "assets/AssetSource.h"
+#include "common/Production.h"
 #include "engine/DisplayWindow.h"
 #include "shell/CameraEditor.h"
 
@@ -32,8 +34,6 @@ extern float FrameRate;      // frames per second of the last frame
 extern std::unique_ptr<TModulePlayer> Music;
 
 inline constexpr float kViewAspect = 1.7f;
-inline constexpr float kFadeStartSeconds = 218.0f;  // the music fades out from here, a step per frame
-inline constexpr float kDemoEndSeconds = 224.0f;    // the first frame past this is the last
 inline constexpr int kDesignClientWidth = 640;
 inline constexpr int kDesignClientHeight = 384;
 // The audio thread renders blocks of 1024 bytes and keeps at most 24 of them queued at the device.
@@ -65,9 +65,10 @@ public:
     void InitDemo(bool fullScreen);
     // Sets the letterboxed viewport and the perspective for a client area of width x height.
     void SetupViewport(int width, int height);
-    // Builds the timeline: the scene script. fromArchive chooses "data.plk" or the data folder.
-    // Virtual so a test can stand in a timeline of its own.
-    virtual void LoadDemoData(bool fromArchive);
+    // Builds the timeline from Assets: the scene script (LoadSceneScript), which starts the sound
+    // output once the music is loaded. Virtual so a tool or a test can add to the timeline or stand
+    // in one of its own.
+    virtual void LoadDemoData();
     // Runs the frame loop to its end, then writes "mainloop leave".
     void Go();
     void MainLoop();
@@ -91,10 +92,8 @@ public:
     // The --quit-after option: end as Escape would at the first frame at or past this demo time;
     // negative for never.
     float QuitAfterSeconds = -1.0f;
-    // Where the assets come from: the archive file, or the folder prefix in folder mode.
-    bool UseArchive = true;
-    std::string ArchiveFileName = "data.plk";
-    std::string DataFolder = "data/";
+    // Where the assets come from: the archive file, or the folder in folder mode.
+    TAssetSource Assets;
     // Makes AudioOut for Music and starts feeding the sound device (the song itself starts with
     // the frame loop).
     void StartAudioOutput();

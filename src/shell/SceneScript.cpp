@@ -22,7 +22,6 @@
 #include "engine/Console.h"
 #include "music/ModulePlayer.h"
 #include "shell/Greetings.h"
-#include "shell/DemoWindow.h"
 #include "shell/SceneScript.h"
 #include "shell/ProgressThread.h"
 
@@ -191,21 +190,21 @@ int TimelineEffectCount() {
     return count;
 }
 
-void TDemoWindow::LoadDemoData(bool fromArchive) {
-    Loader = fromArchive ? std::make_unique<TLoader>(ArchiveFileName, true)
-                         : std::make_unique<TLoader>(DataFolder, false);
+void LoadSceneScript(const TAssetSource& assets, std::unique_ptr<TModulePlayer>& music,
+                     const std::function<void()>& musicLoaded) {
+    Loader = std::make_unique<TLoader>(assets);
     LoadCounter = 0;
 
-    Music = std::make_unique<TModulePlayer>();
-    Music->LoadFromFile(Loader->ExtractToTemp(kMusicModuleName, ".dmf"));
+    music = std::make_unique<TModulePlayer>();
+    music->LoadFromFile(Loader->ExtractToTemp(kMusicModuleName, ".dmf"));
     const std::vector<std::string>& unloaded = Loader->UnloadedAssets();
-    if (!Music->Loaded && std::find(unloaded.begin(), unloaded.end(), kMusicModuleName) == unloaded.end()) {
+    if (!music->Loaded && std::find(unloaded.begin(), unloaded.end(), kMusicModuleName) == unloaded.end()) {
         // The demo plays on in silence; without this line nobody learns why.
         Log(std::string(kMusicModuleName) + ": damaged music module (no end chunk: not a module, or cut short)");
         Loader->ReportUnusable(kMusicModuleName);
     }
     ++LoadCounter;
-    StartAudioOutput();
+    if (musicLoaded) musicLoaded();
     ++LoadCounter;
 
     // Pictures are decoded on worker threads while this thread reads the next ones and uploads

@@ -417,7 +417,7 @@ void TSetupDialog::RunGo() {
     loaderThread_ = std::make_unique<TProgressThread>(static_cast<TProgressView&>(*this));
     loaderThread_->Start();
 
-    demoWindow_->LoadDemoData(demoWindow_->UseArchive);
+    demoWindow_->LoadDemoData();
     LoadingDone = true;
     loaderThread_->WaitFor();
     loaderThread_.reset();

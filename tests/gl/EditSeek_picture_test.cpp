@@ -14,22 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "common/Random.h"
+#include "common/Production.h"
 #include "effects/Effect.h"
 #include "engine/Clock.h"
 #include "engine/GLBinding.h"
-#include "music/DeviceOutput.h"
-#include "music/ModulePlayer.h"
-#include "platform/Window.h"
+#include "shell/DemoRun.h"
 #include "shell/DemoWindow.h"
 #include "shell/EditMode.h"
-#include "shell/Lifetime.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uint32_t kCaptureSeed = 20020701;  // the capture tool's fixed seed
 
 struct TRgbaPicture {
     int Width = 0, Height = 0;
@@ -79,15 +74,20 @@ public:
 
 class TGrabForm : public TDemoWindow {
 public:
-    void LoadDemoData(bool fromArchive) override {
-        TDemoWindow::LoadDemoData(fromArchive);
+    explicit TGrabForm(std::vector<double> times) : times_(std::move(times)) {}
+    void LoadDemoData() override {
+        TDemoWindow::LoadDemoData();
         auto grab = std::make_unique<TGrabEffect>();
         grab->StartTime = 0;
         grab->EndTime = 1 << 30;
+        grab->Times = times_;
         Grab = grab.get();
         EffectList->Add(std::move(grab));
     }
     TGrabEffect* Grab = nullptr;
+
+private:
+    std::vector<double> times_;
 };
 
 TEST(EditSeekPicture, TheFrameAfterASeekIsTheCapturesPicture) {
@@ -102,24 +102,25 @@ TEST(EditSeekPicture, TheFrameAfterASeekIsTheCapturesPicture) {
         ASSERT_EQ(std::system(command), 0) << command;
     }
 
-    // One session seeks from time to time, backwards too, as a maker does.
-    SetFixedSeed(kCaptureSeed);
-    StartEngine(std::make_unique<TFixedStepClock>(60.0));
+    // One session seeks from time to time, backwards too, as a maker does: the program's run in
+    // edit mode, with the capture's seed.
+    TDemoRunSettings settings;
+    settings.Assets = TAssetSource::Archive(TARVEX_DATA_ARCHIVE);
+    settings.Seed = kCaptureSeed;
+    settings.Clock = std::make_unique<TFixedStepClock>(60.0);
+    settings.EditAt = times[0];
+    std::vector<TRgbaPicture> pictures;
+    TDemoRunHooks hooks;
+    hooks.MakeWindow = [&times] { return std::make_unique<TGrabForm>(std::vector<double>(std::begin(times), std::end(times))); };
+    hooks.AfterRun = [&pictures](TDemoWindow& window) {
+        if (TGrabEffect* grab = static_cast<TGrabForm&>(window).Grab) pictures = std::move(grab->Pictures);
+    };
+    EXPECT_EQ(RunDemo(std::move(settings), hooks).Status, 0);
     {
-        platform::TApplication application;
-        TGrabForm form;
-        form.ArchiveFileName = TARVEX_DATA_ARCHIVE;
-        form.Show();
-        form.InitDemo(false);
-        QuitRequested = false;
-        form.LoadDemoData(true);
-        form.Grab->Times.assign(std::begin(times), std::end(times));
-        form.EditAt = times[0];
-        form.Go();
-        ASSERT_EQ(form.Grab->Pictures.size(), std::size(times));
+        ASSERT_EQ(pictures.size(), std::size(times));
         for (size_t i = 0; i < std::size(times); ++i) {
             const double t = times[i];
-            const TRgbaPicture& got = form.Grab->Pictures[i];
+            const TRgbaPicture& got = pictures[i];
             char name[64];
             std::snprintf(name, sizeof name, "frame_%07.3f.png", t);
             const TRgbaPicture expected = ReadPng((folder / name).string());
@@ -141,9 +142,7 @@ TEST(EditSeekPicture, TheFrameAfterASeekIsTheCapturesPicture) {
             EXPECT_LT(sum / values, 0.5) << "mean difference at " << t << " s";
             EXPECT_LT(double(off) / values, 0.002) << "values more than 8 apart at " << t << " s";
         }
-        form.AudioOut.reset();
     }
-    StopEngine();
     fs::remove_all(folder);
 }
 

@@ -30,8 +30,8 @@ public:
 // A demo window whose timeline fails half a second in.
 class TFailingDemoWindow : public TDemoWindow {
 public:
-    void LoadDemoData(bool fromArchive) override {
-        TDemoWindow::LoadDemoData(fromArchive);
+    void LoadDemoData() override {
+        TDemoWindow::LoadDemoData();
         EffectList = std::make_unique<TEffectList>();
         auto effect = std::make_unique<TFailingEffect>();
         effect->StartTime = 0;
@@ -52,7 +52,7 @@ public:
 // A demo window whose loading fails after the timeline was made: the effects outlive the run.
 class TFailingLoadWindow : public TDemoWindow {
 public:
-    void LoadDemoData(bool) override {
+    void LoadDemoData() override {
         EffectList = std::make_unique<TEffectList>();
         EffectList->Add(std::make_unique<TContextProbeEffect>());
         throw TException("loading failed on purpose");
@@ -75,8 +75,7 @@ protected:
         // An empty data folder: every asset is reported missing and the timeline stays empty.
         folder_ = std::filesystem::temp_directory_path() / ("tarvex-go-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
-        demo_->UseArchive = false;
-        demo_->DataFolder = folder_.string() + "/";
+        demo_->Assets = TAssetSource::Folder(folder_.string() + "/");
         LoopFinished = false;
         QuitRequested = false;
         LoadCounter = 0;

@@ -27,8 +27,9 @@
 #include "music/ModulePlayer.h"
 #include "shell/Greetings.h"
 #include "shell/DemoWindow.h"
+#include "shell/ProgressThread.h"
 #include "shell/SceneScript.h"
-#include "shell/SetupDialog.h"
+#include "support/DemoWindowTest.h"
 
 namespace fs = std::filesystem;
 
@@ -51,22 +52,19 @@ struct TExpected {
     const std::type_info& Class;
 };
 
-class SceneScriptTest : public ::testing::Test {
+// A demo window drawing for real, its assets from a data folder of the test's own.
+class SceneScriptTest : public DemoWindowTest {
 protected:
     void SetUp() override {
         BindingsStartup();
-        application_ = std::make_unique<platform::TApplication>();
-        form_ = std::make_unique<TDemoWindow>();
+        DemoWindowTest::SetUp();
         form_->InitDemo(false);
         folder_ = fs::temp_directory_path() / ("tarvex-scene-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
+        form_->Assets = TAssetSource::Folder(folder_.string() + "/");
     }
     void TearDown() override {
-        form_.reset();
-        EffectList.reset();
-        Music.reset();
-        Loader.reset();
-        application_.reset();
+        DemoWindowTest::TearDown();
         BindingsShutdown();
         fs::remove_all(folder_);
     }
@@ -79,8 +77,6 @@ protected:
                 fs::create_symlink(entry.path(), folder_ / entry.path().filename());
     }
 
-    std::unique_ptr<platform::TApplication> application_;
-    std::unique_ptr<TDemoWindow> form_;
     fs::path folder_;
 };
 
@@ -100,11 +96,8 @@ TEST_F(SceneScriptTest, BuildsTheWholeTimelineInOrderAndEachEffectReadsItsOwnFil
         {"VY_szene1", typeid(TCharacterEffect)}, {"Dicker_szene1", typeid(TCharacterEffect)},
         {"Explosion", typeid(TFlipBookEffect)},     {"Fire1", typeid(TFireEffect)},
     };
-    form_->UseArchive = false;
-    form_->DataFolder = folder_.string() + "/";
-
     // First pass without parameter files, to learn the names in list order.
-    form_->LoadDemoData(false);
+    form_->LoadDemoData();
     ASSERT_EQ(EffectList->Count(), 83);
     EXPECT_EQ(TimelineEffectCount(), 83);
     for (int i = 0; i < EffectList->Count(); ++i) names.push_back(EffectList->Items(i).Name);
@@ -134,7 +127,7 @@ TEST_F(SceneScriptTest, BuildsTheWholeTimelineInOrderAndEachEffectReadsItsOwnFil
         WriteParameterStub(folder_ / (names[i] + ".dat"), names[i], int32_t(i), 2240);
     form_->AudioOut.reset();
     EffectList.reset();
-    form_->LoadDemoData(false);
+    form_->LoadDemoData();
     ASSERT_EQ(EffectList->Count(), 83);
     for (int i = 0; i < EffectList->Count(); ++i) {
         EXPECT_EQ(EffectList->Items(i).StartTime, i) << names[size_t(i)];
@@ -159,13 +152,11 @@ TEST_F(SceneScriptTest, BuildsTheWholeTimelineInOrderAndEachEffectReadsItsOwnFil
 }
 
 TEST_F(SceneScriptTest, AnEmptyDataFolderStillBuildsEveryEffect) {
-    form_->UseArchive = false;
-    form_->DataFolder = folder_.string() + "/";
-    form_->LoadDemoData(false);
+    form_->LoadDemoData();
     EXPECT_EQ(EffectList->Count(), 83);
     EXPECT_EQ(LoadCounter.load(), kLoadStepCount);
     bool reported = false;
     for (const std::string& line : Console().Lines())
-        reported = reported || line == "Unable to load " + form_->DataFolder + "strand.dat";
+        reported = reported || line == "Unable to load " + form_->Assets.Path + "strand.dat";
     EXPECT_TRUE(reported);
 }

@@ -45,7 +45,7 @@ TEST(ComposeSong, SameSeedGivesTheBuildsBytesAndAnotherSeedOthers) {
 TEST(ComposeSong, ReadsBackAtTheTimelinesLengthWithEveryStorageForm) {
     const auto dmf = Load(SongBytes());
     ASSERT_TRUE(dmf->Loaded);
-    EXPECT_NEAR(dmf->LengthMs / 1000.0, kSongEndSeconds, 0.25);
+    EXPECT_NEAR(dmf->LengthMs / 1000.0, kDemoEndSeconds, 0.25);
 
     // Our own timing agrees with the player's measurement, and the final chord comes with the fade.
     const TModuleDescription song = ComposeSong(kDefaultMusicSeed);

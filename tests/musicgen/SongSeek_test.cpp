@@ -25,7 +25,7 @@ TEST(SongSeek, EveryPointOfTheSongSoundsAsInOneRenderFromTheStart) {
         whole.Render(block, kBlockBytes);
         song.insert(song.end(), block, block + kBlockBytes);
     }
-    ASSERT_GT(song.size(), size_t(kSongEndSeconds - 1) * kDmfBytesPerSecond);
+    ASSERT_GT(song.size(), size_t(kDemoEndSeconds - 1) * kDmfBytesPerSecond);
     // Points 7.3 s apart (never on a tick boundary of the song's tempo), backwards and forwards.
     for (int step : {30, 3, 17, 0, 29, 11, 22, 8, 25, 14}) {
         const int64_t frame = int64_t(step * 7.3 * kDmfOutputRate) + step;

@@ -12,6 +12,7 @@
 #include "engine/Clock.h"
 #include "music/ModulePlayer.h"
 #include "platform/Window.h"
+#include "support/DemoWindowTest.h"
 #include "support/GLRecorder.h"
 
 using ::testing::ElementsAre;
@@ -65,42 +66,18 @@ public:
     }
 };
 
-class FrameLoopTest : public ::testing::Test {
+// The frame loop at ten frames a second over a timeline of one probe and a silent music player.
+class FrameLoopTest : public DemoWindowTest {
 public:
     void SetUp() override {
-        application_ = std::make_unique<platform::TApplication>();
-        form_ = std::make_unique<TDemoWindow>();
-        SetClockSource(std::make_unique<TFixedStepClock>(10.0));
-        QuitRequested = false;
-        LoopFinished = false;
+        DemoWindowTest::SetUp();
+        UseFixedStepClock(10.0);
         Music = std::make_unique<TModulePlayer>();
-        EffectList = std::make_unique<TEffectList>();
         auto probe = std::make_unique<TProbeEffect>();
-        probe->StartTime = 0;
-        probe->EndTime = 100000;
         probe->Frames = &frames_;
-        probe_ = probe.get();
-        EffectList->Add(std::move(probe));
-    }
-    void TearDown() override {
-        EffectList.reset();
-        Music.reset();
-        form_.reset();
-        application_.reset();
-        SetClockSource(nullptr);
+        probe_ = &AddEffect(std::move(probe));
     }
 
-    void PushKeyDown(SDL_Keycode key, uint16_t modifiers = KMOD_NONE) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.windowID = form_->Id();
-        event.key.keysym.sym = key;
-        event.key.keysym.mod = modifiers;
-        SDL_PushEvent(&event);
-    }
-
-    std::unique_ptr<platform::TApplication> application_;
-    std::unique_ptr<TDemoWindow> form_;
     TGLRecorder recorder_;
     std::vector<TProbeEffect::TFrame> frames_;
     TProbeEffect* probe_ = nullptr;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,20 +22,14 @@
 #include "Picture.h"
 #include "ToolCommandLine.h"
 #include "VideoExport.h"
-#include "assets/ArchiveLocation.h"
 #include "assets/Loader.h"
-#include "common/Random.h"
+#include "common/Production.h"
 #include "effects/Effect.h"
-#include "engine/Console.h"
-#include "engine/ErrorLog.h"
 #include "engine/Clock.h"
 #include "engine/GLBinding.h"
-#include "music/ModulePlayer.h"
 #include "platform/System.h"
-#include "platform/Window.h"
-#include "shell/Lifetime.h"
+#include "shell/DemoRun.h"
 #include "shell/DemoWindow.h"
-#include "shell/SetupDialog.h"
 #include "shell/TimelineSeek.h"
 
 namespace {
@@ -120,8 +115,8 @@ TCaptureEffect* CaptureEffect = nullptr;
 class TCaptureForm : public TDemoWindow {
 public:
     explicit TCaptureForm(const TCaptureRequest& request) : request_(request) {}
-    void LoadDemoData(bool fromArchive) override {
-        TDemoWindow::LoadDemoData(fromArchive);
+    void LoadDemoData() override {
+        TDemoWindow::LoadDemoData();
         // A recording without its textures is worthless: end before the first frame.
         if (!Loader->UnloadedAssets().empty()) {
             MissingAssets = true;
@@ -173,20 +168,15 @@ int Capture(const TToolArguments& arguments) {
     }
     TCaptureRequest request{{5, 25, 60, 95, 120, 150, 190, 220}, arguments.Value("-o", "capture")};
     if (arguments.Has("--times")) request.Times = ParseTimes(arguments.Value("--times"));
-    std::string dataFolder = arguments.Value("--data");
-    std::string archive;
-    if (arguments.Has("--data")) {
-        if (dataFolder.empty() || dataFolder.back() != '/') dataFolder += '/';
-        if (std::error_code error; !std::filesystem::is_directory(dataFolder, error))
-            throw TInputError(arguments.Value("--data") + ": no such folder");
-    } else {
-        const TArchiveSearch search = FindProductionArchive(arguments.Value("--archive"), platform::ExecutableFolder());
-        if (search.Found.empty()) throw TInputError(ArchiveNotFoundMessage(search));
-        archive = search.Found;
-    }
+    TAssetSource assets;
+    std::string sourceError;
+    const std::optional<std::string> dataFolder =
+        arguments.Has("--data") ? std::optional<std::string>(arguments.Value("--data")) : std::nullopt;
+    if (!ChooseAssetSource(dataFolder, arguments.Value("--archive"), platform::ExecutableFolder(), assets, sourceError))
+        throw TInputError(sourceError);
     if (video.Requested()) {
-        if (!archive.empty()) RefuseOutputOverInput(video.Request.OutputFile, {archive});
-        return RunVideoExport(video.Request, dataFolder, archive);
+        if (assets.IsArchive()) RefuseOutputOverInput(video.Request.OutputFile, {assets.Path});
+        return RunVideoExport(video.Request, assets);
     }
     std::error_code error;
     std::filesystem::create_directories(request.Folder, error);
@@ -198,41 +188,25 @@ int Capture(const TToolArguments& arguments) {
 
     // Before SDL starts, so that it leaves both signals to us.
     CatchStopSignals();
-    // The shell's own start-up, with the capture clock in place of the performance counter.
-    SetFixedSeed(20020701);
-    StartEngine(std::make_unique<TCaptureClock>(frameTimes));
-    int status = 0;
+    // The program's own run, with the capture clock in place of the performance counter.
+    TDemoRunSettings settings;
+    settings.Program = "capture";
+    settings.Assets = assets;
+    settings.Seed = kCaptureSeed;
+    settings.Clock = std::make_unique<TCaptureClock>(frameTimes);
     bool missingAssets = false;
     bool captureFailed = true;
-    std::string unloadedLine;
-    try {
-        platform::TApplication application;
-        auto dialog = std::make_unique<TSetupDialog>();
-        auto demo = std::make_unique<TCaptureForm>(request);
-        dialog->SetDemoWindow(demo.get());
-        dialog->FullscreenChecked = false;
-        dialog->EndOnLoadingFailure = true;
-        if (archive.empty()) {
-            demo->UseArchive = false;
-            demo->DataFolder = dataFolder;
-        } else {
-            demo->ArchiveFileName = archive;
-        }
-        dialog->Button1Click();
-        if (!dialog->Closed()) application.Run();
-        status = dialog->ExitStatus;
-        missingAssets = demo->MissingAssets;
+    TDemoRunHooks hooks;
+    hooks.MakeWindow = [&request] { return std::make_unique<TCaptureForm>(request); };
+    hooks.AfterRun = [&](TDemoWindow& window) {
+        missingAssets = static_cast<TCaptureForm&>(window).MissingAssets;
         // The capture effect belongs to the timeline, which goes with the demo window.
         captureFailed = !CaptureEffect || CaptureEffect->Failed;
         CaptureEffect = nullptr;
-        demo.reset();
-        dialog.reset();
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "capture: %s\n", failure.what());
-        status = 1;
-    }
-    unloadedLine = UnloadedAssetsLine("capture");
-    StopEngine();
+    };
+    const TDemoRunResult result = RunDemo(std::move(settings), hooks);
+    int status = result.Status;
+    const std::string& unloadedLine = result.UnloadedAssets;
     if (StopSignal()) {
         std::fprintf(stderr, "capture: stopped\n");
         return 128 + StopSignal();

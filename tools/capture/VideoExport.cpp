@@ -14,17 +14,15 @@
 #include "ExportProgress.h"
 #include "OffscreenTarget.h"
 #include "assets/Archive.h"
-#include "common/Random.h"
+#include "common/Production.h"
 #include "effects/Effect.h"
 #include "engine/Clock.h"
-#include "engine/Console.h"
 #include "engine/GLBinding.h"
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
-#include "platform/Window.h"
+#include "shell/DemoRun.h"
 #include "shell/DemoWindow.h"
 #include "shell/Lifetime.h"
-#include "shell/SetupDialog.h"
 
 const char* const kVideoUsage =
     "       capture --video OUT.mp4|OUT.mkv [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
@@ -39,7 +37,6 @@ constexpr int kMaxSide = 8192;
 constexpr int kRunUpWidth = 68;
 constexpr int kRunUpHeight = 40;
 constexpr int kMusicChunkBytes = 4096;
-constexpr uint32_t kCaptureSeed = 20020701;  // the PNG capture's seed, so both draw the same particles
 
 std::atomic<int> InterruptSignal{0};
 
@@ -213,8 +210,8 @@ class TExportForm : public TDemoWindow {
 public:
     explicit TExportForm(TExportState& state) : state_(state) {}
 
-    void LoadDemoData(bool fromArchive) override {
-        TDemoWindow::LoadDemoData(fromArchive);
+    void LoadDemoData() override {
+        TDemoWindow::LoadDemoData();
         // The sound goes into the file, not to a device. A freshly loaded player starts exactly as
         // dmfplay's does, with nothing the device thread mixed ahead.
         AudioOut.reset();
@@ -274,13 +271,13 @@ std::string PartialName(const std::string& fileName) {
 
 // Archive mode needs a readable archive; folder mode an existing folder. Missing single files are
 // found while loading.
-std::string MissingSource(const std::string& dataFolder, const std::string& archive) {
+std::string MissingSource(const TAssetSource& assets) {
     std::error_code error;
-    if (!dataFolder.empty())
-        return std::filesystem::is_directory(dataFolder, error) ? "" : "no data folder " + dataFolder;
+    if (assets.IsFolder())
+        return std::filesystem::is_directory(assets.Path, error) ? "" : "no data folder " + assets.Path;
     TArchive check;
-    check.LoadFromFile(archive);
-    return check.Loaded ? "" : archive + " is missing or not an archive (give --archive FILE or --data DIR)";
+    check.LoadFromFile(assets.Path);
+    return check.Loaded ? "" : assets.Path + " is missing or not an archive (give --archive FILE or --data DIR)";
 }
 
 }  // namespace
@@ -340,8 +337,8 @@ std::string TVideoOptions::Validate() {
     return {};
 }
 
-int RunVideoExport(const TVideoRequest& request, const std::string& dataFolder, const std::string& archive) {
-    if (const std::string missing = MissingSource(dataFolder, archive); !missing.empty()) {
+int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
+    if (const std::string missing = MissingSource(assets); !missing.empty()) {
         std::fprintf(stderr, "capture: cannot read the production: %s\n", missing.c_str());
         return 1;
     }
@@ -375,34 +372,22 @@ int RunVideoExport(const TVideoRequest& request, const std::string& dataFolder, 
     TExportProgress progress(stderr, isatty(STDERR_FILENO) != 0, range.FrameCount(), request.Rate.Value());
     TExportState state(request, range, encoder, progress);
     const auto start = std::chrono::steady_clock::now();
-    SetFixedSeed(kCaptureSeed);
-    StartEngine(std::make_unique<TVideoClock>(request.Rate));
-    int status = 0;
-    try {
-        platform::TApplication application;
-        auto dialog = std::make_unique<TSetupDialog>();
-        auto demo = std::make_unique<TExportForm>(state);
-        dialog->SetDemoWindow(demo.get());
-        dialog->FullscreenChecked = false;
-        dialog->EndOnLoadingFailure = true;
-        demo->ArchiveFileName = archive;
-        if (!dataFolder.empty()) {
-            demo->UseArchive = false;
-            demo->DataFolder = dataFolder;
-        }
-        dialog->Button1Click();
-        if (!dialog->Closed()) application.Run();
-        status = dialog->ExitStatus;
+    // The PNG capture's seed, so both draw the same particles.
+    TDemoRunSettings run;
+    run.Program = "capture";
+    run.Assets = assets;
+    run.Seed = kCaptureSeed;
+    run.Clock = std::make_unique<TVideoClock>(request.Rate);
+    TDemoRunHooks hooks;
+    hooks.MakeWindow = [&state] { return std::make_unique<TExportForm>(state); };
+    hooks.AfterRun = [&state](TDemoWindow&) {
         // The targets belong to the demo window's context: released while it still exists.
         state.Readback.reset();
         state.RunUpTarget.reset();
         state.Target.reset();
-        demo.reset();
-        dialog.reset();
-    } catch (const std::exception& failure) {
-        state.Error = failure.what();
-    }
-    StopEngine();
+    };
+    hooks.OnFailure = [&state](const std::string& message, const std::exception*) { state.Error = message; };
+    const int status = RunDemo(std::move(run), hooks).Status;
     progress.Close();
     // Finishing the file (the encoders' last frames, the index) runs under our handlers too, so a
     // second Ctrl+C cannot leave a half-written temporary file behind.

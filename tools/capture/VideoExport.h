@@ -11,6 +11,8 @@
 #include <string>
 
 #include "VideoEncoder.h"
+#include "assets/AssetSource.h"
+#include "common/Production.h"
 #include "VideoTiming.h"
 
 struct TVideoRequest {
@@ -19,7 +21,7 @@ struct TVideoRequest {
     int Height = 1080;
     TFrameRate Rate{60, 1};
     TFraction From{0, 1};
-    TFraction To{224, 1};
+    TFraction To{int64_t(kDemoEndSeconds), 1};
     TVideoCodec Video = TVideoCodec::H264;
     TAudioCodec Audio = TAudioCodec::Aac;
 };
@@ -49,4 +51,4 @@ extern const char* const kVideoUsage;
 
 // Runs the export: 0 when the file is written, 1 on missing assets or a failed write, 130 or 143
 // when SIGINT or SIGTERM stopped it (the frames done so far are kept in a ".partial" file).
-int RunVideoExport(const TVideoRequest& request, const std::string& dataFolder, const std::string& archive);
+int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Production.h"
 #include "effects/ParameterFile.h"
 
 // The effect classes of the timeline, by the tracks they create.
@@ -60,15 +61,3 @@ public:
 
 // The 83 effects in drawing order, greetings included.
 std::vector<TEffectPlan> BuildChoreography();
-
-// Music layout: the start of each section (seconds) and the bar length.
-inline constexpr float kBarSeconds = 1.92f;  // one 4/4 bar at 125 beats per minute
-inline constexpr float kLogoStart = 0.0f;
-inline constexpr float kScene1Start = 19.2f;
-inline constexpr float kScene2Start = 49.92f;
-inline constexpr float kScene3Start = 80.64f;
-inline constexpr float kGreetingsStart = 111.36f;
-inline constexpr float kScene4Start = 142.08f;
-inline constexpr float kScrollerStart = 172.8f;
-inline constexpr float kFadeOutStart = 218.0f;
-inline constexpr float kDemoEnd = 224.0f;

@@ -366,7 +366,7 @@ void Greetings(std::vector<TEffectPlan>& out) {
 // Scene 4, the square at the festival: one friend crosses to the flagpole, the other lets the
 // flag down from the balcony; the end scroller rolls over the square until the music ends.
 void Scene4(std::vector<TEffectPlan>& out) {
-    const float s = kScene4Start, e = kDemoEnd;
+    const float s = kScene4Start, e = kDemoEndSeconds;
     const float cut = Bar(s, 8);
     const TPoint balcony{2.15f, 1.05f, 5.1f};
 
@@ -402,18 +402,18 @@ void Scene4(std::vector<TEffectPlan>& out) {
     out.push_back(hanging);
     out.push_back(Figure("Fahnenloop", hung, e, kLoopFrames, kLoopFrames, 12));
 
-    TEffectPlan scroller("Endscroller", TEffectKind::Picture, kScrollerStart, kFadeOutStart);
+    TEffectPlan scroller("Endscroller", TEffectKind::Picture, kScrollerStart, kFadeStartSeconds);
     scroller.Hold("Z-Position", kOverlayDepth).Hold("X-Scale", 2.0f).Hold("Y-Scale", 4.0f);
-    scroller.Key("Y-Position", kScrollerStart, -0.062f).Key("Y-Position", kFadeOutStart, 0.062f);
+    scroller.Key("Y-Position", kScrollerStart, -0.062f).Key("Y-Position", kFadeStartSeconds, 0.062f);
     scroller.Key("Light", kScrollerStart, 0).Key("Light", kScrollerStart + 1, 1).Hold("Flash", 0);
-    scroller.Key("Light", kFadeOutStart - 1, 1).Key("Light", kFadeOutStart, 0);
+    scroller.Key("Light", kFadeStartSeconds - 1, 1).Key("Light", kFadeStartSeconds, 0);
     out.push_back(scroller);
     TEffectPlan filter = Filter("Filter sc4", s, e, 0.45f);
     filter.Track("Light").Keys.clear();
     filter.Key("Light", s, 0.45f).Key("Light", kScrollerStart, 0.45f).Key("Light", kScrollerStart + 3, 0.8f)
         .Key("Light", e, 1.0f);
     out.push_back(filter);
-    out.push_back(Fader("Fader sc4", s, e, 1.5f, e - kFadeOutStart));
+    out.push_back(Fader("Fader sc4", s, e, 1.5f, e - kFadeStartSeconds));
 }
 
 }  // namespace

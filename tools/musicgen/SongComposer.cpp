@@ -648,7 +648,7 @@ TModuleDescription ComposeSong(uint32_t seed) {
     song.Patterns[kFinalPhrase] = MakeFinalPhrase(song.Samples, bestSlowest);
     const double tailStart = OrderStartSeconds(song, finalOrder + 1);
     const double rowSeconds = double(kDmfTicksPerRow) / kTailTicksPerSecond;
-    const int ringRows = std::max(2, int(std::lround((kSongEndSeconds - tailStart) / rowSeconds)));
+    const int ringRows = std::max(2, int(std::lround((kDemoEndSeconds - tailStart) / rowSeconds)));
     song.Patterns[kTail] = MakeTail(song.Samples, ringRows);
     return song;
 }

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "common/Production.h"
 #include "music/ModuleWriter.h"
 
 constexpr uint32_t kDefaultMusicSeed = 20020713;
 
-// Where the demo's timeline wants the music to turn: the last phrase ends on the final chord when
-// the fade starts, and the song ends with the demo.
-constexpr double kFadeStartSeconds = 218.0;
-constexpr double kSongEndSeconds = 224.0;
+// Where the demo's timeline wants the music to turn (common/Production.h): the last phrase ends on
+// the final chord at kFadeStartSeconds, when the fade starts, and the song ends with the demo at
+// kDemoEndSeconds.
 
 struct TSongSection {
     std::string Name;

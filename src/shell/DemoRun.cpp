@@ -1,0 +1,100 @@
+#include "shell/DemoRun.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "assets/ArchiveLocation.h"
+#include "common/Random.h"
+#include "platform/Window.h"
+#include "shell/Lifetime.h"
+#include "shell/SetupDialog.h"
+
+void StartDemoEngine(TDemoRunSettings& settings) {
+    if (settings.Seed) SetFixedSeed(*settings.Seed);
+    StartEngine(std::move(settings.Clock));
+}
+
+void ConfigureDemoWindow(TDemoWindow& window, const TDemoRunSettings& settings) {
+    window.Assets = settings.Assets;
+    window.QuitAfterSeconds = settings.QuitAfterSeconds;
+    window.EditAt = settings.EditAt;
+}
+
+std::unique_ptr<TDemoWindow> MakeDemoWindow(const TDemoRunSettings& settings) {
+    auto window = std::make_unique<TDemoWindow>(settings.ClientWidth, settings.ClientHeight);
+    ConfigureDemoWindow(*window, settings);
+    return window;
+}
+
+namespace {
+
+int RunWindows(const TDemoRunSettings& settings, const TDemoRunHooks& hooks) {
+    platform::TApplication application;
+    if (!settings.ApplicationTitle.empty()) application.SetTitle(settings.ApplicationTitle);
+    // The setup dialog is created first and so is the main window: closing it ends the program.
+    // The demo window stays hidden until Go.
+    auto dialog = std::make_unique<TSetupDialog>();
+    std::unique_ptr<TDemoWindow> window = hooks.MakeWindow ? hooks.MakeWindow() : MakeDemoWindow(settings);
+    ConfigureDemoWindow(*window, settings);
+    dialog->SetDemoWindow(window.get());
+    dialog->FullscreenChecked = settings.FullScreen;
+    if (settings.ShowDialog) {
+        dialog->Show();
+    } else {
+        dialog->EndOnLoadingFailure = true;
+        dialog->Button1Click();
+    }
+    if (!dialog->Closed()) application.Run();
+    const int status = dialog->ExitStatus;
+    if (hooks.AfterRun) hooks.AfterRun(*window);
+    // The windows go before the engine: the demo window releases its OpenGL resources here.
+    window.reset();
+    dialog.reset();
+    return status;
+}
+
+}  // namespace
+
+TDemoRunResult RunDemo(TDemoRunSettings settings, const TDemoRunHooks& hooks) {
+    StartDemoEngine(settings);
+    TDemoRunResult result;
+    auto fail = [&](const std::string& message, const std::exception* failure) {
+        if (hooks.OnFailure)
+            hooks.OnFailure(message, failure);
+        else
+            std::fprintf(stderr, "%s: %s\n", settings.Program.c_str(), message.c_str());
+        result.Status = 1;
+    };
+    try {
+        result.Status = RunWindows(settings, hooks);
+    } catch (const std::exception& failure) {
+        fail(failure.what(), &failure);
+    } catch (...) {
+        fail("unexpected failure", nullptr);
+    }
+    // Taken while the loader still exists: StopEngine ends it, and its temporary files with it.
+    result.UnloadedAssets = UnloadedAssetsLine(settings.Program);
+    StopEngine();
+    return result;
+}
+
+bool ChooseAssetSource(const std::optional<std::string>& dataFolder, const std::string& archiveFile,
+                       const std::string& executableFolder, TAssetSource& source, std::string& error) {
+    if (dataFolder) {
+        std::string prefix = *dataFolder;
+        if (prefix.empty() || prefix.back() != '/') prefix += '/';
+        if (std::error_code failure; !std::filesystem::is_directory(prefix, failure)) {
+            error = *dataFolder + ": no such folder";
+            return false;
+        }
+        source = TAssetSource::Folder(prefix);
+        return true;
+    }
+    const TArchiveSearch search = FindProductionArchive(archiveFile, executableFolder);
+    if (search.Found.empty()) {
+        error = ArchiveNotFoundMessage(search);
+        return false;
+    }
+    source = TAssetSource::Archive(search.Found);
+    return true;
+}
