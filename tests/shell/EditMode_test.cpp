@@ -25,6 +25,7 @@
 #include "music/ModuleWriter.h"
 #include "platform/Window.h"
 #include "shell/DemoWindow.h"
+#include "support/DemoWindowTest.h"
 #include "support/GLRecorder.h"
 
 namespace {
@@ -78,31 +79,15 @@ std::string ConsoleLine(const std::string& prefix) {
     return {};
 }
 
-class EditModeTest : public ::testing::Test {
+class EditModeTest : public DemoWindowTest {
 public:
     void SetUp() override {
-        application_ = std::make_unique<platform::TApplication>();
-        form_ = std::make_unique<TDemoWindow>();
-        SetClockSource(std::make_unique<TFixedStepClock>(10.0));
-        QuitRequested = false;
-        LoopFinished = false;
+        DemoWindowTest::SetUp();
+        UseFixedStepClock(10.0);
         const std::vector<uint8_t> song = SmallSong();
         Music = std::make_unique<TModulePlayer>();
         Music->LoadFromMemory(song.data(), song.size(), "small.dmf");
-        EffectList = std::make_unique<TEffectList>();
-        auto script = std::make_unique<TScriptEffect>();
-        script->StartTime = 0;
-        script->EndTime = 100000;
-        script_ = script.get();
-        EffectList->Add(std::move(script));
-    }
-    void TearDown() override {
-        form_.reset();
-        EffectList.reset();
-        Music.reset();
-        Loader.reset();
-        application_.reset();
-        SetClockSource(nullptr);
+        script_ = &AddEffect(std::make_unique<TScriptEffect>());
     }
 
     // Runs edit mode from `at`; `step(frame)` acts at each frame, and the run ends after `frames`.
@@ -114,22 +99,12 @@ public:
         form_->EditAt = at;
         form_->Go();
     }
-    void PushKeyDown(SDL_Keycode key, uint16_t modifiers = KMOD_NONE) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.windowID = form_->Id();
-        event.key.keysym.sym = key;
-        event.key.keysym.mod = modifiers;
-        SDL_PushEvent(&event);
-    }
     std::vector<float> Times() const {
         std::vector<float> times;
         for (const auto& frame : script_->Frames) times.push_back(frame.Time);
         return times;
     }
 
-    std::unique_ptr<platform::TApplication> application_;
-    std::unique_ptr<TDemoWindow> form_;
     TGLRecorder recorder_;
     TScriptEffect* script_ = nullptr;
 };
@@ -340,8 +315,7 @@ TEST_F(EditReloadTest, AChangedFileIsReloadedAndABrokenOneKeepsTheOldTracks) {
 }
 
 TEST_F(EditReloadTest, SSavesTheActiveCameraWithItsEditsIntoTheDataFolder) {
-    form_->UseArchive = false;
-    form_->DataFolder = folder_.string() + "/";
+    form_->Assets = TAssetSource::Folder(folder_.string() + "/");
     Run(1.0, 2, [this](int frame) {
         if (frame == 0) {
             camera_->Parameters.Items(4).SetKeyValue(1, 42.0f);  // as a drag would
