@@ -8,7 +8,7 @@
 
 #include "assets/Loader.h"
 #include "common/OutputFile.h"
-#include "effects/ParameterFile.h"
+#include "timeline/ParameterFile.h"
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
 #include "engine/Console.h"

@@ -16,7 +16,7 @@
 #include "assets/Loader.h"
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
-#include "effects/ParameterFile.h"
+#include "timeline/ParameterFile.h"
 #include "engine/Clock.h"
 #include "engine/Console.h"
 #include "music/DeviceOutput.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/ParameterFile.h"
+#include "timeline/ParameterFile.h"
 
 // The effect classes of the timeline, by the tracks they create.
 enum class TEffectKind { Camera, Scene, Water, MotionBlur, Jet, Shot, Model, Picture, FlipBook, Fire };

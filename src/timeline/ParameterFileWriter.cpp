@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "common/ByteWriter.h"
-#include "effects/ParameterFile.h"
+#include "timeline/ParameterFile.h"
 
 namespace {
 
@@ -41,13 +41,12 @@ std::vector<uint8_t> WriteParameterFile(const TParameterFile& file) {
     return out.Take();
 }
 
-std::vector<uint8_t> WriteParameterFile(const TEffect& effect) {
+std::vector<uint8_t> WriteParameterFile(const TTrackSet& tracks) {
     TByteWriter out;
-    WriteText(out, effect.Name);
-    out.I32le(effect.StartTime);
-    out.I32le(effect.EndTime);
-    for (int p = 0; p < effect.Parameters.Count(); ++p) {
-        const TEffectParameter& parameter = effect.Parameters.Items(p);
+    WriteText(out, tracks.Name);
+    out.I32le(tracks.StartTime);
+    out.I32le(tracks.EndTime);
+    for (const TEffectParameter& parameter : tracks.Parameters) {
         const int32_t keyCount = std::clamp(parameter.KeyCount, 0, kMaxKeyCount);
         WriteTrackHead(out, parameter.Name, parameter.Flag1, parameter.Flag2, parameter.Flag3, parameter.Smooth,
                        keyCount);
