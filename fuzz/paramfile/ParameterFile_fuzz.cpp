@@ -8,10 +8,10 @@
 
 #include "common/Exceptions.h"
 #include "common/Stream.h"
-#include "effects/ParameterFile.h"
-#include "effects/ParameterFileText.h"
 #include "effects/Effect.h"
 #include "engine/Console.h"
+#include "timeline/ParameterFile.h"
+#include "timeline/ParameterFileText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);
@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const TReadError&) {
     }
     volatile float sink = 0;
-    for (int p = 0; p < effect.Parameters.Count(); ++p) {
-        TEffectParameter& parameter = effect.Parameters.Items(p);
+    for (TEffectParameter& parameter : effect.Parameters) {
         const float span = parameter.TrackEnd - parameter.TrackStart;
         for (const float fraction : {-0.5f, 0.0f, 0.001f, 0.25f, 0.5f, 0.999f, 1.0f, 1.5f}) {
             const float T = parameter.TrackStart + span * fraction;

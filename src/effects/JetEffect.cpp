@@ -8,13 +8,7 @@ TJetEffect::TJetEffect() {
 
 void TJetEffect::Create() {
     TMeshEffect::Create();
-    AddParameter("X-Position", -20, 20);
-    AddParameter("Y-Position", -20, 20);
-    AddParameter("Z-Position", -20, 20);
-    AddParameter("Scale", 0, 10);
-    AddParameter("X-Rotation", -180, 180);
-    AddParameter("Y-Rotation", -180, 180);
-    AddParameter("Z-Rotation", -180, 180);
+    AddPlacementTracks({{20, 20, 20}, 10, 180});
     AddParameter("X-Farz", -20, 20);
     AddParameter("Y-Farz", -20, 20);
     AddParameter("Z-Farz", -20, 20);

@@ -17,13 +17,7 @@ TMotionBlurEffect::TMotionBlurEffect() {
 void TMotionBlurEffect::Create() {
     TMeshEffect::Create();
     TextureOverride.clear();
-    AddParameter("X-Position", -4, 4);
-    AddParameter("Y-Position", -4, 4);
-    AddParameter("Z-Position", -4, 4);
-    AddParameter("Scale", 0, 0.5f);
-    AddParameter("X-Rotation", -1800, 1800);
-    AddParameter("Y-Rotation", -1800, 1800);
-    AddParameter("Z-Rotation", -1800, 1800);
+    AddPlacementTracks({{4, 4, 4}, 0.5f, 1800});
     // Carried for the parameter file; the trail is measured in rendered frames.
     AddParameter("Delay per Frame", 0, 100);
     AddParameter("Frames", 0, 50);

@@ -15,13 +15,7 @@ TSceneryEffect::~TSceneryEffect() {
 // change the drawing.
 void TSceneryEffect::Create() {
     TMeshEffect::Create();
-    AddParameter("X-Position", -3, 3);
-    AddParameter("Y-Position", -3, 3);
-    AddParameter("Z-Position", -10, 10);
-    AddParameter("Scale", 0, 10);
-    AddParameter("X-Rotation", -180, 180);
-    AddParameter("Y-Rotation", -180, 180);
-    AddParameter("Z-Rotation", -180, 180);
+    AddPlacementTracks({{3, 3, 10}, 10, 180});
     AddParameter("Flash", 0, 1);
     AddParameter("Light-X", -1, 1);
     AddParameter("Light-Y", -1, 1);

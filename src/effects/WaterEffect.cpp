@@ -18,13 +18,7 @@ TWaterEffect::TWaterEffect() {
 void TWaterEffect::Create() {
     TMeshEffect::Create();
     Phase = 0;
-    AddParameter("X-Position", -0.002f, 0.002f);
-    AddParameter("Y-Position", -0.002f, 0.002f);
-    AddParameter("Z-Position", -0.002f, 0.002f);
-    AddParameter("Scale", 0, 10);
-    AddParameter("X-Rotation", -180, 180);
-    AddParameter("Y-Rotation", -180, 180);
-    AddParameter("Z-Rotation", -180, 180);
+    AddPlacementTracks({{0.002f, 0.002f, 0.002f}, 10, 180});
     AddParameter("Wasser-X", -3, 3);
     AddParameter("Wasser-Y", -3, 3);
 }

@@ -16,8 +16,6 @@
 #include "common/Stream.h"
 #include "effects/FireEffect.h"
 #include "effects/CharacterEffect.h"
-#include "effects/ParameterFile.h"
-#include "effects/ParameterFileText.h"
 #include "effects/FlipBookEffect.h"
 #include "effects/PictureEffect.h"
 #include "effects/CameraEffect.h"
@@ -28,6 +26,8 @@
 #include "effects/ShotEffect.h"
 #include "shell/Greetings.h"
 #include "support/GLRecorder.h"
+#include "timeline/ParameterFile.h"
+#include "timeline/ParameterFileText.h"
 
 namespace {
 

@@ -30,7 +30,7 @@ std::unique_ptr<TCameraEffect> Camera(float x, float y, float z, float rx, float
 TEST(Camera, ParametersKeepTheirOrder) {
     TCameraEffect camera;
     std::vector<std::string> names;
-    for (int i = 0; i < camera.Parameters.Count(); ++i) names.push_back(camera.Parameters.Items(i).Name);
+    for (const TEffectParameter& parameter : camera.Parameters) names.push_back(parameter.Name);
     EXPECT_THAT(names, ElementsAre("X-Position", "Y-Position", "Z-Position", "X-Rotation", "Y-Rotation", "Z-Rotation"));
     EXPECT_EQ(camera.Parameters.Items(3).MinValue, -360.0f);
     EXPECT_EQ(camera.Parameters.Items(0).MaxValue, 10.0f);

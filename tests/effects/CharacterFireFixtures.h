@@ -65,10 +65,7 @@ inline void SetTrack(TEffect& effect, const std::string& name, float value) {
 }
 
 inline void SetEveryTrack(TEffect& effect, float value) {
-    for (int i = 0; i < effect.Parameters.Count(); ++i) {
-        TEffectParameter& p = effect.Parameters.Items(i);
-        SetTrackValue(p, std::clamp(value, p.MinValue, p.MaxValue));
-    }
+    for (TEffectParameter& p : effect.Parameters) SetTrackValue(p, std::clamp(value, p.MinValue, p.MaxValue));
 }
 
 // A fresh folder of loose asset files with the program-wide loader over it; both go at the end.

@@ -1,17 +1,15 @@
-// The effect base, the effect list and the keyframe tracks.
+// The effect base and the effect list; the tracks are tested with the timeline library.
 #include "effects/Effect.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/Exceptions.h"
-#include "effects/Interpolation.h"
 #include "engine/Console.h"
 
 namespace {
@@ -115,6 +113,9 @@ TEST(TEffectList, FrameWalkStartsRightBeforeFirstRenderInListOrder) {
                                                  "b.render 1.000000", "c.stop"}));
         EXPECT_THROW(list.Items(3), TException);
         EXPECT_THROW(list.Items(-1), TException);
+        std::vector<int32_t> startTimes;
+        for (const TEffect& effect : list) startTimes.push_back(effect.StartTime);
+        EXPECT_EQ(startTimes, (std::vector<int32_t>{0, 10, 0}));
         log.clear();
     }
     // Still-active effects get no Stop when the list goes; each is destroyed once, in list order.
@@ -150,150 +151,16 @@ TEST(TEffect, CreateResetsTheFieldsAndRebuildsParameters) {
     EXPECT_EQ(effect.Parameters.Items(1).MaxValue, 180.0f);
 }
 
-TEST(TEffectParameterList, FindMatchesTheFirstExactName) {
-    TEffectParameterList list;
-    list.Add(std::make_unique<TEffectParameter>("Light", 0.0f, 1.0f));
-    list.Add(std::make_unique<TEffectParameter>("Frame", 0.0f, 2.0f));
-    list.Add(std::make_unique<TEffectParameter>("Frame", 0.0f, 3.0f));
-    ASSERT_NE(list.Find("Frame"), nullptr);
-    EXPECT_EQ(list.Find("Frame")->MaxValue, 2.0f);
-    EXPECT_EQ(list.Find("frame"), nullptr);
-    EXPECT_EQ(list.Find("Frame "), nullptr);
-    EXPECT_EQ(list.Find(""), nullptr);
-    EXPECT_THROW(list.Items(3), TException);
-}
-
-// A track as its file would leave it: range, time range, keys in slots 1..n and the two end copies.
-TEffectParameter MakeTrack(float minValue, float maxValue, float trackStart, float trackEnd,
-                           std::vector<TKeySlot> keys, bool smooth = false) {
-    TEffectParameter parameter("p", minValue, maxValue);
-    parameter.TrackStart = trackStart;
-    parameter.TrackEnd = trackEnd;
-    parameter.Smooth = smooth;
-    parameter.KeyCount = int32_t(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) parameter.Keys[i + 1] = keys[i];
-    if (!keys.empty()) {
-        parameter.Keys[0] = keys.front();
-        parameter.Keys[keys.size() + 1] = keys.back();
-    }
-    return parameter;
-}
-
-struct TValueCase {
-    const char* Label;
-    TEffectParameter Parameter;
-    float T;  // tenths of a second
-    float Expected;
-    float Tolerance;
-    bool OutOfRangeMessage;
-};
-
-TEST(TEffectParameter, ValueAt_FollowsTheKeys) {
-    const std::vector<TKeySlot> ramp = {{0, 0}, {500, 100}};
-    const TValueCase cases[] = {
-        {"linear, middle", MakeTrack(-10, 10, 0, 100, ramp), 50, 0.0f, 0, false},
-        {"linear, quarter", MakeTrack(-10, 10, 0, 100, ramp), 25, -5.0f, 0, false},
-        {"smooth, middle", MakeTrack(-10, 10, 0, 100, ramp, true), 50, 0.0f, 0, false},
-        // 25 + sin(pi / 4) x (-100 + 50) / 8 = 20.5806 percent of -10..10.
-        {"smooth, quarter", MakeTrack(-10, 10, 0, 100, ramp, true), 25, -5.88388f, 2e-5f, false},
-        // F = 0.5 with P0..P3 = 0, 0, 100, 0: 50 + ((0 - 0 - 100) + (0 - 0 + 300 - 0) x 0.5) / 8.
-        {"smooth with a falling neighbour", MakeTrack(0, 100, 0, 100, {{0, 0}, {250, 100}, {500, 0}}, true), 25,
-         56.25f, 2e-5f, false},
-        {"linear on a track not starting at 0", MakeTrack(0, 200, 100, 300, ramp), 150, 50.0f, 0, false},
-        {"before the first key gives MinValue", MakeTrack(-10, 10, 0, 100, {{100, 30}, {500, 100}}), 10, -10.0f, 0,
-         false},
-        {"on an inner key", MakeTrack(0, 100, 0, 100, {{0, 0}, {250, 50}, {500, 0}}), 50, 50.0f, 0, false},
-        {"before TrackStart", MakeTrack(-10, 10, 0, 100, ramp), -0.5f, 0.0f, 0, true},
-        {"after TrackEnd", MakeTrack(-10, 10, 0, 100, ramp), 100.5f, 0.0f, 0, true},
-        {"new parameter outside 0..1", TEffectParameter(), 1.5f, 0.0f, 0, true},
-        {"new parameter inside 0..1: keyless track", TEffectParameter(), 0.5f, -1.0f, 0, false},
-        {"not-a-number time finds no segment", MakeTrack(-10, 10, 0, 100, ramp), kNaN, -10.0f, 0, false},
-        // Zero-length segments give their first key's value, never an infinity or not-a-number.
-        {"two keys at one time", MakeTrack(0, 100, 0, 100, {{0, 0}, {250, 40}, {250, 80}, {500, 100}}), 50, 40.0f, 0,
-         false},
-        {"after the last key", MakeTrack(0, 100, 0, 100, {{0, 0}, {400, 60}}), 90, 60.0f, 0, false},
-        {"at TrackEnd on the last key", MakeTrack(-10, 10, 0, 100, ramp), 100, 10.0f, 0, false},
-        {"a single key", MakeTrack(0, 100, 0, 100, {{100, 30}}), 80, 30.0f, 0, false},
-    };
-    for (const TValueCase& c : cases) {
-        const size_t mark = Console().Count();
-        const float value = c.Parameter.ValueAt(c.T);
-        if (c.Tolerance == 0)
-            EXPECT_EQ(value, c.Expected) << c.Label;
-        else
-            EXPECT_NEAR(value, c.Expected, c.Tolerance) << c.Label;
-        EXPECT_EQ(ConsoleSince(mark), c.OutOfRangeMessage ? std::vector<std::string>{"DEBUG: valueatxlimit exceeded!"}
-                                                          : std::vector<std::string>{})
-            << c.Label;
-    }
-}
-
-TEST(TEffectParameter, ValueAt_SmoothTrackStaysOnItsKeysAndBendsBetween) {
-    const TEffectParameter linear = MakeTrack(0, 100, 0, 100, {{0, 0}, {250, 100}, {500, 0}});
-    const TEffectParameter smooth = MakeTrack(0, 100, 0, 100, {{0, 0}, {250, 100}, {500, 0}}, true);
-    for (const float t : {0.0f, 50.0f, 100.0f}) EXPECT_EQ(smooth.ValueAt(t), linear.ValueAt(t)) << t;
-    EXPECT_GT(smooth.ValueAt(25), linear.ValueAt(25));
-    EXPECT_GT(smooth.ValueAt(75), linear.ValueAt(75));
-}
-
-TEST(TEffectParameter, NearestKey_PicksTheCloserKeyAndTheEarlierOnATie) {
-    // Keys at 0, 100 and 500 of the track, i.e. T = 0, 20 and 100 tenths.
-    const TEffectParameter track = MakeTrack(0, 100, 0, 100, {{0, 10}, {100, 20}, {500, 30}});
-    const struct {
-        float T;
-        int Expected;
-    } cases[] = {{0, 0}, {10, 0}, {10.5f, 1}, {20, 1}, {60, 1}, {61, 2}, {100, 2}, {-1, 0}, {101, 0}, {kNaN, 0}};
-    for (const auto& c : cases) EXPECT_EQ(track.NearestKey(c.T), c.Expected) << "T = " << c.T;
-
-    // Beyond the last key the nearest "key" is the copy after it, numbered KeyCount.
-    const TEffectParameter early = MakeTrack(0, 100, 0, 100, {{0, 10}, {400, 20}});
-    EXPECT_EQ(early.NearestKey(90), 2);
-}
-
-TEST(TEffectParameter, SetKeyValue_LeavesTheEndCopiesAlone) {
-    TEffectParameter track = MakeTrack(-10, 10, 0, 100, {{0, 0}, {500, 100}}, true);
-    const TEffectParameter authored = MakeTrack(-10, 10, 0, 100, {{0, 50}, {500, 100}}, true);
-
-    track.SetKeyValue(0, 0.0f);
-    EXPECT_EQ(track.Keys[1].Value, 50.0f);
-    EXPECT_EQ(track.KeyValue(0), 0.0f);
-    EXPECT_EQ(track.Keys[0].Value, 0.0f);
-    EXPECT_EQ(track.KeyValue(-1), -10.0f);
-    // The smooth curve of the first segment still bends towards the old copy.
-    EXPECT_NE(track.ValueAt(25), authored.ValueAt(25));
-
-    // Beyond the last key, the nearest key is the copy: an edit there changes only the copy.
-    TEffectParameter early = MakeTrack(0, 100, 0, 100, {{0, 10}, {400, 20}});
-    const int K = early.NearestKey(90);
-    early.SetKeyValue(K, 70.0f);
-    EXPECT_EQ(early.KeyValue(K), 70.0f);
-    EXPECT_EQ(early.KeyValue(1), 20.0f);
-    EXPECT_EQ(early.ValueAt(90), 20.0f);
-
-    // Numbers with no slot read as MinValue and change nothing.
-    const auto before = early.Keys;
-    early.SetKeyValue(-2, 1.0f);
-    early.SetKeyValue(kMaxKeyCount + 1, 1.0f);
-    EXPECT_EQ(std::memcmp(before.data(), early.Keys.data(), sizeof before), 0);
-    EXPECT_EQ(early.KeyValue(-2), 0.0f);
-    EXPECT_EQ(early.KeyValue(kMaxKeyCount + 1), 0.0f);
-    early.SetKeyValue(kMaxKeyCount, 50.0f);
-    EXPECT_EQ(early.Keys[kKeySlotCount - 1].Value, 50.0f);
-}
-
-TEST(Interpolation, CurvesPassThroughBothKeys) {
-    const struct {
-        double P0, P1, P2, P3;
-    } cases[] = {{0, 0, 100, 100}, {-30, 10, -70, 5}, {100, 0, 0, 100}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(LinearInterpolate(0, c.P1, c.P2), c.P1);
-        EXPECT_EQ(LinearInterpolate(1, c.P1, c.P2), c.P2);
-        EXPECT_NEAR(SmoothInterpolate(0, c.P0, c.P1, c.P2, c.P3), c.P1, 1e-12);
-        EXPECT_NEAR(SmoothInterpolate(1, c.P0, c.P1, c.P2, c.P3), c.P2, 1e-12);
-    }
-    EXPECT_EQ(LinearInterpolate(0.25, 20, 60), 30.0);
-    // Equal neighbours around a flat segment bend it by (2 P1 - P0 - P2) / 8 at the middle.
-    EXPECT_NEAR(SmoothInterpolate(0.5, 100, 0, 0, 100), -12.5, 1e-12);
+// The track library has no console; with the effects linked, its lines reach the program's.
+TEST(TEffect, TrackLinesReachTheConsole) {
+    TTwoTrackEffect effect;
+    effect.Name = "fx";
+    const size_t mark = Console().Count();
+    EXPECT_EQ(effect.Parameters.Items(0).ValueAt(5.0f), 0.0f);  // outside the track's 0..1
+    TMemoryStream stream(WriteParameterFile(effect));
+    LoadParameters(effect, stream, "fx.dat");
+    EXPECT_EQ(ConsoleSince(mark), (std::vector<std::string>{"DEBUG: valueatxlimit exceeded!", "Loading Parameters for fx",
+                                                            "  - 2 Parameters"}));
 }
 
 }  // namespace

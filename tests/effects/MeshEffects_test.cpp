@@ -17,6 +17,7 @@
 #include "effects/meshes/MeshFixtures.h"
 #include "engine/Console.h"
 #include "support/GLRecorder.h"
+#include "support/OneTriangleMesh.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -110,10 +111,7 @@ TEST(MeshInvariants, CheckMeshNamesEachBrokenRecord) {
 }
 
 TEST(MeshInvariants, TextureLimitIsChecked) {
-    TTestMesh fixture;
-    fixture.AddTriangles(1);
-    fixture.Materials = {TTestMesh::Material(1, -1)};
-    fixture.Groups = {{0, 1}};
+    TTestMesh fixture = OneTriangleMesh();
     fixture.Textures.assign(256, TTexture{"t.jpg", 0});
     EXPECT_TRUE(CheckMesh(fixture.Data()).empty());
     // The jet keeps its propeller image in the first slot, so its hull may carry one texture less.
@@ -371,11 +369,7 @@ TEST(MotionBlur, CopiesFadeOldestFirstOverValidSlotsOnly) {
         {4, 1, 0, {}},                                 // the first frame after Start draws nothing
     };
     for (const TCase& c : cases) {
-        TTestMesh fixture;
-        fixture.AddTriangles(1);
-        fixture.Materials = {TTestMesh::Material(1, 0)};
-        fixture.Textures = {{"a.jpg", 0}};
-        fixture.Groups = {{0, 1}};
+        TTestMesh fixture = OneTriangleMesh("a.jpg");
         TMotionBlurEffect effect;
         effect.Mesh = fixture.Data();
         effect.MainTexture = 42;
@@ -397,10 +391,7 @@ TEST(MotionBlur, CopiesFadeOldestFirstOverValidSlotsOnly) {
 }
 
 TEST(MotionBlur, FramesAboveTheHistoryAreClampedToItsLastSlot) {
-    TTestMesh fixture;
-    fixture.AddTriangles(1);
-    fixture.Materials = {TTestMesh::Material(1, -1)};
-    fixture.Groups = {{0, 1}};
+    TTestMesh fixture = OneTriangleMesh();
     TMotionBlurEffect effect;
     effect.Mesh = fixture.Data();
     SetTrack(effect, "Frames", 60);
@@ -435,10 +426,7 @@ TEST(MotionBlur, CopiesAreDrawnAtThePosesOfEarlierFrames) {
          "glBlendFunc(770, 1)"},
     };
     for (const TCase& c : cases) {
-        TTestMesh fixture;
-        fixture.AddTriangles(1);
-        fixture.Materials = {TTestMesh::Material(1, -1)};
-        fixture.Groups = {{0, 1}};
+        TTestMesh fixture = OneTriangleMesh();
         TMotionBlurEffect effect;
         effect.Mesh = fixture.Data();
         effect.Additive = c.Additive;
@@ -559,11 +547,7 @@ TEST(Shot, DrawsFromHalfOn) {
         bool Drawn;
     };
     for (const TCase& c : {TCase{0.5f, true}, TCase{1.0f, true}, TCase{0.4999f, false}, TCase{0.0f, false}}) {
-        TTestMesh fixture;
-        fixture.AddTriangles(1);
-        fixture.Materials = {TTestMesh::Material(1, 0)};
-        fixture.Textures = {{"shot.jpg", 0}};
-        fixture.Groups = {{0, 1}};
+        TTestMesh fixture = OneTriangleMesh("shot.jpg");
         TShotEffect effect;
         effect.Mesh = fixture.Data();
         SetTrack(effect, "On", c.On);
@@ -585,10 +569,7 @@ TEST(Shot, DrawsFromHalfOn) {
 }
 
 TEST(MeshEffects, InactiveEffectsDrawNothing) {
-    TTestMesh fixture;
-    fixture.AddTriangles(1);
-    fixture.Materials = {TTestMesh::Material(1, -1)};
-    fixture.Groups = {{0, 1}};
+    TTestMesh fixture = OneTriangleMesh();
     TSceneryEffect scene;
     TWaterEffect water;
     TMotionBlurEffect blur;
@@ -605,11 +586,7 @@ TEST(MeshEffects, InactiveEffectsDrawNothing) {
 
 TEST(LitScene, TwoEffectsOnOneMeshEachBuildTheirOwnListAndTextures) {
     const std::string texture = WriteSolidBmp("shared.bmp", 10, 20, 30);
-    TTestMesh fixture;
-    fixture.AddTriangles(1);
-    fixture.Materials = {TTestMesh::Material(1, 0)};
-    fixture.Textures = {{texture.c_str(), 0}};
-    fixture.Groups = {{0, 1}};
+    TTestMesh fixture = OneTriangleMesh(texture.c_str());
     TGLRecorder recorder;
     auto first = std::make_unique<TSceneryEffect>();
     TSceneryEffect second;

@@ -17,7 +17,7 @@
 #include "common/Stream.h"
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
-#include "effects/ParameterFile.h"
+#include "timeline/ParameterFile.h"
 #include "engine/Clock.h"
 #include "engine/Console.h"
 #include "music/DeviceOutput.h"

@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "../effects/ParameterFixtures.h"
 #include "../music/MusicFixtures.h"
 #include "assets/ArchiveWriter.h"
-#include "effects/ParameterFileText.h"
+#include "timeline/ParameterFileText.h"
+#include "timeline/ParameterFixtures.h"
 
 namespace fs = std::filesystem;
 

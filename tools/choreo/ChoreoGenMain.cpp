@@ -9,7 +9,7 @@
 #include "Choreography.h"
 #include "ToolCommandLine.h"
 #include "common/OutputFile.h"
-#include "effects/ParameterFileText.h"
+#include "timeline/ParameterFileText.h"
 
 namespace {
 

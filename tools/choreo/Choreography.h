@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/Production.h"
-#include "effects/ParameterFile.h"
+#include "timeline/ParameterFile.h"
 
 // The effect classes of the timeline, by the tracks they create.
 enum class TEffectKind { Camera, Scene, Water, MotionBlur, Jet, Shot, Model, Picture, FlipBook, Fire };

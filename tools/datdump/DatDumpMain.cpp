@@ -12,9 +12,9 @@
 #include "ToolCommandLine.h"
 #include "common/Exceptions.h"
 #include "common/Stream.h"
-#include "effects/ParameterFile.h"
-#include "effects/ParameterFileText.h"
-#include "effects/Effect.h"
+#include "timeline/ParameterFile.h"
+#include "timeline/ParameterFileText.h"
+#include "timeline/Track.h"
 
 namespace {
 
@@ -42,13 +42,12 @@ int DumpFile(const TToolArguments& arguments) {
         return kExitOk;
     }
     // The engine's own reader and tracks, each over 0..100 so the value is its percentage.
-    TEffect effect;
-    for (size_t t = 0; t < file.Tracks.size(); ++t)
-        effect.Parameters.Add(std::make_unique<TEffectParameter>(file.Tracks[t].Name, 0.0f, 100.0f));
+    TTrackSet tracks;
+    for (const TParameterTrack& track : file.Tracks)
+        tracks.Parameters.Add(std::make_unique<TEffectParameter>(track.Name, 0.0f, 100.0f));
     stream.SetPosition(0);
-    LoadParameters(effect, stream, fileName);
-    for (int p = 0; p < effect.Parameters.Count(); ++p) {
-        const TEffectParameter& parameter = effect.Parameters.Items(p);
+    LoadParameters(tracks, stream, fileName);
+    for (const TEffectParameter& parameter : tracks.Parameters) {
         std::printf("%s\t%.9g\n", parameter.Name.c_str(), double(parameter.ValueAt(T)));
     }
     return kExitOk;

@@ -11,8 +11,8 @@
 #include "common/Exceptions.h"
 #include "common/OutputFile.h"
 #include "common/Stream.h"
-#include "effects/ParameterFile.h"
-#include "effects/ParameterFileText.h"
+#include "timeline/ParameterFile.h"
+#include "timeline/ParameterFileText.h"
 
 namespace {
 

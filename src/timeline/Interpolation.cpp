@@ -1,4 +1,4 @@
-#include "effects/Interpolation.h"
+#include "timeline/Interpolation.h"
 
 #include <cmath>
 #include <numbers>

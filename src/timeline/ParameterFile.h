@@ -1,6 +1,7 @@
 #pragma once
-// The parameter file as it stands on disk, independent of any effect: the content tools read and
-// write it whole, tracks and keys included, so that a file survives a round trip byte for byte.
+// The parameter file: as it stands on disk, independent of any effect (the content tools read and
+// write it whole, tracks and keys included, so that a file survives a round trip byte for byte), and
+// read into or written from an effect's track set.
 //
 // Layout, little-endian, no header, magic or version:
 //   effect name   int32 length n, n bytes of text
@@ -17,7 +18,7 @@
 #include <vector>
 
 #include "common/Stream.h"
-#include "effects/Effect.h"
+#include "timeline/Track.h"
 
 struct TParameterTrack {
     std::string Name;
@@ -41,5 +42,15 @@ struct TParameterFile {
 TParameterFile ReadParameterFile(TStream& stream, const std::string& fileName);
 
 std::vector<uint8_t> WriteParameterFile(const TParameterFile& file);
-// The effect's Name, StartTime, EndTime and one track per parameter with its KeyCount keys.
-std::vector<uint8_t> WriteParameterFile(const TEffect& effect);
+// The set's Name, StartTime, EndTime and one track per parameter with its KeyCount keys.
+std::vector<uint8_t> WriteParameterFile(const TTrackSet& tracks);
+
+// Reads a parameter file into the track set: its Name, StartTime, EndTime and one track record per
+// parameter, in list order, while the stream has bytes left; records beyond the set's parameters
+// are not read. fileName only labels errors. A stream that ends inside a field raises TReadError
+// naming the file and the field.
+void LoadParameters(TTrackSet& tracks, TStream& stream, const std::string& fileName);
+
+// The reader bound to a track set (an effect), in the form the asset loader calls; errors name the
+// file Name + ".dat" as it was when the reader was called.
+TStreamReader ParameterFileReader(TTrackSet& tracks);

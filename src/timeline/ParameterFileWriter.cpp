@@ -1,14 +1,20 @@
-// The writing side of the parameter file, for the test fixtures and the content tools.
+// The writing side of the parameter file, for the content tools, the camera save and the test fixtures.
 #include <algorithm>
 
 #include "common/ByteWriter.h"
-#include "effects/ParameterFile.h"
+#include "timeline/ParameterFile.h"
 
 namespace {
 
 void WriteText(TByteWriter& out, const std::string& text) {
     out.I32le(int32_t(text.size()));
     out.Text(text);
+}
+
+void WriteHeader(TByteWriter& out, const std::string& effectName, int32_t startTime, int32_t endTime) {
+    WriteText(out, effectName);
+    out.I32le(startTime);
+    out.I32le(endTime);
 }
 
 void WriteTrackHead(TByteWriter& out, const std::string& name, uint8_t flag1, uint8_t flag2, uint8_t flag3,
@@ -30,9 +36,7 @@ void WriteKey(TByteWriter& out, const TKeySlot& key) {
 
 std::vector<uint8_t> WriteParameterFile(const TParameterFile& file) {
     TByteWriter out;
-    WriteText(out, file.EffectName);
-    out.I32le(file.StartTime);
-    out.I32le(file.EndTime);
+    WriteHeader(out, file.EffectName, file.StartTime, file.EndTime);
     for (const TParameterTrack& track : file.Tracks) {
         WriteTrackHead(out, track.Name, track.Flag1, track.Flag2, track.Flag3, track.Smooth,
                        int32_t(track.Keys.size()));
@@ -41,13 +45,10 @@ std::vector<uint8_t> WriteParameterFile(const TParameterFile& file) {
     return out.Take();
 }
 
-std::vector<uint8_t> WriteParameterFile(const TEffect& effect) {
+std::vector<uint8_t> WriteParameterFile(const TTrackSet& tracks) {
     TByteWriter out;
-    WriteText(out, effect.Name);
-    out.I32le(effect.StartTime);
-    out.I32le(effect.EndTime);
-    for (int p = 0; p < effect.Parameters.Count(); ++p) {
-        const TEffectParameter& parameter = effect.Parameters.Items(p);
+    WriteHeader(out, tracks.Name, tracks.StartTime, tracks.EndTime);
+    for (const TEffectParameter& parameter : tracks.Parameters) {
         const int32_t keyCount = std::clamp(parameter.KeyCount, 0, kMaxKeyCount);
         WriteTrackHead(out, parameter.Name, parameter.Flag1, parameter.Flag2, parameter.Flag3, parameter.Smooth,
                        keyCount);

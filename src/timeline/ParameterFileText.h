@@ -14,7 +14,7 @@
 // a quote, a backslash and every byte outside printable ASCII are written \xHH.
 #include <string>
 
-#include "effects/ParameterFile.h"
+#include "timeline/ParameterFile.h"
 
 std::string ParameterFileToText(const TParameterFile& file);
 

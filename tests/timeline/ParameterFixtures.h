@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "effects/ParameterFile.h"
+#include "timeline/ParameterFile.h"
 
 namespace fixtures {
 

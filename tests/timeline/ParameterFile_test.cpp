@@ -1,5 +1,5 @@
-// The parameter file: the reader bound to an effect, the whole-file reader, the writer and the
-// text form.
+// The parameter file: the reader that fills a track set (an effect's tracks), the whole-file reader,
+// the writer and the text form.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,29 +9,23 @@
 
 #include "common/ByteWriter.h"
 #include "common/Exceptions.h"
-#include "effects/ParameterFile.h"
-#include "effects/ParameterFileText.h"
-#include "effects/Effect.h"
-#include "engine/Console.h"
-#include "effects/ParameterFixtures.h"
+#include "timeline/ParameterFile.h"
+#include "timeline/ParameterFileText.h"
+#include "timeline/ParameterFixtures.h"
+#include "timeline/TimelineLogCapture.h"
 
 namespace {
 
-std::vector<std::string> ConsoleSince(size_t mark) {
-    const std::vector<std::string> lines = Console().Lines();
-    return {lines.begin() + long(mark), lines.end()};
-}
-
-// An effect with count parameters, named p0, p1, ... until a file renames them.
-std::unique_ptr<TEffect> EffectWithParameters(int count) {
-    auto effect = std::make_unique<TEffect>();
+// An effect's tracks: count parameters, named p0, p1, ... until a file renames them.
+std::unique_ptr<TTrackSet> EffectWithParameters(int count) {
+    auto effect = std::make_unique<TTrackSet>();
     effect->Name = "fx";
     for (int i = 0; i < count; ++i)
         effect->Parameters.Add(std::make_unique<TEffectParameter>("p" + std::to_string(i), -10.0f, 10.0f));
     return effect;
 }
 
-void Load(TEffect& effect, const std::vector<uint8_t>& bytes) {
+void Load(TTrackSet& effect, const std::vector<uint8_t>& bytes) {
     TMemoryStream stream(bytes);
     LoadParameters(effect, stream, "fx.dat");
 }
@@ -54,10 +48,10 @@ TEST(ParameterFile, ReaderFillsTheEffectFieldByField) {
     for (const float f : {0.0f, 25.0f, 500.0f, 75.0f}) bytes.F32le(f);
 
     auto effect = EffectWithParameters(2);
-    const size_t mark = Console().Count();
+    const TTimelineLogCapture log;
     Load(*effect, bytes.Bytes());
 
-    EXPECT_EQ(ConsoleSince(mark), (std::vector<std::string>{"Loading Parameters for Fog", "  - 2 Parameters"}));
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Loading Parameters for Fog", "  - 2 Parameters"}));
     EXPECT_EQ(effect->Name, "Fog");
     EXPECT_EQ(effect->StartTime, -20);
     EXPECT_EQ(effect->EndTime, 300);
@@ -102,9 +96,9 @@ TEST(ParameterFile, ReaderStopsAfterTheEffectsLastParameter) {
 
     // An effect without parameters reads only the header and writes no count line.
     auto bare = EffectWithParameters(0);
-    const size_t mark = Console().Count();
+    const TTimelineLogCapture log;
     Load(*bare, bytes);
-    EXPECT_EQ(ConsoleSince(mark), (std::vector<std::string>{"Loading Parameters for Camera 1 Szene 1"}));
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Loading Parameters for Camera 1 Szene 1"}));
     EXPECT_EQ(bare->EndTime, 100);
 }
 
@@ -112,7 +106,7 @@ TEST(ParameterFile, ReaderKeepsTheFirst200KeysAndReadsOnFromTheRightPlace) {
     auto effect = EffectWithParameters(2);
     const TParameterFile file = fixtures::All().back().File;
     ASSERT_EQ(file.Tracks[0].Keys.size(), 203u);
-    const size_t mark = Console().Count();
+    const TTimelineLogCapture log;
     Load(*effect, WriteParameterFile(file));
 
     const TEffectParameter& many = effect->Parameters.Items(0);
@@ -124,7 +118,7 @@ TEST(ParameterFile, ReaderKeepsTheFirst200KeysAndReadsOnFromTheRightPlace) {
     EXPECT_EQ(after.Name, "After");
     EXPECT_EQ(after.KeyCount, 2);
     EXPECT_EQ(after.Keys[1].Value, 25.0f);
-    EXPECT_EQ(ConsoleSince(mark).at(2), "Long: track Many has 203 keys, only the first 200 are used");
+    EXPECT_EQ(log.Lines().at(2), "Long: track Many has 203 keys, only the first 200 are used");
 }
 
 // Where each field of a file ends, named as the reader names it in its errors.
@@ -241,7 +235,7 @@ TEST(ParameterFile, HostileCountsAndLengthsAreReadErrors) {
 }
 
 TEST(ParameterFile, BoundReaderNamesTheFileAfterTheEffect) {
-    TEffect effect;
+    TTrackSet effect;
     effect.Name = "Camera 2 Szene 1";
     const TStreamReader reader = ParameterFileReader(effect);
     TMemoryStream empty;

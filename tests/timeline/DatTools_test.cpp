@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "effects/ParameterFile.h"
-#include "effects/ParameterFixtures.h"
-#include "effects/Effect.h"
+#include "timeline/ParameterFile.h"
+#include "timeline/ParameterFixtures.h"
+#include "timeline/Track.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "effects/ParameterFileText.h"
+#include "timeline/ParameterFileText.h"
 
 #include <cctype>
 #include <cerrno>
