@@ -4,8 +4,8 @@
 //   the module's data (TModuleData: what the file says; ModuleReader.cpp reads it),
 //   the sequencer's state (TSequencerState: order, row, tick, channels; Sequencer.cpp plays it),
 //   the mixer's state (TMixer, Mixer.h: voices and buffers; Mixer.cpp, with the kernel in MixKernel.cpp).
-// The module's data is public, for the tools and tests that read the song model; the sequencer and
-// the mixer are private to the player.
+// The module's data is the player's public base, for the tools and tests that read the song model;
+// the sequencer and the mixer are private to the player.
 //
 // Threads: the main thread loads, starts and stops the song; the audio thread calls Render. Every
 // operation that touches song or voice state holds the re-entrant lock `CritSect`; MasterVolume is

@@ -74,7 +74,8 @@ void TModulePlayer::BuildRowStarts() {
     while (Sequencer.Playing) {
         const uint64_t rowsBefore = Sequencer.RowsPlayed;
         Tick();
-        if (Sequencer.RowsPlayed != rowsBefore) RowStartTable.push_back({bytes / kDmfBytesPerFrame, Sequencer.PlayedOrder, Sequencer.PlayedRow});
+        if (Sequencer.RowsPlayed != rowsBefore)
+            RowStartTable.push_back({bytes / kDmfBytesPerFrame, Sequencer.PlayedOrder, Sequencer.PlayedRow});
         bytes += Sequencer.BytesPerTick;  // a row's tempo command already sets the length of its own tick
     }
     RestoreStartState();

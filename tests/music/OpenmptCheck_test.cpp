@@ -176,7 +176,8 @@ TEST(ModuleOpenmptCheck, OrderAndSampleCountsAndLengthAgree) {
         const auto theirs = OpenWithLibopenmpt(bytes, log);
         EXPECT_EQ(theirs->get_num_orders(), dmf->Orders.Count) << c.name;
         EXPECT_EQ(theirs->get_num_samples(), dmf->SampleCount) << c.name;
-        const double rowSeconds = double(kDmfTicksPerRow) * dmf->BytesPerTick / kDmfBytesPerSecond;
+        const int32_t tickBytes = TModulePlayerProbe::Sequencer(*dmf).BytesPerTick;
+        const double rowSeconds = double(kDmfTicksPerRow) * tickBytes / kDmfBytesPerSecond;
         EXPECT_NEAR(theirs->get_duration_seconds(), dmf->LengthMs / 1000.0, rowSeconds) << c.name;
     }
 }
