@@ -168,7 +168,7 @@ TWaveOutOpenResult OpenSdlWaveOut(std::unique_ptr<TWaveOutDevice>& device, const
     device.reset();
     if ((format.Bits != 8 && format.Bits != 16) || (format.Channels != 1 && format.Channels != 2) ||
         format.Rate <= 0 || callback == nullptr)
-        return {TWaveOutResult::BadFormat};
+        return {TWaveOutResult::BadFormat, false, ""};
     auto sdlDevice = std::make_unique<TSdlWaveOutDevice>(callback, instance);
     TWaveOutOpenResult result;
     std::string failure;
@@ -179,7 +179,7 @@ TWaveOutOpenResult OpenSdlWaveOut(std::unique_ptr<TWaveOutDevice>& device, const
         std::string dummyFailure;
         const bool started = sdlDevice->Start(format, dummyFailure);
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-        if (!started) return {TWaveOutResult::NoDevice};
+        if (!started) return {TWaveOutResult::NoDevice, false, ""};
         result.FellBack = true;
         result.FallbackReason = failure;
     }

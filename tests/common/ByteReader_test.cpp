@@ -114,7 +114,9 @@ TEST(ByteReader, SubReadersStayInsideTheirChunk) {
         EXPECT_EQ(child.Ok(), c.childOk) << c.name;
         EXPECT_EQ(in.Position(), c.parentPosition) << c.name;
         EXPECT_EQ(in.Ok(), c.parentOk) << c.name;
-        if (c.childSize > 0) EXPECT_EQ(child.U8(), bytes[c.skip]) << c.name;
+        if (c.childSize > 0) {
+            EXPECT_EQ(child.U8(), bytes[c.skip]) << c.name;
+        }
     }
 
     // The child ends where its chunk ends even though the parent's data goes on, and running short

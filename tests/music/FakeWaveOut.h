@@ -103,7 +103,8 @@ public:
                     state->Events.push_back("open");
                     state->Callback = callback;
                     state->Instance = instance;
-                    if (state->OpenResult != platform::TWaveOutResult::Ok) return {state->OpenResult};
+                    if (state->OpenResult != platform::TWaveOutResult::Ok)
+                        return {state->OpenResult, false, ""};
                 }
                 device = std::make_unique<TFakeWaveOutDevice>(state);
                 callback(platform::TWaveOutMessage::Open, instance, nullptr);
