@@ -1,4 +1,5 @@
 # Small helpers shared by the CMakeLists of the sub-folders.
+include(GoogleTest)
 
 set(TARVEX_SKIP_FOLDERS "" CACHE STRING
   "Sub-folders of tests/, tools/, fuzz/ and bench/ to leave out of the build (a list such as tests/music;bench/music)")
@@ -21,22 +22,39 @@ endfunction()
 # build can make just them: `cmake --build build-tsan --target thread_tests`, then `ctest -L thread`.
 add_custom_target(thread_tests)
 
-# tarvex_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [LABELS gl thread])
-# One GoogleTest program, registered with CTest as one test. Tests never need a display or
-# a sound card: they run on SDL's offscreen video and dummy audio drivers.
+# tarvex_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [LABELS gl thread] [TIMEOUT seconds]
+#                 [ENVIRONMENT NAME=value ...])
+# One GoogleTest program whose cases are each a CTest test, named Suite.Case, so that a failure names
+# its case. The cases are listed when CTest starts (the program runs with --gtest_list_tests then),
+# not at build time. Tests never need a display or a sound card: they run on SDL's offscreen video
+# and dummy audio drivers.
 function(tarvex_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES
-    TIMEOUT ${T_TIMEOUT}
-    LABELS "${T_LABELS}"
-    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TARVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARVEX_REALDATA_DIR=${PROJECT_SOURCE_DIR}/../shared/realdata")
+  # Listing the cases of a program under a sanitizer on a busy machine can take longer than the
+  # default five seconds.
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    TEST_LIST ${T_NAME}_TESTS)
+  # The labels and the environment are lists, which the discovery's own property pass-through would
+  # split apart: a file CTest reads after the discovery's sets them on every case of the program.
+  set(environment SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TARVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+      TARVEX_REALDATA_DIR=${PROJECT_SOURCE_DIR}/../shared/realdata ${T_ENVIRONMENT})
+  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake)
+  file(WRITE ${properties_file}
+    "if(${T_NAME}_TESTS)\n"
+    "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES\n"
+    "    TIMEOUT ${T_TIMEOUT}\n"
+    "    LABELS \"${T_LABELS}\"\n"
+    "    ENVIRONMENT \"${environment}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
   if("thread" IN_LIST T_LABELS)
     add_dependencies(thread_tests ${T_NAME})
   endif()

@@ -62,11 +62,10 @@ void BM_TarvexRender(benchmark::State& state) {
     dmf->PlaySong();
     uint8_t block[kBlockBytes];
     for (int i = 0; i < 20; ++i) dmf->Render(block, kBlockBytes);  // past the first row
-    int active = 0;
-    for (const TVoice& voice : dmf->Voices) active += voice.Active;
+    const int active = dmf->ActiveVoiceCount();
     int64_t frames = 0;
     for (auto _ : state) {
-        if (!dmf->Playing) dmf->PlaySong();
+        if (!dmf->Playing()) dmf->PlaySong();
         dmf->Render(block, kBlockBytes);
         benchmark::DoNotOptimize(block);
         frames += kBlockFrames;

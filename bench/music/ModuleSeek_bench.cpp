@@ -26,13 +26,9 @@ void BM_SeekTo(benchmark::State& state) {
     const int64_t frame = int64_t(state.range(0)) * kDmfOutputRate + 12345;  // inside a tick
     for (auto _ : state) {
         dmf.SeekTo(frame);
-        benchmark::DoNotOptimize(dmf.Buffered);
+        benchmark::DoNotOptimize(dmf.BufferedBytes());
     }
-    state.counters["active_voices"] = [&] {
-        int active = 0;
-        for (const TVoice& voice : dmf.Voices) active += voice.Active;
-        return active;
-    }();
+    state.counters["active_voices"] = dmf.ActiveVoiceCount();
 }
 
 // PlaySong saves the start state and walks the song once for its table of rows.

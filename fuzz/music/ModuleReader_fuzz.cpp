@@ -13,13 +13,7 @@ TModulePlayer& FreshPlayer() {
     static TModulePlayer* player = new TModulePlayer();
     TModulePlayer& dmf = *player;
     dmf.Unload();
-    dmf.BytesPerTick = kDmfDefaultBytesPerTick;
-    dmf.TickDivider = 1;
-    dmf.MasterVolume = 240;
-    dmf.Channels = {};
-    dmf.Voices = {};
-    dmf.Buffered = 0;
-    dmf.FifoStart = 0;
+    dmf.ResetPlayback();
     return dmf;
 }
 }  // namespace

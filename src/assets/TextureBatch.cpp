@@ -11,8 +11,8 @@ TTextureBatch* TextureBatch = nullptr;
 namespace {
 
 bool IsJpegName(const std::string& fileName) {
-    const std::string extension = LowerCaseExtension(fileName);
-    return extension == ".jpg" || extension == ".jpga";
+    const TPictureReader* reader = PictureReaderFor(fileName);
+    return reader != nullptr && reader->LoadFile == &TTextureImage::LoadJpeg;
 }
 
 // The bytes a JPEG load reads: through the loader, which logs the load; none without a loader

@@ -36,14 +36,30 @@ std::string LowerCaseExtension(const std::string& fileName) {
     return extension;
 }
 
+namespace {
+
+// ".jpga" is the production's name for the grey JPEG that holds another picture's alpha mask.
+constexpr TPictureReader kPictureReaders[] = {
+    {".bmp", &TTextureImage::LoadBmp},
+    {".jpg", &TTextureImage::LoadJpeg},
+    {".jpga", &TTextureImage::LoadJpeg},
+    {".png", &TTextureImage::LoadPng},
+    {".tga", &TTextureImage::LoadTga},
+};
+
+}  // namespace
+
+const TPictureReader* PictureReaderFor(const std::string& fileName) {
+    const std::string extension = LowerCaseExtension(fileName);
+    for (const TPictureReader& reader : kPictureReaders)
+        if (extension == reader.Extension) return &reader;
+    return nullptr;
+}
+
 bool TTextureImage::LoadImage(const std::string& fileName) {
     FreeImage();
-    const std::string extension = LowerCaseExtension(fileName);
-    if (extension == ".bmp") return LoadBmp(fileName);
-    if (extension == ".jpg" || extension == ".jpga") return LoadJpeg(fileName);
-    if (extension == ".png") return LoadPng(fileName);
-    if (extension == ".tga") return LoadTga(fileName);
-    return false;
+    const TPictureReader* reader = PictureReaderFor(fileName);
+    return reader != nullptr && (this->*reader->LoadFile)(fileName);
 }
 
 bool TTextureImage::LoadAlphaMask(const std::string& fileName) {

@@ -74,7 +74,7 @@ public:
     int32_t ImageSize = 0;
     bool PngAvailable = false;
 
-    // Chooses the reader by the extension, compared without regard to case.
+    // Chooses the reader from kPictureReaders by the extension, compared without regard to case.
     bool LoadImage(const std::string& fileName);
     bool LoadBmp(const std::string& fileName);
     bool LoadTga(const std::string& fileName);
@@ -136,6 +136,15 @@ private:
 
     bool pngBound_ = false;
 };
+
+// A picture reader for one file extension. Adding a picture format is one row of kPictureReaders.
+struct TPictureReader {
+    const char* Extension;  // lower case, dot included
+    bool (TTextureImage::*LoadFile)(const std::string& fileName);
+};
+
+// The reader for the file name's extension, compared without regard to case; null for none.
+const TPictureReader* PictureReaderFor(const std::string& fileName);
 
 // Reads a whole file into memory; false when it cannot be opened or read, or is larger than
 // maxBytes.

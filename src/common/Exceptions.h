@@ -9,7 +9,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A stream could not deliver the bytes a reader asked for.
+// A reader cannot use what it was given: the stream could not deliver the bytes asked for, or the
+// bytes are not a sound file of the reader's format. The message says what was wrong.
 class TReadError : public TException {
 public:
     using TException::TException;

@@ -8,6 +8,7 @@
 #include "assets/TextureBatch.h"
 #include "assets/TextureImage.h"
 #include "common/ByteReader.h"
+#include "common/Exceptions.h"
 #include "engine/Console.h"
 #include "engine/GLBinding.h"
 
@@ -60,10 +61,6 @@ bool BlockFits(size_t fileSize, size_t base, int64_t offset, int64_t count, size
     return uint64_t(count) * recordBytes <= fileSize - start;
 }
 
-struct TReadFailure {
-    std::string Reason;
-};
-
 TMD3SurfaceHeader ReadSurfaceHeader(TByteReader& in) {
     TMD3SurfaceHeader h;
     h.Ident = ReadIdent(in);
@@ -81,34 +78,34 @@ TMD3SurfaceHeader ReadSurfaceHeader(TByteReader& in) {
     return h;
 }
 
-// Reads surface number index starting at byte start; throws TReadFailure with the reason.
+// Reads surface number index starting at byte start; throws TReadError with the reason.
 TMesh ReadSurface(TByteReader& in, size_t start, int index, int32_t modelFrameCount) {
     const size_t size = in.Size();
     const std::string which = "surface " + std::to_string(index) + " ";
     if (!BlockFits(size, start, 0, 1, kMd3SurfaceHeaderBytes))
-        throw TReadFailure{which + "header beyond end of file"};
+        throw TReadError(which + "header beyond end of file");
     in.Seek(start);
     TMesh mesh;
     TMD3SurfaceHeader& h = mesh.Header;
     h = ReadSurfaceHeader(in);
     if (h.FrameCount < 0 || h.ShaderCount < 0 || h.VertexCount < 0 || h.TriangleCount < 0)
-        throw TReadFailure{which + "has a negative count"};
+        throw TReadError(which + "has a negative count");
     // Every surface is drawn with the model's frame numbers, so it needs at least that many.
     if (h.FrameCount < modelFrameCount)
-        throw TReadFailure{which + "has " + std::to_string(h.FrameCount) + " frames, the model " +
-                           std::to_string(modelFrameCount)};
+        throw TReadError(which + "has " + std::to_string(h.FrameCount) + " frames, the model " +
+                           std::to_string(modelFrameCount));
     // The shader names sit where the surface header points; in real files that is after the
     // triangles, not directly after the header.
     if (!BlockFits(size, start, h.ShadersOffset, h.ShaderCount, kMd3ShaderBytes))
-        throw TReadFailure{which + "shader offset beyond end of file"};
+        throw TReadError(which + "shader offset beyond end of file");
     if (!BlockFits(size, start, h.TrianglesOffset, h.TriangleCount, kMd3TriangleBytes))
-        throw TReadFailure{which + "triangle offset beyond end of file"};
+        throw TReadError(which + "triangle offset beyond end of file");
     if (!BlockFits(size, start, h.TexCoordsOffset, h.VertexCount, kMd3TexCoordBytes))
-        throw TReadFailure{which + "texture coordinate offset beyond end of file"};
+        throw TReadError(which + "texture coordinate offset beyond end of file");
     if (!BlockFits(size, start, h.VerticesOffset, int64_t(h.VertexCount) * h.FrameCount, kMd3VertexBytes))
-        throw TReadFailure{which + "vertex offset beyond end of file"};
+        throw TReadError(which + "vertex offset beyond end of file");
     if (h.EndOffset < int32_t(kMd3SurfaceHeaderBytes) || !BlockFits(size, start, h.EndOffset, 0, 1))
-        throw TReadFailure{which + "end offset out of range"};
+        throw TReadError(which + "end offset out of range");
 
     in.Seek(start + size_t(h.ShadersOffset));
     mesh.Shaders.resize(size_t(h.ShaderCount));
@@ -122,8 +119,8 @@ TMesh ReadSurface(TByteReader& in, size_t start, int index, int32_t modelFrameCo
         for (int32_t& vertex : mesh.Triangles[t].Indices) {
             vertex = in.I32le();
             if (vertex < 0 || vertex >= h.VertexCount)
-                throw TReadFailure{which + "triangle " + std::to_string(t) + " vertex index " +
-                                   std::to_string(vertex) + " out of range"};
+                throw TReadError(which + "triangle " + std::to_string(t) + " vertex index " +
+                                   std::to_string(vertex) + " out of range");
         }
     in.Seek(start + size_t(h.TexCoordsOffset));
     mesh.SurfaceTexCoords.resize(size_t(h.VertexCount));
@@ -140,7 +137,7 @@ TMesh ReadSurface(TByteReader& in, size_t start, int index, int32_t modelFrameCo
         v.NormalLow = in.U8();
         v.NormalHigh = in.U8();
     }
-    if (!in.Ok()) throw TReadFailure{which + "truncated"};
+    if (!in.Ok()) throw TReadError(which + "truncated");
     return mesh;
 }
 
@@ -178,7 +175,7 @@ bool TMD3Model::ReadMD3FromMemory(const uint8_t* data, size_t size, const std::s
     // The loader leaves an empty file for a missing asset and has reported that already.
     if (size == 0) return false;
     try {
-        if (size < kMd3HeaderBytes) throw TReadFailure{"file shorter than the header"};
+        if (size < kMd3HeaderBytes) throw TReadError("file shorter than the header");
         TByteReader in(data, size);
         TMD3Header h;
         h.Ident = ReadIdent(in);
@@ -195,17 +192,17 @@ bool TMD3Model::ReadMD3FromMemory(const uint8_t* data, size_t size, const std::s
         h.EndOffset = in.I32le();
         for (size_t i = 0; i < 4; ++i)
             if (std::toupper(static_cast<unsigned char>(h.Ident[i])) != kMd3Ident[i])
-                throw TReadFailure{"not an MD3 model"};
+                throw TReadError("not an MD3 model");
         if (h.Version != kMd3Version)
-            throw TReadFailure{"version " + std::to_string(h.Version) + " (only 15 is read)"};
-        if (h.FrameCount < 0 || h.TagCount < 0 || h.SurfaceCount < 0) throw TReadFailure{"negative count"};
+            throw TReadError("version " + std::to_string(h.Version) + " (only 15 is read)");
+        if (h.FrameCount < 0 || h.TagCount < 0 || h.SurfaceCount < 0) throw TReadError("negative count");
         if (h.SurfaceCount > kMd3MaxSurfaces)
-            throw TReadFailure{std::to_string(h.SurfaceCount) + " surfaces, more than 256"};
-        if (h.EndOffset < 0 || size_t(h.EndOffset) > size) throw TReadFailure{"end offset beyond end of file"};
+            throw TReadError(std::to_string(h.SurfaceCount) + " surfaces, more than 256");
+        if (h.EndOffset < 0 || size_t(h.EndOffset) > size) throw TReadError("end offset beyond end of file");
 
         // Frames follow the header and tags follow the frames, whatever the header's offsets say.
         if (!BlockFits(size, in.Position(), 0, h.FrameCount, kMd3FrameBytes))
-            throw TReadFailure{"frame records beyond end of file"};
+            throw TReadError("frame records beyond end of file");
         Frames.resize(size_t(h.FrameCount));
         for (TMD3Frame& frame : Frames) {
             frame.BoundsMin = ReadVector(in);
@@ -215,7 +212,7 @@ bool TMD3Model::ReadMD3FromMemory(const uint8_t* data, size_t size, const std::s
             frame.Name = in.FixedString(kMd3FrameNameBytes);
         }
         if (!BlockFits(size, in.Position(), 0, int64_t(h.FrameCount) * h.TagCount, kMd3TagBytes))
-            throw TReadFailure{"tag records beyond end of file"};
+            throw TReadError("tag records beyond end of file");
         Tags.resize(size_t(h.FrameCount) * size_t(h.TagCount));
         for (TMD3Tag& tag : Tags) {
             tag.Name = in.FixedString(kMd3NameBytes);
@@ -228,11 +225,11 @@ bool TMD3Model::ReadMD3FromMemory(const uint8_t* data, size_t size, const std::s
             Surfaces.push_back(ReadSurface(in, start, s, h.FrameCount));
             start += size_t(Surfaces.back().Header.EndOffset);
         }
-        if (!in.Ok()) throw TReadFailure{"truncated"};
+        if (!in.Ok()) throw TReadError("truncated");
         Header = h;
-    } catch (const TReadFailure& failure) {
+    } catch (const TReadError& failure) {
         Clear();
-        LogFmt("%s: %s", label.c_str(), failure.Reason.c_str());
+        LogFmt("%s: %s", label.c_str(), failure.what());
         return false;
     }
     --Header.FrameCount;

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <exception>
+#include <string>
 
+#include "engine/Console.h"
 #include "music/ModulePlayer.h"
 
 namespace {
 
 constexpr auto kQueueFullSleep = std::chrono::milliseconds(2);
 constexpr int32_t kMaxBlockBytes = 65535;  // the player's buffer size is 16-bit
+constexpr const char* kOutputStoppedMessage = "Sound output stopped: ";
 
 // Only the feeding thread writes the maximum, so load and store need no compare-exchange.
 void RecordMaximum(std::atomic<int64_t>& maximum, std::chrono::steady_clock::duration duration) {
@@ -38,7 +42,7 @@ void TOutputThread::WaitFor() {
 
 void TOutputThread::Execute() {
     // A device that failed raises from Flush or Write; that ends the feeding and nothing else: the
-    // program goes on without sound.
+    // program goes on without sound, as with no device, and the console says why.
     try {
         const platform::TThreadPriorityResult priority = platform::RaiseCurrentThreadToTimeCritical();
         PriorityRealTime = priority.RealTime;
@@ -63,7 +67,10 @@ void TOutputThread::Execute() {
             if (terminated_) break;
         }
         Player->Reset();
+    } catch (const std::exception& error) {
+        Log(std::string(kOutputStoppedMessage) + error.what());
     } catch (...) {
+        Log(std::string(kOutputStoppedMessage) + "unknown failure");
     }
     finished_ = true;
 }

@@ -9,7 +9,7 @@
 // removes the frame-to-frame dependency.
 #include <cstdint>
 
-#include "music/ModulePlayer.h"
+#include "music/Mixer.h"
 
 struct TVoiceGains {
     float L, R;             // mono data

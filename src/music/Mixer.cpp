@@ -1,9 +1,10 @@
-// TModulePlayer, mixing side: gains, one tick of mixing, and the render buffer the audio thread drains.
+// The mixer: gains, one tick of mixing, and the render buffer the audio thread drains.
+#include "music/Mixer.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "music/MixKernel.h"
-#include "music/ModulePlayer.h"
 
 namespace {
 constexpr int kMaxGain = 254;
@@ -13,10 +14,15 @@ constexpr float kGainScale = 1.0f / 255.0f;
 int CappedGain(int value) { return std::min(value, kMaxGain); }
 }  // namespace
 
-void TModulePlayer::ComputeGains() {
-    const int master = MasterVolume.load(std::memory_order_relaxed);
+TMixer::TMixer()
+    // Each buffer is written before it is read, so none needs clearing here.
+    : MixBuf(std::make_unique_for_overwrite<float[]>(size_t(kDmfMaxBytesPerTick / kDmfBytesPerFrame) * 2)),
+      OutBuf(std::make_unique_for_overwrite<int16_t[]>(size_t(kDmfMaxBytesPerTick / 2))),
+      Fifo(std::make_unique_for_overwrite<uint8_t[]>(kFifoBytes)) {}
+
+void TMixer::ComputeGains(int masterVolume) {
     for (TVoice& voice : Voices) {
-        const int effective = CappedGain(std::max<int>(voice.Volume, 0) * master / 256);
+        const int effective = CappedGain(std::max<int>(voice.Volume, 0) * masterVolume / 256);
         voice.EffVol = uint8_t(effective);
         const int pan = voice.Pan;
         if (!(voice.Format & kVoiceFormatStereo)) {
@@ -33,8 +39,8 @@ void TModulePlayer::ComputeGains() {
     }
 }
 
-void TModulePlayer::MixTick() {
-    const int frames = BytesPerTick / kDmfBytesPerFrame;
+void TMixer::MixTick(int32_t tickBytes) {
+    const int frames = tickBytes / kDmfBytesPerFrame;
     float* mix = MixBuf.get();
     std::fill(mix, mix + 2 * frames, 0.0f);
     for (TVoice& voice : Voices) {
@@ -47,66 +53,51 @@ void TModulePlayer::MixTick() {
     ConvertMix(mix, OutBuf.get(), 2 * frames);
 }
 
-void TModulePlayer::SkipTick() {
-    const int frames = BytesPerTick / kDmfBytesPerFrame;
+void TMixer::SkipTick(int32_t tickBytes) {
+    const int frames = tickBytes / kDmfBytesPerFrame;
     for (TVoice& voice : Voices)
         if (voice.Active) SkipVoice(voice, frames);
 }
 
-void TModulePlayer::SeekTo(int64_t frame) {
-    std::lock_guard<std::recursive_mutex> guard(CritSect);
-    if (!Loaded) return;
-    if (!StartState) PlaySong();
-    RestoreStartState();
-    int64_t skip = std::max<int64_t>(frame, 0) * kDmfBytesPerFrame;
-    RenderedBytes = skip;
-    if (skip <= Buffered) {
-        FifoStart += int32_t(skip);
-        Buffered -= int32_t(skip);
-        if (Buffered == 0) FifoStart = 0;
-        return;
-    }
-    skip -= Buffered;
-    Buffered = 0;
-    FifoStart = 0;
-    while (skip > 0) {
-        // Once the song has stopped every voice is off and each tick is the same silence, so only
-        // the position inside the last tick is left to find.
-        if (!Playing) skip %= BytesPerTick;
-        if (skip == 0) break;
-        Tick();
-        if (skip >= BytesPerTick) {
-            SkipTick();
-            skip -= BytesPerTick;
-            continue;
-        }
-        MixTick();
-        std::memcpy(Fifo.get(), OutBuf.get(), size_t(BytesPerTick));
-        FifoStart = int32_t(skip);
-        Buffered = BytesPerTick - int32_t(skip);
-        skip = 0;
-    }
+int TMixer::ActiveVoiceCount() const {
+    return int(std::count_if(Voices.begin(), Voices.end(), [](const TVoice& voice) { return voice.Active; }));
 }
 
-void TModulePlayer::Render(uint8_t* dest, int count) {
-    if (count <= 0 || count > kDmfMaxBytesPerTick) return;
-    std::lock_guard<std::recursive_mutex> guard(CritSect);
+void TMixer::QueueTick(int32_t tickBytes) {
     uint8_t* fifo = Fifo.get();
-    while (Buffered < count) {
-        Tick();
-        MixTick();
-        // Buffered < count <= one tick's maximum, so after moving to the front a tick always fits.
-        if (size_t(FifoStart) + size_t(Buffered) + size_t(BytesPerTick) > kFifoBytes) {
-            std::memmove(fifo, fifo + FifoStart, size_t(Buffered));
-            FifoStart = 0;
-        }
-        // OutBuf holds host-order 16-bit values; the output format is little-endian, as is the host.
-        std::memcpy(fifo + FifoStart + Buffered, OutBuf.get(), size_t(BytesPerTick));
-        Buffered += BytesPerTick;
+    // Callers queue a tick only while fewer bytes wait than one request of at most a tick's
+    // maximum, so after moving to the front a tick always fits.
+    if (size_t(FifoStart) + size_t(BufferedBytes) + size_t(tickBytes) > kFifoBytes) {
+        std::memmove(fifo, fifo + FifoStart, size_t(BufferedBytes));
+        FifoStart = 0;
     }
-    std::memcpy(dest, fifo + FifoStart, size_t(count));
-    RenderedBytes += count;
+    // OutBuf holds host-order 16-bit values; the output format is little-endian, as is the host.
+    std::memcpy(fifo + FifoStart + BufferedBytes, OutBuf.get(), size_t(tickBytes));
+    BufferedBytes += tickBytes;
+}
+
+void TMixer::Take(uint8_t* dest, int count) {
+    std::memcpy(dest, Fifo.get() + FifoStart, size_t(count));
+    Drop(count);
+}
+
+void TMixer::Drop(int32_t count) {
     FifoStart += count;
-    Buffered -= count;
-    if (Buffered == 0) FifoStart = 0;
+    BufferedBytes -= count;
+    if (BufferedBytes == 0) FifoStart = 0;
+}
+
+void TMixer::ClearBuffer() {
+    FifoStart = 0;
+    BufferedBytes = 0;
+}
+
+std::vector<uint8_t> TMixer::BufferedCopy() const {
+    return std::vector<uint8_t>(Fifo.get() + FifoStart, Fifo.get() + FifoStart + BufferedBytes);
+}
+
+void TMixer::RefillBuffer(const std::vector<uint8_t>& bytes) {
+    FifoStart = 0;
+    BufferedBytes = int32_t(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), Fifo.get());
 }

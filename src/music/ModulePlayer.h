@@ -1,8 +1,11 @@
 #pragma once
 // TModulePlayer: one tracker module in the DMF chunk format, its sequencer and its software mixer in one
-// object. The code is split by role: ModuleReader.cpp (song model and file reader),
-// Sequencer.cpp (order list, rows, effects, tick timing), Mixer.cpp (gains, tick mixing,
-// the render buffer) with the inner voice kernel in MixKernel.cpp.
+// object whose state comes in three groups, each with the operations that own it:
+//   the module's data (TModuleData: what the file says; ModuleReader.cpp reads it),
+//   the sequencer's state (TSequencerState: order, row, tick, channels; Sequencer.cpp plays it),
+//   the mixer's state (TMixer, Mixer.h: voices and buffers; Mixer.cpp, with the kernel in MixKernel.cpp).
+// The module's data is the player's public base, for the tools and tests that read the song model;
+// the sequencer and the mixer are private to the player.
 //
 // Threads: the main thread loads, starts and stops the song; the audio thread calls Render. Every
 // operation that touches song or voice state holds the re-entrant lock `CritSect`; MasterVolume is
@@ -17,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "music/Mixer.h"
+
 // Limits of the song model. A file that exceeds one keeps what fits; the bytes of the rest are still
 // consumed so the following chunks are read from the right place.
 constexpr int kDmfMaxPatterns = 256;
@@ -25,25 +30,39 @@ constexpr int kDmfMaxRows = 1024;
 constexpr int kDmfMaxSamples = 255;
 constexpr int kDmfMaxOrders = 2048;
 constexpr int kDmfMaxJumpPoints = 256;
-constexpr int kDmfChannelCount = 32;  // one channel per track column, one mixer voice per channel
-
-// Output format: 44100 frames per second, 16-bit stereo, 4 bytes per frame.
-constexpr int kDmfOutputRate = 44100;
-constexpr int kDmfBytesPerFrame = 4;
-constexpr int kDmfBytesPerSecond = kDmfOutputRate * kDmfBytesPerFrame;  // 176400
-constexpr int kDmfMaxBytesPerTick = 441000;                                // 2.5 s, the slowest tempo
-constexpr int kDmfDefaultBytesPerTick = 2940;                              // 735 frames, 60 ticks/s
 constexpr int kDmfTicksPerRow = 4;
 constexpr int kDmfNoteCount = 108;
 constexpr int kDmfReferenceNote = 37;  // the note a sample's C4Rate refers to
 constexpr int kDmfReferenceRate = 8287;  // NoteTable[37], Hz
 
-// Sample data carries zero guard bytes on both sides: interpolation reads one frame (up to 4 bytes)
-// beyond the frame at End, and the mixer may start at End itself.
-constexpr size_t kSampleGuardBytes = 16;
 // Packed samples are given a wider zero tail than plain ones; only the 16 guard bytes matter to the
 // mixer, the rest is slack the unpacked data never reaches.
 constexpr size_t kPackedSampleTailBytes = 272;
+
+// Effect codes, numbered as the format numbers them. A cell's three effect columns each have their
+// own codes, kept in the low four bits of the effect byte; the global track has its own commands.
+enum TInstrumentEffect : uint8_t {
+    kInstrSampleOffset = 6,      // 6 to 9: (code - 6) * 65536 + param * 256 bytes into the sample
+    kInstrSampleOffsetLast = 9,
+    kInstrJumpPoint = 0x0B,      // to the sample's jump point number param
+};
+enum TNoteEffect : uint8_t {
+    kNotePortaUp = 4,       // param * 16 Hz a tick
+    kNotePortaDown = 5,     // param * 16 Hz a tick
+    kNoteSlideToNote = 6,   // param * 16 Hz a tick towards the row's target note (a note byte 0x80 | n)
+};
+enum TVolumeEffect : uint8_t {
+    kVolSlideUp = 1,    // param / 4 a tick
+    kVolSlideDown = 2,  // param / 4 a tick
+    kVolPan = 7,        // param is the pan, 0 left to 255 right
+};
+enum TGlobalCommand : uint8_t {
+    kGlobalTickRate = 1,  // param + 1 ticks per second
+    kGlobalBpm = 2,       // param beats per minute, a beat being the pattern's Beat rows
+};
+// Note bytes that end a voice instead of starting one.
+constexpr uint8_t kNoteOff = 0x7F;
+constexpr uint8_t kNoteOffHigh = 0xFF;
 
 extern const int32_t NoteTable[kDmfNoteCount + 1];  // Hz, index 1 to 108; [0] unused
 
@@ -106,13 +125,14 @@ public:
     int32_t Beat = 4;  // rows per beat, for the beats-per-minute tempo command
 };
 
-class TSequencer {
+// The order list: the pattern played at each position of the song.
+class TOrderList {
 public:
     void SetOrder(int index, int32_t pattern);
     int32_t GetOrder(int index) const;
     void SetLoopEnd(int orderIndex);
 
-    std::array<int32_t, kDmfMaxOrders> Orders{};  // pattern numbers
+    std::array<int32_t, kDmfMaxOrders> Patterns{};  // pattern numbers
     int32_t Count = 0;
     int32_t LoopEnd = 0;  // index of the last order played
 };
@@ -145,29 +165,23 @@ public:
     std::array<int32_t, kDmfMaxJumpPoints> JumpPoints;  // bytes from Data, -1 for none
 };
 
-// Voice format bits: 16-bit data, interleaved stereo data.
-constexpr uint8_t kVoiceFormat16Bit = 2;
-constexpr uint8_t kVoiceFormatStereo = 4;
+// The module's data: the song as the file gives it, and what the load measured (ModuleReader.cpp).
+struct TModuleData {
+    TPattern* GetPattern(int index) const;
+    TSample* GetSample(int number) const;  // 1 to SampleCount, else nullptr
+    void SetPatternCount(int n);
 
-struct TVoice {
-    const uint8_t* Data = nullptr;
-    uint32_t End = 0;  // byte position where the voice stops or wraps
-    uint32_t Freq = 0;  // Hz
-    bool Active = false;
-    bool Looped = false;
-    uint32_t LoopStart = 0;  // bytes
-    uint16_t PosFrac = 0;    // 1/65536 of a frame
-    uint32_t Pos = 0;        // byte offset of the current frame from Data
-    uint8_t EffVol = 0;
-    uint8_t Pan = 127;  // 0 left, 127 centre, 255 right
-    int16_t Volume = 0;  // 0 to 254
-    uint16_t GainL = 0, GainR = 0;  // mono data
-    uint8_t SampleNo = 0;
-    uint8_t Format = 0;
-    uint16_t GainLL = 0, GainLR = 0, GainRL = 0, GainRR = 0;  // stereo data: source to output
-    double VolumeF = 0;  // the volume as the volume slide sees it
-
-    int FrameBytes() const { return 1 << (((Format & kVoiceFormat16Bit) ? 1 : 0) + ((Format & kVoiceFormatStereo) ? 1 : 0)); }
+    std::array<std::unique_ptr<TSample>, kDmfMaxSamples + 1> Samples;  // [0] unused
+    int SampleCount = 0;
+    std::array<std::unique_ptr<TPattern>, kDmfMaxPatterns> Patterns;
+    int PatternCount = 0;
+    TOrderList Orders;
+    std::vector<std::string> Messages;  // 40-character lines
+    std::string SongName, Composer, TrackerName;
+    int Version = 0;
+    std::string FileName, FilePath;
+    uint32_t LengthMs = 0;  // saturates for songs longer than 49 days of ticks
+    bool Loaded = false;
 };
 
 struct TChannel {
@@ -187,6 +201,20 @@ struct TChannel {
     int32_t SlideTarget = 0;  // Hz
 };
 
+// The sequencer's state: where the song is, its tempo, and what each channel plays (Sequencer.cpp).
+struct TSequencerState {
+    bool Playing = false;
+    int32_t BytesPerTick = kDmfDefaultBytesPerTick;
+    uint8_t TickDivider = 1;  // ticks left until the next row
+    uint16_t NextOrder = 0;
+    uint8_t CurPattern = 0;
+    uint16_t RowIndex = 0;   // the next row of CurPattern
+    std::array<TChannel, kDmfChannelCount> Channels{};
+    uint16_t PlayedOrder = 0;  // order index and row of the row played last
+    uint16_t PlayedRow = 0;
+    uint64_t RowsPlayed = 0;   // counts the rows played
+};
+
 // Where one row of the song starts in the render that began with PlaySong.
 struct TRowStart {
     int64_t Frame = 0;   // frames since PlaySong
@@ -194,7 +222,7 @@ struct TRowStart {
     uint16_t Row = 0;
 };
 
-class TModulePlayer {
+class TModulePlayer : public TModuleData {
 public:
     TModulePlayer();
     ~TModulePlayer();
@@ -207,15 +235,51 @@ public:
     void LoadFromMemory(const uint8_t* data, size_t size, const std::string& path);
     void Unload();
     void SetSampleCount(int n);
-    void SetPatternCount(int n);
-    TPattern* GetPattern(int index) const;
-    TSample* GetSample(int number) const;  // 1 to SampleCount, else nullptr
-    void Lock() { CritSect.lock(); }
-    void Unlock() { CritSect.unlock(); }
+    // Back to the playback state of a new player; the module stays loaded.
+    void ResetPlayback();
 
-    // --- sequencer (Sequencer.cpp) ---
+    // --- playback (Sequencer.cpp): the sequencer drives the mixer ---
     void PlaySong();
     void StopSong();
+    bool Playing() const;
+    // Brings the player to the state of a render that began with the last PlaySong (started here
+    // when it has not been) after `frame` frames, so that Render goes on with the very bytes that
+    // render would give from there: the state at PlaySong comes back, the sequencer ticks
+    // silently and the voices move on by arithmetic, and the tick under `frame` is mixed and cut.
+    void SeekTo(int64_t frame);
+    // Every row the song plays from PlaySong to its end, in order; made by PlaySong.
+    const std::vector<TRowStart>& RowStarts() const { return RowStartTable; }
+    // The rate of a note with a sample of the given C4 rate, Hz.
+    static double NoteFrequency(int note, int32_t c4Rate);
+    // The tick length, bytes, that a tempo of ticksPerSecond gives; below 0.1 tick a second the
+    // tempo is not a tempo and bytesPerTick stays.
+    static int32_t TickBytes(double ticksPerSecond, int32_t bytesPerTick);
+    // The next count bytes of the song (0 < count <= kDmfMaxBytesPerTick; others are ignored): the
+    // audio thread's call.
+    void Render(uint8_t* dest, int count);
+    // Bytes mixed and not yet handed out by Render.
+    int32_t BufferedBytes() const;
+    int ActiveVoiceCount() const;
+    // Frames Render has handed out since PlaySong, counting a seek as having handed out its target.
+    int64_t RenderedFrames() const { return RenderedBytes / kDmfBytesPerFrame; }
+
+    std::atomic<uint8_t> MasterVolume{240};
+
+private:
+    friend struct TModulePlayerProbe;  // the music tests, which pin the sequencer and mixer from inside
+
+    // What a render from PlaySong starts from. PlaySong does not reset tempo, tick phase or the
+    // voices (a song plays on from where the load's length measurement left them), so a seek needs
+    // these to start again from the same point.
+    struct TStartState {
+        int32_t BytesPerTick = kDmfDefaultBytesPerTick;
+        uint8_t TickDivider = 1;
+        std::array<TChannel, kDmfChannelCount> Channels{};
+        std::array<TVoice, kDmfChannelCount> Voices{};
+        std::vector<uint8_t> Buffered;  // bytes Render had mixed and not yet handed out
+    };
+
+    // Sequencer.cpp
     void ResetPosition();
     void ResetChannels();
     void Tick();
@@ -227,85 +291,23 @@ public:
     void SetVolume(int channel, int volume);
     void SetPan(int channel, int pan);
     void MeasureLength();
-    // The rate of a note with a sample of the given C4 rate, Hz.
-    static double NoteFrequency(int note, int32_t c4Rate);
-
-    // Every row the song plays from PlaySong to its end, in order; made by PlaySong.
-    const std::vector<TRowStart>& RowStarts() const { return RowStartTable; }
-
-    // --- mixer (Mixer.cpp) ---
-    void ComputeGains();
-    void MixTick();
-    // One tick without mixing: every active voice moves on exactly as MixTick would move it.
-    void SkipTick();
-    void Render(uint8_t* dest, int count);
-    // Brings the player to the state of a render that began with the last PlaySong (started here
-    // when it has not been) after `frame` frames, so that Render goes on with the very bytes that
-    // render would give from there: the state at PlaySong comes back, the sequencer ticks
-    // silently and the voices move on by arithmetic, and the tick under `frame` is mixed and cut.
-    void SeekTo(int64_t frame);
-    // Frames Render has handed out since PlaySong, counting a seek as having handed out its target.
-    int64_t RenderedFrames() const { return RenderedBytes / kDmfBytesPerFrame; }
-
-    // Module
-    std::array<std::unique_ptr<TSample>, kDmfMaxSamples + 1> Samples;  // [0] unused
-    int SampleCount = 0;
-    std::array<std::unique_ptr<TPattern>, kDmfMaxPatterns> Patterns;
-    int PatternCount = 0;
-    TSequencer Sequencer;
-    std::vector<std::string> Messages;  // 40-character lines
-    std::string SongName, Composer, TrackerName;
-    int Version = 0;
-    std::string FileName, FilePath;
-    uint32_t LengthMs = 0;  // saturates for songs longer than 49 days of ticks
-    bool Loaded = false;
-    std::recursive_mutex CritSect;
-
-    // Playback
-    bool Playing = false;
-    int32_t BytesPerTick = kDmfDefaultBytesPerTick;
-    uint8_t TickDivider = 1;
-    uint16_t NextOrder = 0;
-    uint8_t CurPattern = 0;
-    uint16_t RowIndex = 0;
-    std::atomic<uint8_t> MasterVolume{240};
-    std::array<TChannel, kDmfChannelCount> Channels{};
-
-    // Mixer: buffers sized once for the slowest tick so that Render never allocates.
-    std::array<TVoice, kDmfChannelCount> Voices{};
-    std::unique_ptr<float[]> MixBuf;     // 2 * kDmfMaxBytesPerTick / 4 values, left and right
-    std::unique_ptr<int16_t[]> OutBuf;   // kDmfMaxBytesPerTick bytes of 16-bit frames
-    std::unique_ptr<uint8_t[]> Fifo;     // 2 * kDmfMaxBytesPerTick bytes
-    int32_t FifoStart = 0;               // first buffered byte; compacted only when a tick won't fit
-    int32_t Buffered = 0;
-    int64_t RenderedBytes = 0;           // handed out by Render since PlaySong
-    uint16_t PlayedOrder = 0;            // order index and row of the row played last
-    uint16_t PlayedRow = 0;
-
-private:
-    // What a render from PlaySong starts from. PlaySong does not reset tempo, tick phase or the
-    // voices (a song plays on from where the load's length measurement left them), so a seek needs
-    // these to start again from the same point.
-    struct TStartState {
-        int32_t BytesPerTick = kDmfDefaultBytesPerTick;
-        uint8_t TickDivider = 1;
-        std::array<TChannel, kDmfChannelCount> Channels{};
-        std::array<TVoice, kDmfChannelCount> Voices{};
-        std::vector<uint8_t> Buffered;  // bytes Render had mixed and not yet handed out
-    };
-    void SaveStartState();
-    void RestoreStartState();
-    // Ticks a copy of the song from the start state to its end, noting every row.
-    void BuildRowStarts();
-
-    void SwitchOffVoicesOf(int sampleNumber);
     // Plays one row of the current pattern, moving past orders that cannot be played.
     void PlayRow();
     // The end of the current pattern: the song stops after LoopEnd, else the next order comes.
     // Returns false when the song has stopped.
     bool AdvanceOrder();
+    void SaveStartState();
+    void RestoreStartState();
+    // Ticks a copy of the song from the start state to its end, noting every row.
+    void BuildRowStarts();
 
+    // ModuleReader.cpp
+    void SwitchOffVoicesOf(int sampleNumber);
+
+    mutable std::recursive_mutex CritSect;
+    TSequencerState Sequencer;
+    TMixer Mixer;
+    int64_t RenderedBytes = 0;  // handed out by Render since PlaySong
     std::unique_ptr<TStartState> StartState;  // set by PlaySong
     std::vector<TRowStart> RowStartTable;
-    uint64_t RowsPlayed = 0;  // counts PlayRow calls that played a row
 };

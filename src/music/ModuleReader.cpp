@@ -29,18 +29,18 @@ void TPattern::ClearCells() {
     for (TTrack& track : Tracks) track.Clear();
 }
 
-void TSequencer::SetOrder(int index, int32_t pattern) {
+void TOrderList::SetOrder(int index, int32_t pattern) {
     if (index < 0 || index >= kDmfMaxOrders) return;
-    Orders[size_t(index)] = pattern;
+    Patterns[size_t(index)] = pattern;
     if (Count < index + 1) Count = index + 1;
 }
 
-int32_t TSequencer::GetOrder(int index) const {
+int32_t TOrderList::GetOrder(int index) const {
     if (index < 0 || index >= kDmfMaxOrders || index >= Count) return 0;
-    return Orders[size_t(index)];
+    return Patterns[size_t(index)];
 }
 
-void TSequencer::SetLoopEnd(int orderIndex) {
+void TOrderList::SetLoopEnd(int orderIndex) {
     if (orderIndex <= 0) return;
     // Never below 0, even for an empty order list: the song must be able to end.
     LoopEnd = std::max(0, std::min(orderIndex, int(Count) - 1));
@@ -64,13 +64,7 @@ void TSample::AllocateData(size_t dataBytes, size_t tailBytes) {
 
 // --- TModulePlayer module side ---
 
-TModulePlayer::TModulePlayer()
-    // Each buffer is written before it is read, so none needs clearing here.
-    : MixBuf(std::make_unique_for_overwrite<float[]>(size_t(kDmfMaxBytesPerTick / kDmfBytesPerFrame) * 2)),
-      OutBuf(std::make_unique_for_overwrite<int16_t[]>(size_t(kDmfMaxBytesPerTick / 2))),
-      Fifo(std::make_unique_for_overwrite<uint8_t[]>(size_t(kDmfMaxBytesPerTick) * 2)) {
-    ResetChannels();
-}
+TModulePlayer::TModulePlayer() { ResetChannels(); }
 
 TModulePlayer::~TModulePlayer() {
     std::lock_guard<std::recursive_mutex> guard(CritSect);
@@ -78,18 +72,18 @@ TModulePlayer::~TModulePlayer() {
     SetSampleCount(0);
 }
 
-TPattern* TModulePlayer::GetPattern(int index) const {
+TPattern* TModuleData::GetPattern(int index) const {
     if (index < 0 || index >= PatternCount) return nullptr;
     return Patterns[size_t(index)].get();
 }
 
-TSample* TModulePlayer::GetSample(int number) const {
+TSample* TModuleData::GetSample(int number) const {
     if (number < 1 || number > SampleCount) return nullptr;
     return Samples[size_t(number)].get();
 }
 
 void TModulePlayer::SwitchOffVoicesOf(int sampleNumber) {
-    for (TVoice& voice : Voices)
+    for (TVoice& voice : Mixer.Voices)
         if (voice.SampleNo == sampleNumber) voice.Active = false;
 }
 
@@ -105,7 +99,7 @@ void TModulePlayer::SetSampleCount(int n) {
     SampleCount = n;
 }
 
-void TModulePlayer::SetPatternCount(int n) {
+void TModuleData::SetPatternCount(int n) {
     n = std::clamp(n, 0, kDmfMaxPatterns);
     for (int p = PatternCount; p < n; ++p) Patterns[size_t(p)] = std::make_unique<TPattern>();
     for (int p = n; p < PatternCount; ++p) Patterns[size_t(p)].reset();
@@ -114,7 +108,7 @@ void TModulePlayer::SetPatternCount(int n) {
 
 void TModulePlayer::Unload() {
     std::lock_guard<std::recursive_mutex> guard(CritSect);
-    if (Playing) StopSong();
+    if (Sequencer.Playing) StopSong();
     if (Loaded) {
         SetSampleCount(0);
         Loaded = false;
@@ -123,6 +117,18 @@ void TModulePlayer::Unload() {
         RowStartTable.clear();
         ResetChannels();
     }
+}
+
+void TModulePlayer::ResetPlayback() {
+    std::lock_guard<std::recursive_mutex> guard(CritSect);
+    Sequencer = TSequencerState{};
+    Mixer.Voices = {};
+    Mixer.ClearBuffer();
+    RenderedBytes = 0;
+    StartState.reset();
+    RowStartTable.clear();
+    MasterVolume = 240;
+    ResetChannels();
 }
 
 void TModulePlayer::LoadFromFile(const std::string& path) {
@@ -175,15 +181,15 @@ void ReadMessage(TByteReader chunk, std::vector<std::string>& messages) {
     }
 }
 
-void ReadOrders(TByteReader chunk, size_t length, TSequencer& sequencer) {
+void ReadOrders(TByteReader chunk, size_t length, TOrderList& orders) {
     chunk.U16le();  // loop start: playback always begins at order 0
     const uint16_t loopEnd = chunk.U16le();
     const size_t entryCount = length >= 4 ? (length - 4) / 2 : 0;
     // Entries beyond the order table are not kept: the song ends at its last stored order at the latest.
-    sequencer.Count = int32_t(std::min(entryCount, size_t(kDmfMaxOrders)));
+    orders.Count = int32_t(std::min(entryCount, size_t(kDmfMaxOrders)));
     for (size_t i = 0; i < entryCount && i < size_t(kDmfMaxOrders); ++i)
-        sequencer.SetOrder(int(i), chunk.U16le());
-    sequencer.SetLoopEnd(loopEnd);
+        orders.SetOrder(int(i), chunk.U16le());
+    orders.SetLoopEnd(loopEnd);
 }
 
 // Decodes the packed rows of one pattern. Tracks beyond the pattern's table are decoded and dropped,
@@ -352,8 +358,8 @@ void TModulePlayer::LoadFromMemory(const uint8_t* data, size_t size, const std::
     SetSampleCount(0);
     // The whole order list is reset, loop end included: a new module whose loop end is 0 must not
     // play on to the loop end of the one before it.
-    Sequencer = TSequencer{};
-    Sequencer.Count = 1;
+    Orders = TOrderList{};
+    Orders.Count = 1;
     Messages.clear();
     SongName.clear();
     Composer.clear();
@@ -379,7 +385,7 @@ void TModulePlayer::LoadFromMemory(const uint8_t* data, size_t size, const std::
             if (TagIs(tag, "CMSG"))
                 ReadMessage(chunk, Messages);
             else
-                ReadOrders(chunk, length, Sequencer);
+                ReadOrders(chunk, length, Orders);
         } else if (TagIs(tag, "PATT")) {
             ReadPatterns(file, *this);
         } else if (TagIs(tag, "SMPI")) {

@@ -1,4 +1,5 @@
-// TModulePlayer, playback side: the order list, rows and their effects, tick timing and the length measurement.
+// TModulePlayer, playback side: the order list, rows and their effects, tick timing, the length
+// measurement, and the render and seek that drive the mixer from the sequencer.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -20,15 +21,13 @@ const int32_t NoteTable[kDmfNoteCount + 1] = {
 };
 
 namespace {
-constexpr uint8_t kNoteOff = 0x7F;
-constexpr uint8_t kNoteOffHigh = 0xFF;
 constexpr uint8_t kSlideTargetFirst = 0x80;
 constexpr uint8_t kSlideTargetLast = 0xFE;
 constexpr int32_t kSlideUpCeiling = 0x1FFFF;  // Hz
 constexpr int kPitchSlideScale = 16;          // Hz per tick per parameter step
 constexpr int32_t kTargetRateOfNoteZero = 44100;
 
-bool IsOffsetEffect(uint8_t effect) { return effect >= 6 && effect <= 9; }
+bool IsOffsetEffect(uint8_t effect) { return effect >= kInstrSampleOffset && effect <= kInstrSampleOffsetLast; }
 }  // namespace
 
 double TModulePlayer::NoteFrequency(int note, int32_t c4Rate) {
@@ -40,7 +39,7 @@ void TModulePlayer::PlaySong() {
     std::lock_guard<std::recursive_mutex> guard(CritSect);
     if (!Loaded) return;
     ResetPosition();
-    Playing = true;
+    Sequencer.Playing = true;
     RenderedBytes = 0;
     SaveStartState();
     BuildRowStarts();
@@ -48,94 +47,155 @@ void TModulePlayer::PlaySong() {
 
 void TModulePlayer::SaveStartState() {
     if (!StartState) StartState = std::make_unique<TStartState>();
-    StartState->BytesPerTick = BytesPerTick;
-    StartState->TickDivider = TickDivider;
-    StartState->Channels = Channels;
-    StartState->Voices = Voices;
-    StartState->Buffered.assign(Fifo.get() + FifoStart, Fifo.get() + FifoStart + Buffered);
+    StartState->BytesPerTick = Sequencer.BytesPerTick;
+    StartState->TickDivider = Sequencer.TickDivider;
+    StartState->Channels = Sequencer.Channels;
+    StartState->Voices = Mixer.Voices;
+    StartState->Buffered = Mixer.BufferedCopy();
 }
 
 void TModulePlayer::RestoreStartState() {
-    CurPattern = uint8_t(Sequencer.GetOrder(0));
-    RowIndex = 0;
-    NextOrder = 1;
-    Playing = true;
-    BytesPerTick = StartState->BytesPerTick;
-    TickDivider = StartState->TickDivider;
-    Channels = StartState->Channels;
-    Voices = StartState->Voices;
-    FifoStart = 0;
-    Buffered = int32_t(StartState->Buffered.size());
-    std::copy(StartState->Buffered.begin(), StartState->Buffered.end(), Fifo.get());
+    Sequencer.CurPattern = uint8_t(Orders.GetOrder(0));
+    Sequencer.RowIndex = 0;
+    Sequencer.NextOrder = 1;
+    Sequencer.Playing = true;
+    Sequencer.BytesPerTick = StartState->BytesPerTick;
+    Sequencer.TickDivider = StartState->TickDivider;
+    Sequencer.Channels = StartState->Channels;
+    Mixer.Voices = StartState->Voices;
+    Mixer.RefillBuffer(StartState->Buffered);
     RenderedBytes = 0;
 }
 
 void TModulePlayer::BuildRowStarts() {
     // The sequencer alone decides where rows fall: voice positions never feed back into it.
     RowStartTable.clear();
-    int64_t bytes = Buffered;
-    while (Playing) {
-        const uint64_t rowsBefore = RowsPlayed;
+    int64_t bytes = Mixer.Buffered();
+    while (Sequencer.Playing) {
+        const uint64_t rowsBefore = Sequencer.RowsPlayed;
         Tick();
-        if (RowsPlayed != rowsBefore) RowStartTable.push_back({bytes / kDmfBytesPerFrame, PlayedOrder, PlayedRow});
-        bytes += BytesPerTick;  // a row's tempo command already sets the length of its own tick
+        if (Sequencer.RowsPlayed != rowsBefore)
+            RowStartTable.push_back({bytes / kDmfBytesPerFrame, Sequencer.PlayedOrder, Sequencer.PlayedRow});
+        bytes += Sequencer.BytesPerTick;  // a row's tempo command already sets the length of its own tick
     }
     RestoreStartState();
 }
 
+void TModulePlayer::SeekTo(int64_t frame) {
+    std::lock_guard<std::recursive_mutex> guard(CritSect);
+    if (!Loaded) return;
+    if (!StartState) PlaySong();
+    RestoreStartState();
+    int64_t skip = std::max<int64_t>(frame, 0) * kDmfBytesPerFrame;
+    RenderedBytes = skip;
+    if (skip <= Mixer.Buffered()) {
+        Mixer.Drop(int32_t(skip));
+        return;
+    }
+    skip -= Mixer.Buffered();
+    Mixer.ClearBuffer();
+    while (skip > 0) {
+        // Once the song has stopped every voice is off and each tick is the same silence, so only
+        // the position inside the last tick is left to find.
+        if (!Sequencer.Playing) skip %= Sequencer.BytesPerTick;
+        if (skip == 0) break;
+        Tick();
+        if (skip >= Sequencer.BytesPerTick) {
+            Mixer.SkipTick(Sequencer.BytesPerTick);
+            skip -= Sequencer.BytesPerTick;
+            continue;
+        }
+        Mixer.MixTick(Sequencer.BytesPerTick);
+        Mixer.QueueTick(Sequencer.BytesPerTick);
+        Mixer.Drop(int32_t(skip));
+        skip = 0;
+    }
+}
+
+void TModulePlayer::Render(uint8_t* dest, int count) {
+    if (count <= 0 || count > kDmfMaxBytesPerTick) return;
+    std::lock_guard<std::recursive_mutex> guard(CritSect);
+    while (Mixer.Buffered() < count) {
+        Tick();
+        Mixer.MixTick(Sequencer.BytesPerTick);
+        Mixer.QueueTick(Sequencer.BytesPerTick);
+    }
+    Mixer.Take(dest, count);
+    RenderedBytes += count;
+}
+
+int32_t TModulePlayer::BufferedBytes() const {
+    std::lock_guard<std::recursive_mutex> guard(CritSect);
+    return Mixer.Buffered();
+}
+
+int TModulePlayer::ActiveVoiceCount() const {
+    std::lock_guard<std::recursive_mutex> guard(CritSect);
+    return Mixer.ActiveVoiceCount();
+}
+
+bool TModulePlayer::Playing() const {
+    std::lock_guard<std::recursive_mutex> guard(CritSect);
+    return Sequencer.Playing;
+}
+
 void TModulePlayer::StopSong() {
     std::lock_guard<std::recursive_mutex> guard(CritSect);
-    Playing = false;
-    for (TVoice& voice : Voices) voice.Active = false;
+    Sequencer.Playing = false;
+    for (TVoice& voice : Mixer.Voices) voice.Active = false;
 }
 
 void TModulePlayer::ResetPosition() {
     std::lock_guard<std::recursive_mutex> guard(CritSect);
-    CurPattern = uint8_t(Sequencer.GetOrder(0));
-    RowIndex = 0;
-    NextOrder = 1;
+    Sequencer.CurPattern = uint8_t(Orders.GetOrder(0));
+    Sequencer.RowIndex = 0;
+    Sequencer.NextOrder = 1;
     ResetChannels();
 }
 
 void TModulePlayer::ResetChannels() {
     for (int c = 0; c < kDmfChannelCount; ++c) {
-        TChannel& channel = Channels[size_t(c)];
+        TChannel& channel = Sequencer.Channels[size_t(c)];
         channel.Instrument = 0;
         channel.VolSlide = 0;
         channel.PitchSlide = 0;
         channel.Note = 0;
-        Voices[size_t(c)].Pan = 127;
+        Mixer.Voices[size_t(c)].Pan = 127;
     }
 }
 
 void TModulePlayer::Tick() {
     std::lock_guard<std::recursive_mutex> guard(CritSect);
-    if (Playing) SequencerTick();
-    ComputeGains();
+    if (Sequencer.Playing) SequencerTick();
+    Mixer.ComputeGains(MasterVolume.load(std::memory_order_relaxed));
+}
+
+int32_t TModulePlayer::TickBytes(double ticksPerSecond, int32_t bytesPerTick) {
+    if (!(ticksPerSecond >= 0.1)) return bytesPerTick;
+    const double quarter = std::nearbyint(double(kDmfBytesPerSecond) / ticksPerSecond / 4.0);
+    // A tick is at least one frame, so Render always makes progress.
+    return int32_t(std::clamp(quarter * 4.0, double(kDmfBytesPerFrame), double(kDmfMaxBytesPerTick)));
 }
 
 void TModulePlayer::SetTickRate(double ticksPerSecond) {
-    if (!(ticksPerSecond >= 0.1)) return;
-    const double quarter = std::nearbyint(double(kDmfBytesPerSecond) / ticksPerSecond / 4.0);
-    // A tick is at least one frame, so Render always makes progress.
-    BytesPerTick = int32_t(std::clamp(quarter * 4.0, double(kDmfBytesPerFrame), double(kDmfMaxBytesPerTick)));
+    Sequencer.BytesPerTick = TickBytes(ticksPerSecond, Sequencer.BytesPerTick);
 }
 
 void TModulePlayer::SetVolume(int channel, int volume) {
     volume = std::clamp(volume, 0, 254);
-    TVoice& voice = Voices[size_t(channel)];
+    TVoice& voice = Mixer.Voices[size_t(channel)];
     voice.Volume = int16_t(volume);
     voice.VolumeF = volume;
 }
 
-void TModulePlayer::SetPan(int channel, int pan) { Voices[size_t(channel)].Pan = uint8_t(std::clamp(pan, 0, 255)); }
+void TModulePlayer::SetPan(int channel, int pan) { Mixer.Voices[size_t(channel)].Pan = uint8_t(std::clamp(pan, 0, 255)); }
 
 void TModulePlayer::SequencerTick() {
-    const TPattern* pattern = GetPattern(CurPattern);
+    const TPattern* pattern = GetPattern(Sequencer.CurPattern);
     const int trackCount = pattern ? pattern->TrackCount() : 0;
     for (int c = 0; c < trackCount; ++c) {
-        TChannel& channel = Channels[size_t(c)];
-        TVoice& voice = Voices[size_t(c)];
+        TChannel& channel = Sequencer.Channels[size_t(c)];
+        TVoice& voice = Mixer.Voices[size_t(c)];
         if (channel.VolSlide != 0) {
             voice.VolumeF += channel.VolSlide / 4.0;
             if (voice.VolumeF < 1) {
@@ -159,61 +219,61 @@ void TModulePlayer::SequencerTick() {
     }
     for (int c = trackCount; c < kDmfChannelCount; ++c) SetVolume(c, 0);
 
-    if (--TickDivider == 0) {
-        TickDivider = kDmfTicksPerRow;
+    if (--Sequencer.TickDivider == 0) {
+        Sequencer.TickDivider = kDmfTicksPerRow;
         PlayRow();
     }
 }
 
 bool TModulePlayer::AdvanceOrder() {
     // ">=" rather than "==": a loop end the order list cannot reach still ends the song.
-    if (int(NextOrder) - 1 >= Sequencer.LoopEnd || NextOrder >= kDmfMaxOrders) {
+    if (int(Sequencer.NextOrder) - 1 >= Orders.LoopEnd || Sequencer.NextOrder >= kDmfMaxOrders) {
         StopSong();
         return false;
     }
-    CurPattern = uint8_t(Sequencer.GetOrder(NextOrder));
-    ++NextOrder;
+    Sequencer.CurPattern = uint8_t(Orders.GetOrder(Sequencer.NextOrder));
+    ++Sequencer.NextOrder;
     return true;
 }
 
 void TModulePlayer::PlayRow() {
     // An order naming a missing pattern, or a pattern without rows, is skipped; the song still ends
     // after LoopEnd, so this loop ends within the order table.
-    TPattern* pattern = GetPattern(CurPattern);
+    TPattern* pattern = GetPattern(Sequencer.CurPattern);
     while (!pattern || pattern->RowCount <= 0) {
-        RowIndex = 0;
+        Sequencer.RowIndex = 0;
         if (!AdvanceOrder()) return;
-        pattern = GetPattern(CurPattern);
+        pattern = GetPattern(Sequencer.CurPattern);
     }
     GlobalRow(*pattern);
-    const int row = RowIndex - 1;
-    PlayedOrder = uint16_t(NextOrder - 1);
-    PlayedRow = uint16_t(row);
-    ++RowsPlayed;
+    const int row = Sequencer.RowIndex - 1;
+    Sequencer.PlayedOrder = uint16_t(Sequencer.NextOrder - 1);
+    Sequencer.PlayedRow = uint16_t(row);
+    ++Sequencer.RowsPlayed;
     for (int c = 0; c < pattern->TrackCount(); ++c) {
-        Channels[size_t(c)].VolSlide = 0;
-        Channels[size_t(c)].PitchSlide = 0;
+        Sequencer.Channels[size_t(c)].VolSlide = 0;
+        Sequencer.Channels[size_t(c)].PitchSlide = 0;
         TrackRow(c, pattern->Tracks[size_t(c)].Cells[size_t(row)]);
     }
-    if (RowIndex >= pattern->RowCount) {
-        RowIndex = 0;
+    if (Sequencer.RowIndex >= pattern->RowCount) {
+        Sequencer.RowIndex = 0;
         AdvanceOrder();
     }
 }
 
 void TModulePlayer::GlobalRow(TPattern& pattern) {
-    ++RowIndex;
-    const TGlobalSector& cell = pattern.GlobalTrack.Cells[size_t(RowIndex - 1)];
+    ++Sequencer.RowIndex;
+    const TGlobalSector& cell = pattern.GlobalTrack.Cells[size_t(Sequencer.RowIndex - 1)];
     if (!cell.HasCommand()) return;
-    if (cell.Command == 1)
+    if (cell.Command == kGlobalTickRate)
         SetTickRate(cell.Param + 1);
-    else if (cell.Command == 2)  // beats per minute, a beat being Beat rows of 4 ticks
+    else if (cell.Command == kGlobalBpm)  // a beat being Beat rows of 4 ticks
         SetTickRate(double(cell.Param) * pattern.Beat * kDmfTicksPerRow / 60.0);
 }
 
 void TModulePlayer::TrackRow(int c, const TSector& cell) {
-    TChannel& channel = Channels[size_t(c)];
-    TVoice& voice = Voices[size_t(c)];
+    TChannel& channel = Sequencer.Channels[size_t(c)];
+    TVoice& voice = Mixer.Voices[size_t(c)];
     channel.VolSlide = 0;
     channel.PitchSlide = 0;
     channel.RowVolume = 0;
@@ -238,13 +298,13 @@ void TModulePlayer::TrackRow(int c, const TSector& cell) {
     if (cell.HasInstrEffect()) {
         channel.InstrEffect = cell.InstrEffect & 0x0F;
         channel.InstrParam = cell.InstrParam;
-        if (channel.InstrEffect == 0x0B) {
+        if (channel.InstrEffect == kInstrJumpPoint) {
             if (const TSample* sample = GetSample(channel.Instrument)) {
                 const int32_t position = sample->GetJumpPoint(channel.InstrParam);
                 if (position > -1 && uint32_t(position) < voice.End) voice.Pos = uint32_t(position);
             }
         } else if (IsOffsetEffect(channel.InstrEffect)) {
-            const uint32_t position = ((channel.InstrEffect - 6u) * 256u + channel.InstrParam) * 256u;
+            const uint32_t position = ((channel.InstrEffect - unsigned(kInstrSampleOffset)) * 256u + channel.InstrParam) * 256u;
             if (position < voice.End) voice.Pos = position;
         }
     }
@@ -253,13 +313,13 @@ void TModulePlayer::TrackRow(int c, const TSector& cell) {
         channel.NoteEffect = cell.NoteEffect & 0x0F;
         channel.NoteParam = cell.NoteParam;
         const int32_t slide = channel.NoteParam * kPitchSlideScale;
-        if (channel.NoteEffect == 4) {
+        if (channel.NoteEffect == kNotePortaUp) {
             channel.PitchSlide = slide;
             channel.SlideTarget = kSlideUpCeiling;
-        } else if (channel.NoteEffect == 5) {
+        } else if (channel.NoteEffect == kNotePortaDown) {
             channel.PitchSlide = -slide;
             channel.SlideTarget = 0;
-        } else if (channel.NoteEffect == 6 && channel.TargetNote != channel.LastNote) {
+        } else if (channel.NoteEffect == kNoteSlideToNote && channel.TargetNote != channel.LastNote) {
             channel.Note = 0;
             const TSample* sample = GetSample(channel.Instrument);
             if (sample && channel.TargetNote <= kDmfNoteCount) {
@@ -275,11 +335,11 @@ void TModulePlayer::TrackRow(int c, const TSector& cell) {
     if (cell.HasVolEffect()) {
         channel.VolEffect = cell.VolEffect & 0x0F;
         channel.VolParam = cell.VolParam;
-        if (channel.VolEffect == 1)
+        if (channel.VolEffect == kVolSlideUp)
             channel.VolSlide = channel.VolParam;
-        else if (channel.VolEffect == 2)
+        else if (channel.VolEffect == kVolSlideDown)
             channel.VolSlide = -channel.VolParam;
-        else if (channel.VolEffect == 7)
+        else if (channel.VolEffect == kVolPan)
             SetPan(c, channel.VolParam);
     }
 
@@ -297,7 +357,7 @@ void TModulePlayer::TrackRow(int c, const TSector& cell) {
 void TModulePlayer::StartVoice(int c, int sampleNumber, int note) {
     const TSample* sample = GetSample(sampleNumber);
     if (!sample || sample->Length < 1 || note < 1 || note > kDmfNoteCount) return;
-    TVoice& voice = Voices[size_t(c)];
+    TVoice& voice = Mixer.Voices[size_t(c)];
     voice.Active = false;
     voice.Data = sample->Data;
     voice.Freq = uint32_t(std::nearbyint(NoteFrequency(note, sample->C4Rate)));
@@ -322,8 +382,8 @@ void TModulePlayer::MeasureLength() {
     uint64_t totalBytes = 0;
     do {
         Tick();
-        totalBytes += uint64_t(BytesPerTick);
-    } while (Playing);
+        totalBytes += uint64_t(Sequencer.BytesPerTick);
+    } while (Sequencer.Playing);
     const double milliseconds = std::nearbyint(double(totalBytes) / (kDmfBytesPerSecond / 1000.0));
     LengthMs = uint32_t(std::min(milliseconds, double(std::numeric_limits<uint32_t>::max())));
     ResetPosition();

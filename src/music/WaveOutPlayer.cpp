@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/Console.h"
+
 std::atomic<int32_t> TWaveOutPlayer::InFlight{0};
 std::atomic<bool> TWaveOutPlayer::ErrorFlag{false};
 
@@ -22,8 +24,11 @@ void TWaveOutPlayer::Open(int32_t rate, int32_t bits, int32_t channels) {
     format.Bits = bits;
     format.Channels = channels;
     std::unique_ptr<platform::TWaveOutDevice> device;
-    LastError = platform::WaveOutOpen(device, format, &TWaveOutPlayer::DeviceCallback, this);
-    if (LastError != platform::kWaveOutOk) device.reset();
+    const platform::TWaveOutOpenResult opened = platform::WaveOutOpen(device, format, &TWaveOutPlayer::DeviceCallback, this);
+    LastError = opened.Result;
+    if (LastError != platform::TWaveOutResult::Ok) device.reset();
+    if (opened.FellBack)
+        Log("No sound device (" + opened.FallbackReason + "), playing without sound on the dummy audio driver");
     {
         std::lock_guard<std::mutex> guard(deviceMutex_);
         device_ = std::move(device);
@@ -63,7 +68,7 @@ bool TWaveOutPlayer::Submit(TWaveBlock& block) {
     // Playing from before the device sees the block, so that a block handed back at once leaves
     // the player idle rather than playing nothing.
     State = 2;
-    LastError = device ? device->Write(block.Header) : platform::kWaveOutNoDevice;
+    LastError = device ? device->Write(block.Header) : platform::TWaveOutResult::NoDevice;
     CheckError();
     return Handle.load() != nullptr;
 }
@@ -143,7 +148,7 @@ void TWaveOutPlayer::Close() {
 }
 
 void TWaveOutPlayer::CheckError() {
-    if (LastError == platform::kWaveOutOk) {
+    if (LastError == platform::TWaveOutResult::Ok) {
         ErrorFlag = false;
     } else {
         Close();

@@ -46,7 +46,8 @@ public:
     TWaveOutPlayer& operator=(const TWaveOutPlayer&) = delete;
 
     // Opens the device for PCM at rate frames per second, bits per sample and channels, in the
-    // queue-only mode until Flush.
+    // queue-only mode until Flush. When the silent driver has to stand in for the default one, says
+    // so on the console.
     void Open(int32_t rate, int32_t bits, int32_t channels);
     // Queues length bytes, split into pieces of at most BufferSize. Raises kNoOutputDeviceMessage
     // without a device and kMaxBuffersMessage (after closing the device) when every one of
@@ -66,7 +67,7 @@ public:
     // Bytes of silence those blocks played in place of data.
     uint64_t SilenceBytes() const;
 
-    int32_t LastError = 0;          // result of the last device open or write, 0 for success
+    platform::TWaveOutResult LastError = platform::TWaveOutResult::Ok;  // of the last device open or write
     std::atomic<uint8_t> State{0};  // 0 closed, 1 open and idle, 2 playing
     uint16_t BufferSize = 1024;     // bytes of each header's data block
     std::atomic<platform::TWaveOutDevice*> Handle{nullptr};  // null when no device is open

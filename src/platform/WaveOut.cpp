@@ -6,8 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "engine/Console.h"
-
 namespace platform {
 
 namespace {
@@ -52,22 +50,22 @@ public:
         return true;
     }
 
-    int32_t Prepare(TWaveHeader& header) override {
-        if (header.Data == nullptr) return kWaveOutInvalidHeader;
+    TWaveOutResult Prepare(TWaveHeader& header) override {
+        if (header.Data == nullptr) return TWaveOutResult::InvalidHeader;
         header.Flags.fetch_or(kWaveHeaderPrepared);
-        return kWaveOutOk;
+        return TWaveOutResult::Ok;
     }
 
-    int32_t Unprepare(TWaveHeader& header) override {
-        if (header.Flags.load() & kWaveHeaderInQueue) return kWaveOutStillPlaying;
+    TWaveOutResult Unprepare(TWaveHeader& header) override {
+        if (header.Flags.load() & kWaveHeaderInQueue) return TWaveOutResult::StillPlaying;
         header.Flags.fetch_and(~kWaveHeaderPrepared);
-        return kWaveOutOk;
+        return TWaveOutResult::Ok;
     }
 
-    int32_t Write(TWaveHeader& header) override {
+    TWaveOutResult Write(TWaveHeader& header) override {
         const uint32_t flags = header.Flags.load();
-        if (!(flags & kWaveHeaderPrepared)) return kWaveOutNotPrepared;
-        if (flags & kWaveHeaderInQueue) return kWaveOutStillPlaying;
+        if (!(flags & kWaveHeaderPrepared)) return TWaveOutResult::NotPrepared;
+        if (flags & kWaveHeaderInQueue) return TWaveOutResult::StillPlaying;
         header.Flags.store((flags & ~kWaveHeaderDone) | kWaveHeaderInQueue);
         header.Next = nullptr;
         SDL_LockAudioDevice(id_);
@@ -78,25 +76,25 @@ public:
         tail_ = &header;
         playing_ = true;
         SDL_UnlockAudioDevice(id_);
-        return kWaveOutOk;
+        return TWaveOutResult::Ok;
     }
 
-    int32_t Reset() override {
-        if (id_ == 0) return kWaveOutOk;
+    TWaveOutResult Reset() override {
+        if (id_ == 0) return TWaveOutResult::Ok;
         SDL_LockAudioDevice(id_);
         // Idle until the next write: the silence between a reset and new blocks is no underrun.
         playing_ = false;
         while (head_ != nullptr) HandBackHead();
         SDL_UnlockAudioDevice(id_);
-        return kWaveOutOk;
+        return TWaveOutResult::Ok;
     }
 
-    int32_t Close() override {
-        if (id_ == 0) return kWaveOutOk;
+    TWaveOutResult Close() override {
+        if (id_ == 0) return TWaveOutResult::Ok;
         Reset();
         Stop();
         callback_(TWaveOutMessage::Close, instance_, nullptr);
-        return kWaveOutOk;
+        return TWaveOutResult::Ok;
     }
 
     uint64_t UnderrunCount() const override { return underruns_.load(std::memory_order_relaxed); }
@@ -165,13 +163,14 @@ WaveOutOpener& InstalledOpener() {
 
 }  // namespace
 
-int32_t OpenSdlWaveOut(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format, WaveOutCallback callback,
-                       void* instance) {
+TWaveOutOpenResult OpenSdlWaveOut(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format,
+                                  WaveOutCallback callback, void* instance) {
     device.reset();
     if ((format.Bits != 8 && format.Bits != 16) || (format.Channels != 1 && format.Channels != 2) ||
         format.Rate <= 0 || callback == nullptr)
-        return kWaveOutBadFormat;
+        return {TWaveOutResult::BadFormat, false, ""};
     auto sdlDevice = std::make_unique<TSdlWaveOutDevice>(callback, instance);
+    TWaveOutOpenResult result;
     std::string failure;
     if (!sdlDevice->Start(format, failure)) {
         // The override beats an SDL_AUDIODRIVER the user set, which is what failed just now. It is
@@ -180,16 +179,17 @@ int32_t OpenSdlWaveOut(std::unique_ptr<TWaveOutDevice>& device, const TWaveForma
         std::string dummyFailure;
         const bool started = sdlDevice->Start(format, dummyFailure);
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-        if (!started) return kWaveOutNoDevice;
-        Log("No sound device (" + failure + "), playing without sound on the dummy audio driver");
+        if (!started) return {TWaveOutResult::NoDevice, false, ""};
+        result.FellBack = true;
+        result.FallbackReason = failure;
     }
     device = std::move(sdlDevice);
     callback(TWaveOutMessage::Open, instance, nullptr);
-    return kWaveOutOk;
+    return result;
 }
 
-int32_t WaveOutOpen(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format, WaveOutCallback callback,
-                    void* instance) {
+TWaveOutOpenResult WaveOutOpen(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format,
+                               WaveOutCallback callback, void* instance) {
     const WaveOutOpener& opener = InstalledOpener();
     if (opener) return opener(device, format, callback, instance);
     return OpenSdlWaveOut(device, format, callback, instance);

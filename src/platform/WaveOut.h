@@ -15,14 +15,23 @@
 
 namespace platform {
 
-// Results of the device calls; 0 is success.
-enum TWaveOutResult : int32_t {
-    kWaveOutOk = 0,
-    kWaveOutNoDevice = 2,        // no sound device could be opened, not even the silent one
-    kWaveOutNotPrepared = 34,    // a header was written before it was prepared
-    kWaveOutStillPlaying = 33,   // a header in the device's queue was written or unprepared again
-    kWaveOutBadFormat = 32,      // a format the device does not take
-    kWaveOutInvalidHeader = 11,  // a header without data
+// Results of the device calls. A failure is returned, never thrown and never logged here: the
+// caller decides what it means (the player closes the device and the program goes on silent).
+enum class TWaveOutResult {
+    Ok,
+    NoDevice,       // no sound device could be opened, not even the silent one
+    NotPrepared,    // a header was written before it was prepared
+    StillPlaying,   // a header in the device's queue was written or unprepared again
+    BadFormat,      // a format the device does not take
+    InvalidHeader,  // a header without data
+};
+
+// What opening a device gave. When the default driver could not open and the silent one stands
+// in, the open succeeds with FellBack set and FallbackReason saying why the default one failed.
+struct TWaveOutOpenResult {
+    TWaveOutResult Result = TWaveOutResult::Ok;
+    bool FellBack = false;
+    std::string FallbackReason;
 };
 
 struct TWaveFormat {
@@ -52,14 +61,14 @@ using WaveOutCallback = void (*)(TWaveOutMessage message, void* instance, TWaveH
 class TWaveOutDevice {
 public:
     virtual ~TWaveOutDevice() = default;
-    virtual int32_t Prepare(TWaveHeader& header) = 0;
-    virtual int32_t Unprepare(TWaveHeader& header) = 0;
+    virtual TWaveOutResult Prepare(TWaveHeader& header) = 0;
+    virtual TWaveOutResult Unprepare(TWaveHeader& header) = 0;
     // Appends the header to the play queue; playback starts with the first header written.
-    virtual int32_t Write(TWaveHeader& header) = 0;
+    virtual TWaveOutResult Write(TWaveHeader& header) = 0;
     // Stops playback and hands every queued header back (Done) before it returns.
-    virtual int32_t Reset() = 0;
+    virtual TWaveOutResult Reset() = 0;
     // Hands back what is still queued, stops the device and sends Close. Nothing plays afterwards.
-    virtual int32_t Close() = 0;
+    virtual TWaveOutResult Close() = 0;
     // Device blocks that found no queued header once playback had started (each played silence).
     virtual uint64_t UnderrunCount() const { return 0; }
     // Bytes of silence played for lack of a queued header.
@@ -70,19 +79,20 @@ public:
 
 // Opens the default output for the format. On success `device` holds the device and Open has been
 // sent through the callback.
-int32_t WaveOutOpen(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format, WaveOutCallback callback,
-                    void* instance);
+TWaveOutOpenResult WaveOutOpen(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format,
+                               WaveOutCallback callback, void* instance);
 
-using WaveOutOpener = std::function<int32_t(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format,
-                                            WaveOutCallback callback, void* instance)>;
+using WaveOutOpener = std::function<TWaveOutOpenResult(std::unique_ptr<TWaveOutDevice>& device,
+                                                       const TWaveFormat& format, WaveOutCallback callback,
+                                                       void* instance)>;
 // Puts another device behind WaveOutOpen (an empty opener restores the sound device) and returns the
 // one that was installed. Not for use while a device is being opened on another thread.
 WaveOutOpener SetWaveOutOpener(WaveOutOpener opener);
 
 // The SDL2 device itself: the default audio driver, or SDL's silent "dummy" driver when the default
-// one cannot open (no sound card), which is said once on the console.
-int32_t OpenSdlWaveOut(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format, WaveOutCallback callback,
-                       void* instance);
+// one cannot open (no sound card), with the default one's failure as the FallbackReason.
+TWaveOutOpenResult OpenSdlWaveOut(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format,
+                                  WaveOutCallback callback, void* instance);
 
 // The SDL audio driver in use ("pulseaudio", "alsa", "dummy", ...), or "none" when audio is not
 // running.

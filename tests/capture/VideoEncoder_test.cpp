@@ -51,10 +51,11 @@ TEST_F(VideoEncoderTest, FramesPassTheQueueInOrderAndArriveExactly) {
     ASSERT_TRUE(TVideoEncoder::ContainerHolds("matroska", TAudioCodec::Pcm));
     const std::string path = (folder_ / "out.mkv").string();
     TVideoEncoder encoder;
-    ASSERT_TRUE(encoder.Open(LosslessSettings(), path)) << encoder.Error();
+    const TEncoderStatus opened = encoder.Open(LosslessSettings(), path);
+    ASSERT_TRUE(opened) << opened.Failure;
     for (int frame = 0; frame < kFrames; ++frame) {
         TEncoderFrame* slot = encoder.AcquireFrame();
-        ASSERT_NE(slot, nullptr) << encoder.Error();
+        ASSERT_NE(slot, nullptr) << encoder.Finish().Failure;
         slot->Pixels.resize(size_t(kWidth) * kHeight * 4);
         for (int y = 0; y < kHeight; ++y)  // bottom row first, as OpenGL reads them
             for (int x = 0; x < kWidth; ++x) {
@@ -68,7 +69,8 @@ TEST_F(VideoEncoderTest, FramesPassTheQueueInOrderAndArriveExactly) {
         for (int i = 0; i < kSamplesPerFrame * 2; ++i) slot->Samples[size_t(i)] = Sample(frame, i);
         encoder.Submit(slot);
     }
-    ASSERT_TRUE(encoder.Finish()) << encoder.Error();
+    const TEncoderStatus finished = encoder.Finish();
+    ASSERT_TRUE(finished) << finished.Failure;
     EXPECT_FALSE(encoder.Failed());
 
     TDecodedMedia media;
@@ -97,8 +99,12 @@ TEST_F(VideoEncoderTest, FramesPassTheQueueInOrderAndArriveExactly) {
 
 TEST_F(VideoEncoderTest, AFileThatCannotBeWrittenIsAnErrorAndMakesNoFile) {
     TVideoEncoder encoder;
-    EXPECT_FALSE(encoder.Open(LosslessSettings(), (folder_ / "no such folder" / "out.mkv").string()));
-    EXPECT_FALSE(encoder.Error().empty());
+    const std::string path = (folder_ / "no such folder" / "out.mkv").string();
+    const TEncoderStatus opened = encoder.Open(LosslessSettings(), path);
+    EXPECT_FALSE(opened);
+    EXPECT_NE(opened.Failure.find("cannot write " + path), std::string::npos) << opened.Failure;
+    // The caller finishes a refused encoder too; the failure stands.
+    EXPECT_EQ(encoder.Finish().Failure, opened.Failure);
     EXPECT_FALSE(std::filesystem::exists(folder_ / "no such folder"));
 }
 

@@ -10,8 +10,8 @@
 #include "effects/CharacterEffect.h"
 #include "effects/PictureEffect.h"
 #include "effects/CameraEffect.h"
-#include "engine/DisplayWindow.h"
 #include "engine/GLBinding.h"
+#include "engine/OffscreenDisplay.h"
 #include "effects/CharacterFireFixtures.h"
 
 namespace {
@@ -25,16 +25,8 @@ struct Pixel {
 class PictureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        BindingsStartup();
-        application_ = std::make_unique<platform::TApplication>();
-        platform::TWindowOptions options;
-        options.Name = "PictureForm";
-        options.ClientWidth = kSide;
-        options.ClientHeight = kSide;
-        form_ = std::make_unique<TDisplayWindow>(options);
-        platform::SetDisplaySettingsSource([] { return platform::TDisplaySettingsText{"1024,768", "32", "60"}; });
-        form_->InitDisplay();
-        ASSERT_TRUE(form_->RenderContext().Created());
+        display_ = std::make_unique<TOffscreenDisplay>("PictureForm", kSide, kSide);
+        ASSERT_TRUE(display_->Ready());
         GL.glViewport(0, 0, kSide, kSide);
         GL.glMatrixMode(GL_PROJECTION);
         GL.glLoadIdentity();
@@ -44,13 +36,7 @@ protected:
         GL.glClearColor(0, 0, 0, 0);
         GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    void TearDown() override {
-        form_->ReleaseOpenGL();
-        platform::SetDisplaySettingsSource(nullptr);
-        form_.reset();
-        application_.reset();
-        BindingsShutdown();
-    }
+    void TearDown() override { display_.reset(); }
     void ReadPicture() {
         GL.glFinish();
         GL.glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
@@ -61,8 +47,7 @@ protected:
         return {p[0], p[1], p[2]};
     }
 
-    std::unique_ptr<platform::TApplication> application_;
-    std::unique_ptr<TDisplayWindow> form_;
+    std::unique_ptr<TOffscreenDisplay> display_;
     std::array<uint8_t, kSide * kSide * 4> pixels_{};
 };
 

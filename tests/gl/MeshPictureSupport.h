@@ -8,22 +8,14 @@
 #include <vector>
 
 
-#include "engine/DisplayWindow.h"
 #include "engine/GLBinding.h"
+#include "engine/OffscreenDisplay.h"
 #include "effects/meshes/MeshFixtures.h"
 
 class TOffscreenScene {
 public:
-    TOffscreenScene(int width, int height) : width_(width), height_(height) {
-        BindingsStartup();
-        application_ = std::make_unique<platform::TApplication>();
-        platform::TWindowOptions options;
-        options.Name = "MeshPicture";
-        options.ClientWidth = width;
-        options.ClientHeight = height;
-        form_ = std::make_unique<TDisplayWindow>(options);
-        platform::SetDisplaySettingsSource([] { return platform::TDisplaySettingsText{"1024,768", "32", "60"}; });
-        form_->InitDisplay();
+    TOffscreenScene(int width, int height)
+        : width_(width), height_(height), display_("MeshPicture", width, height) {
         GL.glViewport(0, 0, width, height);
         GL.glMatrixMode(GL_PROJECTION);
         GL.glLoadIdentity();
@@ -31,17 +23,10 @@ public:
         GL.glMatrixMode(GL_MODELVIEW);
         GL.glLoadIdentity();
     }
-    ~TOffscreenScene() {
-        platform::SetDisplaySettingsSource(nullptr);
-        form_->ReleaseOpenGL();
-        form_.reset();
-        application_.reset();
-        BindingsShutdown();
-    }
     TOffscreenScene(const TOffscreenScene&) = delete;
     TOffscreenScene& operator=(const TOffscreenScene&) = delete;
 
-    bool Ready() const { return form_->RenderContext().Created(); }
+    bool Ready() const { return display_.Ready(); }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
@@ -66,6 +51,5 @@ public:
 private:
     int width_;
     int height_;
-    std::unique_ptr<platform::TApplication> application_;
-    std::unique_ptr<TDisplayWindow> form_;
+    TOffscreenDisplay display_;
 };

@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "engine/Console.h"
 #include "music/FakeWaveOut.h"
 #include "music/MusicFixtures.h"
 
@@ -28,8 +29,8 @@ bool WaitUntil(const std::function<bool()>& condition) {
 TModuleDescription NoisyModule() {
     TModuleDescription module = SimpleModule(64, 2);
     for (int row = 0; row < 64; row += 4) {
-        module.Patterns[0].Cell(0, row) = TSector{1, uint8_t(40 + row / 4), 200};
-        module.Patterns[0].Cell(1, row + 2) = TSector{1, uint8_t(50 + row / 8), 150};
+        module.Patterns[0].Cell(0, row) = TSector{.Instrument = 1, .Note = uint8_t(40 + row / 4), .Volume = 200};
+        module.Patterns[0].Cell(1, row + 2) = TSector{.Instrument = 1, .Note = uint8_t(50 + row / 8), .Volume = 150};
     }
     return module;
 }
@@ -115,15 +116,19 @@ TEST_F(DeviceOutputTest, DestroyingTheRunningOutputStopsTheThreadAfterOneLastBlo
     EXPECT_NE(expected, std::vector<uint8_t>(expected.size(), 0));
 }
 
-TEST(DeviceOutputFailureTest, ADeviceThatFailedToOpenEndsTheThreadQuietly) {
+TEST(DeviceOutputFailureTest, ADeviceThatFailedToOpenEndsTheThreadAndTheConsoleSaysWhy) {
     TFakeWaveOutScope fake;
-    fake.State->OpenResult = platform::kWaveOutNoDevice;
+    fake.State->OpenResult = platform::TWaveOutResult::NoDevice;
     auto module = LoadModule(SimpleModule());
     TDeviceOutput output(module.get());
     output.Setup(kBlockBytes, kMaxQueued);
+    const size_t linesBefore = Console().Count();
     output.StartOutput();
     ASSERT_TRUE(WaitUntil([&] { return output.Thread->Finished(); }));
     EXPECT_EQ(fake.State->WriteCount(), 0u);
+    const std::vector<std::string> lines = Console().Lines();
+    ASSERT_EQ(lines.size(), linesBefore + 1);
+    EXPECT_EQ(lines.back(), std::string("Sound output stopped: ") + kNoOutputDeviceMessage);
     output.StopOutput();
     EXPECT_FALSE(output.Running);
 }

@@ -59,7 +59,7 @@ TModuleDescription ToolModule(int rows) {
     TModuleDescription module = SimpleModule(rows, 2);
     module.SongName = "tool song";
     module.Composer = "tester";
-    module.Patterns[0].Cell(0, 0) = TSector{1, 37, 0, 0, 0, 0, 0, 0, 0};
+    module.Patterns[0].Cell(0, 0) = TSector{.Instrument = 1, .Note = 37};
     TSampleDescription wide = PlainSample(800);
     wide.Name = "wide";
     wide.Is16Bit = wide.Stereo = wide.Packed = wide.Looped = true;

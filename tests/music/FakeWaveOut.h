@@ -17,7 +17,7 @@ struct TFakeWaveOutState {
     std::vector<uint8_t> WrittenBytes;            // the data of every header written, in order
     int PrepareCount = 0;
     int UnprepareCount = 0;
-    int32_t OpenResult = platform::kWaveOutOk;
+    platform::TWaveOutResult OpenResult = platform::TWaveOutResult::Ok;
     int FailWriteNumber = 0;  // the nth write (from 1) returns an error; 0 never
     bool ReturnAtOnce = false;  // hand every header back inside Write, as a device that is already
                                 // waiting for data may do
@@ -47,20 +47,20 @@ class TFakeWaveOutDevice : public platform::TWaveOutDevice {
 public:
     explicit TFakeWaveOutDevice(std::shared_ptr<TFakeWaveOutState> state) : state_(std::move(state)) {}
 
-    int32_t Prepare(platform::TWaveHeader&) override {
+    platform::TWaveOutResult Prepare(platform::TWaveHeader&) override {
         std::lock_guard<std::mutex> guard(state_->Mutex);
         ++state_->PrepareCount;
-        return platform::kWaveOutOk;
+        return platform::TWaveOutResult::Ok;
     }
-    int32_t Unprepare(platform::TWaveHeader&) override {
+    platform::TWaveOutResult Unprepare(platform::TWaveHeader&) override {
         std::lock_guard<std::mutex> guard(state_->Mutex);
         ++state_->UnprepareCount;
-        return platform::kWaveOutOk;
+        return platform::TWaveOutResult::Ok;
     }
-    int32_t Write(platform::TWaveHeader& header) override {
+    platform::TWaveOutResult Write(platform::TWaveHeader& header) override {
         std::lock_guard<std::mutex> guard(state_->Mutex);
         state_->Events.push_back("write");
-        if (int(state_->Written.size()) + 1 == state_->FailWriteNumber) return platform::kWaveOutNoDevice;
+        if (int(state_->Written.size()) + 1 == state_->FailWriteNumber) return platform::TWaveOutResult::NoDevice;
         state_->Queue.push_back(&header);
         state_->Written.push_back(&header);
         state_->WrittenLengths.push_back(header.BufferLength);
@@ -69,21 +69,21 @@ public:
             state_->Queue.pop_back();
             state_->Callback(platform::TWaveOutMessage::Done, state_->Instance, &header);
         }
-        return platform::kWaveOutOk;
+        return platform::TWaveOutResult::Ok;
     }
-    int32_t Reset() override {
+    platform::TWaveOutResult Reset() override {
         std::lock_guard<std::mutex> guard(state_->Mutex);
         state_->Events.push_back("reset");
         for (platform::TWaveHeader* header : state_->Queue)
             state_->Callback(platform::TWaveOutMessage::Done, state_->Instance, header);
         state_->Queue.clear();
-        return platform::kWaveOutOk;
+        return platform::TWaveOutResult::Ok;
     }
-    int32_t Close() override {
+    platform::TWaveOutResult Close() override {
         std::lock_guard<std::mutex> guard(state_->Mutex);
         state_->Events.push_back("close");
         state_->Callback(platform::TWaveOutMessage::Close, state_->Instance, nullptr);
-        return platform::kWaveOutOk;
+        return platform::TWaveOutResult::Ok;
     }
 
 private:
@@ -97,17 +97,18 @@ public:
         std::shared_ptr<TFakeWaveOutState> state = State;
         previous_ = platform::SetWaveOutOpener(
             [state](std::unique_ptr<platform::TWaveOutDevice>& device, const platform::TWaveFormat&,
-                    platform::WaveOutCallback callback, void* instance) -> int32_t {
+                    platform::WaveOutCallback callback, void* instance) -> platform::TWaveOutOpenResult {
                 {
                     std::lock_guard<std::mutex> guard(state->Mutex);
                     state->Events.push_back("open");
                     state->Callback = callback;
                     state->Instance = instance;
-                    if (state->OpenResult != platform::kWaveOutOk) return state->OpenResult;
+                    if (state->OpenResult != platform::TWaveOutResult::Ok)
+                        return {state->OpenResult, false, ""};
                 }
                 device = std::make_unique<TFakeWaveOutDevice>(state);
                 callback(platform::TWaveOutMessage::Open, instance, nullptr);
-                return platform::kWaveOutOk;
+                return {};
             });
     }
     ~TFakeWaveOutScope() { platform::SetWaveOutOpener(std::move(previous_)); }

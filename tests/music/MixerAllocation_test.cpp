@@ -41,11 +41,12 @@ TEST(ModuleRender, NeverAllocates) {
         module.Samples.push_back(sample);
     }
     for (int t = 0; t < kDmfMaxTracks; ++t) {
-        module.Patterns[0].Cell(t, 0) = TSector{uint8_t(1 + t % 4), uint8_t(20 + t), 0, 0, 0, 0, 0, 1, 2};
-        module.Patterns[0].Cell(t, 32) = TSector{0, 0xB0, 0, 0, 0, 6, 8, 0, 0};
+        module.Patterns[0].Cell(t, 0) = TSector{.Instrument = uint8_t(1 + t % 4), .Note = uint8_t(20 + t),
+                .VolEffect = kVolSlideUp, .VolParam = 2};
+        module.Patterns[0].Cell(t, 32) = TSector{.Note = 0xB0, .NoteEffect = kNoteSlideToNote, .NoteParam = 8};
     }
-    module.Patterns[0].GlobalCell(16) = TGlobalSector{2, 140};
-    module.Patterns[0].GlobalCell(40) = TGlobalSector{1, 2};  // a tick of 58800 bytes
+    module.Patterns[0].GlobalCell(16) = TGlobalSector{.Command = kGlobalBpm, .Param = 140};
+    module.Patterns[0].GlobalCell(40) = TGlobalSector{.Command = kGlobalTickRate, .Param = 2};  // a tick of 58800 bytes
     module.Orders = {0, 0, 0};
     module.LoopEnd = 2;
     auto dmf = LoadModule(module);
@@ -55,11 +56,9 @@ TEST(ModuleRender, NeverAllocates) {
     static uint8_t block[kDmfMaxBytesPerTick];
     int activeMost = 0;
     const long before = allocationCount.load();
-    for (int i = 0; i < 3000 && dmf->Playing; ++i) {
+    for (int i = 0; i < 3000 && dmf->Playing(); ++i) {
         dmf->Render(block, 1024);
-        int active = 0;
-        for (const TVoice& voice : dmf->Voices) active += voice.Active;
-        activeMost = std::max(activeMost, active);
+        activeMost = std::max(activeMost, dmf->ActiveVoiceCount());
     }
     dmf->Render(block, kDmfMaxBytesPerTick / 2);
     const long during = allocationCount.load() - before;

@@ -80,9 +80,9 @@ std::vector<int16_t> ReferenceMixTick(std::array<TVoice, kDmfChannelCount>& voic
     return out;
 }
 
-std::vector<int16_t> MixerOutput(TModulePlayer& dmf) {
-    dmf.MixTick();
-    return std::vector<int16_t>(dmf.OutBuf.get(), dmf.OutBuf.get() + dmf.BytesPerTick / 2);
+std::vector<int16_t> MixerOutput(TMixer& mixer, int32_t tickBytes) {
+    mixer.MixTick(tickBytes);
+    return std::vector<int16_t>(mixer.TickOutput(), mixer.TickOutput() + tickBytes / 2);
 }
 
 // Sample memory laid out as the loader lays it out: zero guard bytes on both sides.
@@ -124,13 +124,12 @@ TEST(ModuleMixer, GainsFromVolumeMasterVolumeAndPan) {
         {100, 128, 127, 0, 50, 50, 49, 0, 0, 0, 0},
     };
     for (const TCase& c : cases) {
-        TModulePlayer dmf;
-        dmf.MasterVolume = uint8_t(c.master);
-        TVoice& voice = dmf.Voices[0];
+        TMixer mixer;
+        TVoice& voice = mixer.Voices[0];
         voice.Volume = int16_t(c.volume);
         voice.Pan = uint8_t(c.pan);
         voice.Format = c.format;
-        dmf.ComputeGains();
+        mixer.ComputeGains(c.master);
         EXPECT_EQ(voice.EffVol, c.effVol);
         if (c.format & kVoiceFormatStereo) {
             EXPECT_EQ(voice.GainLL, c.gainLL) << c.pan;
@@ -162,16 +161,14 @@ TEST(ModuleMixer, ExactOutputValues) {
         {"five voices clip low", &fullNegative, 5, 254, 127, -32768, -32768},
     };
     for (const TCase& c : cases) {
-        TModulePlayer dmf;
-        dmf.MasterVolume = 255;
-        dmf.BytesPerTick = 16;
+        TMixer mixer;
         for (int v = 0; v < c.voiceCount; ++v) {
-            dmf.Voices[size_t(v)] = MonoVoice(*c.memory, 100, kDmfOutputRate, kVoiceFormat16Bit);
-            dmf.Voices[size_t(v)].Volume = int16_t(c.volume);
-            dmf.Voices[size_t(v)].Pan = uint8_t(c.pan);
+            mixer.Voices[size_t(v)] = MonoVoice(*c.memory, 100, kDmfOutputRate, kVoiceFormat16Bit);
+            mixer.Voices[size_t(v)].Volume = int16_t(c.volume);
+            mixer.Voices[size_t(v)].Pan = uint8_t(c.pan);
         }
-        dmf.ComputeGains();
-        const std::vector<int16_t> out = MixerOutput(dmf);
+        mixer.ComputeGains(255);
+        const std::vector<int16_t> out = MixerOutput(mixer, 16);
         for (int frame = 0; frame < 4; ++frame) {
             EXPECT_EQ(out[size_t(2 * frame)], c.left) << c.name;
             EXPECT_EQ(out[size_t(2 * frame + 1)], c.right) << c.name;
@@ -186,10 +183,9 @@ TEST(ModuleMixer, FullRateFollowsTheBytesAndHalfRateInterpolatesMidway) {
     const TSampleMemory bytes8(Bytes8({-20, 40, 100, -126, 6, 60, 0, 2}));
     const TSampleMemory meanValues(Bytes16(means));
 
-    TModulePlayer full;
-    full.BytesPerTick = 4 * 7;
+    TMixer full;
     full.Voices[0] = MonoVoice(bytes8, 8, kDmfOutputRate);
-    const std::vector<int16_t> fullOut = MixerOutput(full);
+    const std::vector<int16_t> fullOut = MixerOutput(full, 4 * 7);
     for (size_t i = 0; i < 7; ++i) {
         // Weight 0 at every frame: the byte itself, scaled by 256 and the gain, then divided by 4.
         const float scaled = float(values[i] * 256) * (200 * (1.0f / 255));
@@ -197,11 +193,10 @@ TEST(ModuleMixer, FullRateFollowsTheBytesAndHalfRateInterpolatesMidway) {
     }
 
     // At half rate every odd frame lies midway: the same as the full-rate mean of two neighbours.
-    TModulePlayer half, mean;
-    half.BytesPerTick = mean.BytesPerTick = 4 * 12;
+    TMixer half, mean;
     half.Voices[0] = MonoVoice(bytes8, 8, kDmfOutputRate / 2);
     mean.Voices[0] = MonoVoice(meanValues, 14, kDmfOutputRate, kVoiceFormat16Bit);
-    const std::vector<int16_t> halfOut = MixerOutput(half), meanOut = MixerOutput(mean);
+    const std::vector<int16_t> halfOut = MixerOutput(half, 4 * 12), meanOut = MixerOutput(mean, 4 * 12);
     for (size_t k = 0; k < 6; ++k) {
         EXPECT_EQ(halfOut[2 * (2 * k)], fullOut[2 * k]) << k;           // even frames: the bytes
         EXPECT_EQ(halfOut[2 * (2 * k + 1)], meanOut[2 * k]) << k;       // odd frames: the means
@@ -210,33 +205,31 @@ TEST(ModuleMixer, FullRateFollowsTheBytesAndHalfRateInterpolatesMidway) {
 
 TEST(ModuleMixer, VoicesStopAfterEndOrWrapIntoTheLoop) {
     const TSampleMemory memory(Bytes8({10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 126, 126, 126, 126, 126, 126, 126, 126, 126, 126, 126, 126}));
-    TModulePlayer dmf;
-    dmf.BytesPerTick = 4;  // one frame
+    TMixer mixer;
     // A step of exactly 6 bytes from 17 lands on 23, 3 past End 20: the loop from 10 resumes at 13.
-    TVoice& looped = dmf.Voices[0] = MonoVoice(memory, 20, 6 * kDmfOutputRate);
+    TVoice& looped = mixer.Voices[0] = MonoVoice(memory, 20, 6 * kDmfOutputRate);
     looped.Looped = true;
     looped.LoopStart = 10;
     looped.Pos = 17;
     // Without a loop the frame at End still plays, then the voice stops.
-    TVoice& plain = dmf.Voices[1] = MonoVoice(memory, 5, kDmfOutputRate);
+    TVoice& plain = mixer.Voices[1] = MonoVoice(memory, 5, kDmfOutputRate);
     plain.Pos = 5;
     // A loop start at or beyond End cannot loop: the voice stops as if not looped.
-    TVoice& degenerate = dmf.Voices[2] = MonoVoice(memory, 5, kDmfOutputRate);
+    TVoice& degenerate = mixer.Voices[2] = MonoVoice(memory, 5, kDmfOutputRate);
     degenerate.Looped = true;
     degenerate.LoopStart = 5;
     degenerate.Pos = 5;
-    const std::vector<int16_t> first = MixerOutput(dmf);
+    const std::vector<int16_t> first = MixerOutput(mixer, 4);  // one frame
     EXPECT_TRUE(looped.Active);
     EXPECT_EQ(looped.Pos, 13u);
     EXPECT_FALSE(plain.Active);
     EXPECT_FALSE(degenerate.Active);
     EXPECT_NE(first[0], 0);
 
-    TModulePlayer stopped;
-    stopped.BytesPerTick = 8;
+    TMixer stopped;
     stopped.Voices[0] = MonoVoice(memory, 5, kDmfOutputRate);
     stopped.Voices[0].Pos = 5;
-    const std::vector<int16_t> out = MixerOutput(stopped);
+    const std::vector<int16_t> out = MixerOutput(stopped, 8);
     EXPECT_NE(out[0], 0);  // the frame at End
     EXPECT_EQ(out[2], 0);  // nothing after it
 }
@@ -250,11 +243,11 @@ TEST(ModuleMixer, MatchesTheScalarReferenceBitForBit) {
         for (auto& b : data) b = uint8_t(random());
         memories.emplace_back(data);
     }
-    TModulePlayer dmf;
+    TMixer mixer;
     std::array<TVoice, kDmfChannelCount> reference{};
     for (int round = 0; round < 60; ++round) {
         for (int v = 0; v < kDmfChannelCount; ++v) {
-            if (round % 5 != 0 && dmf.Voices[size_t(v)].Active) continue;  // let most voices run on
+            if (round % 5 != 0 && mixer.Voices[size_t(v)].Active) continue;  // let most voices run on
             const TSampleMemory& memory = memories[size_t(v)];
             const uint32_t length = uint32_t(memory.bytes.size() - 2 * kSampleGuardBytes);
             // Slow voices (below about 0.86 of a frame per output frame) and fast ones take
@@ -271,16 +264,16 @@ TEST(ModuleMixer, MatchesTheScalarReferenceBitForBit) {
             voice.GainLR = uint16_t(uniform(0, 254));
             voice.GainRL = uint16_t(uniform(0, 254));
             voice.GainRR = uint16_t(uniform(0, 254));
-            dmf.Voices[size_t(v)] = voice;
+            mixer.Voices[size_t(v)] = voice;
         }
-        reference = dmf.Voices;
-        dmf.BytesPerTick = int32_t(4 * uniform(1, 3000));
-        const std::vector<int16_t> expected = ReferenceMixTick(reference, dmf.BytesPerTick);
-        ASSERT_EQ(MixerOutput(dmf), expected) << "round " << round;
+        reference = mixer.Voices;
+        const int32_t tickBytes = int32_t(4 * uniform(1, 3000));
+        const std::vector<int16_t> expected = ReferenceMixTick(reference, tickBytes);
+        ASSERT_EQ(MixerOutput(mixer, tickBytes), expected) << "round " << round;
         for (int v = 0; v < kDmfChannelCount; ++v) {
-            ASSERT_EQ(dmf.Voices[size_t(v)].Active, reference[size_t(v)].Active) << v;
-            ASSERT_EQ(dmf.Voices[size_t(v)].Pos, reference[size_t(v)].Pos) << v;
-            ASSERT_EQ(dmf.Voices[size_t(v)].PosFrac, reference[size_t(v)].PosFrac) << v;
+            ASSERT_EQ(mixer.Voices[size_t(v)].Active, reference[size_t(v)].Active) << v;
+            ASSERT_EQ(mixer.Voices[size_t(v)].Pos, reference[size_t(v)].Pos) << v;
+            ASSERT_EQ(mixer.Voices[size_t(v)].PosFrac, reference[size_t(v)].PosFrac) << v;
         }
     }
 }
@@ -288,42 +281,46 @@ TEST(ModuleMixer, MatchesTheScalarReferenceBitForBit) {
 // A song whose tempo changes mid-way, with a voice on each of four tracks.
 std::vector<uint8_t> RenderModule() {
     TModuleDescription module = SimpleModule(32, 4);
-    for (int t = 0; t < 4; ++t) module.Patterns[0].Cell(t, 0) = TSector{1, uint8_t(30 + 7 * t), 0, 0, 0, 0, 0, 0, 0};
+    for (int t = 0; t < 4; ++t) module.Patterns[0].Cell(t, 0) = TSector{.Instrument = 1, .Note = uint8_t(30 + 7 * t)};
     module.Samples[0].Looped = true;
     module.Samples[0].LoopStart = 1000;
     module.Samples[0].LoopEnd = 3000;
-    module.Patterns[0].GlobalCell(8) = TGlobalSector{2, 125};
+    module.Patterns[0].GlobalCell(8) = TGlobalSector{.Command = kGlobalBpm, .Param = 125};
     return WriteDmf(module);
 }
 
 TEST(ModuleMixer, RenderHandsOutTheTicksInOrderThroughItsBuffer) {
     const std::vector<uint8_t> bytes = RenderModule();
     auto rendered = LoadModule(bytes), ticked = LoadModule(bytes);
-    rendered->BytesPerTick = ticked->BytesPerTick = kDmfDefaultBytesPerTick;
+    const TSequencerState& renderedSequencer = TModulePlayerProbe::Sequencer(*rendered);
+    const TSequencerState& tickedSequencer = TModulePlayerProbe::Sequencer(*ticked);
+    TModulePlayerProbe::Sequencer(*rendered).BytesPerTick = kDmfDefaultBytesPerTick;
+    TModulePlayerProbe::Sequencer(*ticked).BytesPerTick = kDmfDefaultBytesPerTick;
     rendered->PlaySong();
     ticked->PlaySong();
 
     std::vector<uint8_t> stream;
     for (int block = 0; block < 200; ++block) {
-        const int32_t before = rendered->Buffered;
+        const int32_t before = rendered->BufferedBytes();
         uint8_t out[1024];
         rendered->Render(out, 1024);
         stream.insert(stream.end(), out, out + 1024);
-        if (rendered->BytesPerTick == kDmfDefaultBytesPerTick) {
+        if (renderedSequencer.BytesPerTick == kDmfDefaultBytesPerTick) {
             // One tick when fewer than 1024 bytes were waiting, none otherwise.
-            EXPECT_EQ(rendered->Buffered, before < 1024 ? before + kDmfDefaultBytesPerTick - 1024 : before - 1024);
-            EXPECT_LT(rendered->Buffered, kDmfDefaultBytesPerTick);
+            EXPECT_EQ(rendered->BufferedBytes(), before < 1024 ? before + kDmfDefaultBytesPerTick - 1024 : before - 1024);
+            EXPECT_LT(rendered->BufferedBytes(), kDmfDefaultBytesPerTick);
         }
     }
     std::vector<uint8_t> expected;
     while (expected.size() < stream.size()) {
-        ticked->Tick();
-        ticked->MixTick();
-        const auto* tick = reinterpret_cast<const uint8_t*>(ticked->OutBuf.get());
-        expected.insert(expected.end(), tick, tick + ticked->BytesPerTick);
+        TModulePlayerProbe::Tick(*ticked);
+        TMixer& mixer = TModulePlayerProbe::Mixer(*ticked);
+        mixer.MixTick(tickedSequencer.BytesPerTick);
+        const auto* tick = reinterpret_cast<const uint8_t*>(mixer.TickOutput());
+        expected.insert(expected.end(), tick, tick + tickedSequencer.BytesPerTick);
     }
     expected.resize(stream.size());
-    EXPECT_EQ(rendered->BytesPerTick, 5292);  // the tempo change was reached
+    EXPECT_EQ(renderedSequencer.BytesPerTick, 5292);  // the tempo change was reached
     EXPECT_TRUE(stream == expected);
     EXPECT_NE(std::count(stream.begin(), stream.end(), 0), long(stream.size()));
 }
@@ -334,7 +331,7 @@ TEST(ModuleMixer, RenderIgnoresRequestsOutsideItsRange) {
         std::vector<uint8_t> dest(16, 0xAB);
         dmf.Render(dest.data(), count);
         EXPECT_EQ(dest, std::vector<uint8_t>(16, 0xAB)) << count;
-        EXPECT_EQ(dmf.Buffered, 0);
+        EXPECT_EQ(dmf.BufferedBytes(), 0);
     }
     // The largest request is served, from a stopped player: silence.
     std::vector<uint8_t> big(size_t(kDmfMaxBytesPerTick), 0xAB);

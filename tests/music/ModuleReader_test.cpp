@@ -37,8 +37,8 @@ TEST(ModuleLoad, ReadsHeaderMessageOrdersAndSamples) {
     EXPECT_EQ(dmf->SongName, module.SongName.substr(0, 30));
     EXPECT_EQ(dmf->Composer, "someone");
     EXPECT_EQ(dmf->FileName, "memory.dmf");
-    EXPECT_EQ(dmf->Sequencer.Count, 3);
-    EXPECT_EQ(dmf->Sequencer.LoopEnd, 1);
+    EXPECT_EQ(dmf->Orders.Count, 3);
+    EXPECT_EQ(dmf->Orders.LoopEnd, 1);
 
     ASSERT_EQ(dmf->SampleCount, 2);
     const TSample& first = *dmf->GetSample(1);
@@ -88,7 +88,7 @@ TEST(ModuleLoad, OrderLoopEndAndBeatCases) {
         module.LoopEnd = c.loopEnd;
         module.Patterns[0].BeatByte = c.beatByte;
         const auto dmf = LoadModule(module);
-        EXPECT_EQ(dmf->Sequencer.LoopEnd, c.expectedLoopEnd);
+        EXPECT_EQ(dmf->Orders.LoopEnd, c.expectedLoopEnd);
         EXPECT_EQ(dmf->GetPattern(0)->Beat, c.expectedBeat);
     }
 }
@@ -109,30 +109,32 @@ TEST(ModuleLoad, DecodesPackedRowsWithCountsAndTheGlobalTrack) {
     const auto dmf = LoadModule(module);
     const TPattern& p = *dmf->GetPattern(0);
     ASSERT_EQ(p.RowCount, 6);
-    EXPECT_EQ(p.GlobalTrack.Cells[0], (TGlobalSector{1, 31}));
-    EXPECT_EQ(p.GlobalTrack.Cells[1], (TGlobalSector{2, 16}));
+    EXPECT_EQ(p.GlobalTrack.Cells[0], (TGlobalSector{.Command = kGlobalTickRate, .Param = 31}));
+    EXPECT_EQ(p.GlobalTrack.Cells[1], (TGlobalSector{.Command = kGlobalBpm, .Param = 16}));
     EXPECT_FALSE(p.GlobalTrack.Cells[2].HasCommand());
     const auto& cells = p.Tracks[0].Cells;
-    EXPECT_EQ(cells[0], (TSector{5, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(cells[0], (TSector{.Instrument = 5}));
     for (int row = 1; row <= 3; ++row) EXPECT_EQ(cells[size_t(row)], TSector{}) << row;
-    EXPECT_EQ(cells[4], (TSector{7, 0x30, 0x40, 0x08, 0x02, 0x04, 0x06, 0x01, 0x0A}));
+    EXPECT_EQ(cells[4], (TSector{.Instrument = 7, .Note = 0x30, .Volume = 0x40, .InstrEffect = 0x08,
+            .InstrParam = 0x02, .NoteEffect = 0x04, .NoteParam = 0x06, .VolEffect = 0x01, .VolParam = 0x0A}));
     EXPECT_EQ(cells[5], TSector{});
 }
 
 TEST(ModuleLoad, WriterPatternsReadBackCellForCell) {
     TModuleDescription module = SimpleModule(300, 3);
     TPatternDescription& pattern = module.Patterns[0];
-    pattern.Cell(0, 0) = TSector{1, 37, 0, 0, 0, 0, 0, 0, 0};
-    pattern.Cell(1, 5) = TSector{0, 0xFF, 0, 0, 0, 0, 0, 0, 0};
-    pattern.Cell(2, 299) = TSector{1, 40, 9, 6, 2, 4, 3, 7, 200};
-    pattern.Cell(0, 290) = TSector{0, 0, 30, 0, 0, 0, 0, 0, 0};  // after a run longer than one count byte
-    pattern.GlobalCell(270) = TGlobalSector{1, 5};
+    pattern.Cell(0, 0) = TSector{.Instrument = 1, .Note = 37};
+    pattern.Cell(1, 5) = TSector{.Note = kNoteOffHigh};
+    pattern.Cell(2, 299) = TSector{.Instrument = 1, .Note = 40, .Volume = 9, .InstrEffect = kInstrSampleOffset,
+            .InstrParam = 2, .NoteEffect = kNotePortaUp, .NoteParam = 3, .VolEffect = kVolPan, .VolParam = 200};
+    pattern.Cell(0, 290) = TSector{.Volume = 30};  // after a run longer than one count byte
+    pattern.GlobalCell(270) = TGlobalSector{.Command = kGlobalTickRate, .Param = 5};
     const auto dmf = LoadModule(module);
     const TPattern& p = *dmf->GetPattern(0);
     for (int t = 0; t < 3; ++t)
         for (int row = 0; row < 300; ++row)
             ASSERT_EQ(p.Tracks[size_t(t)].Cells[size_t(row)], pattern.Tracks[size_t(t)][size_t(row)]) << t << "," << row;
-    EXPECT_EQ(p.GlobalTrack.Cells[270], (TGlobalSector{1, 5}));
+    EXPECT_EQ(p.GlobalTrack.Cells[270], (TGlobalSector{.Command = kGlobalTickRate, .Param = 5}));
 }
 
 // A file composed chunk by chunk, for orders the module writer would not produce.
@@ -195,9 +197,9 @@ TEST(ModuleLoad, LimitsKeepWhatFitsAndReadOn) {
     TPatternDescription big;
     big.RowCount = 1100;
     big.Tracks.assign(40, std::vector<TSector>(1100));
-    big.Cell(35, 3) = TSector{9, 9, 9, 0, 0, 0, 0, 0, 0};
-    big.Cell(31, 3) = TSector{2, 50, 0, 0, 0, 0, 0, 0, 0};
-    big.Cell(0, 1023) = TSector{3, 0, 0, 0, 0, 0, 0, 0, 0};
+    big.Cell(35, 3) = TSector{.Instrument = 9, .Note = 9, .Volume = 9};
+    big.Cell(31, 3) = TSector{.Instrument = 2, .Note = 50};
+    big.Cell(0, 1023) = TSector{.Instrument = 3};
     module.Patterns.assign(258, module.Patterns[0]);
     module.Patterns[1] = big;
     module.Orders.assign(2100, 0);
@@ -205,12 +207,12 @@ TEST(ModuleLoad, LimitsKeepWhatFitsAndReadOn) {
     const auto dmf = LoadModule(module);
     ASSERT_TRUE(dmf->Loaded);  // every chunk after PATT was still found
     EXPECT_EQ(dmf->PatternCount, kDmfMaxPatterns);
-    EXPECT_EQ(dmf->Sequencer.Count, kDmfMaxOrders);
-    EXPECT_EQ(dmf->Sequencer.LoopEnd, kDmfMaxOrders - 1);
+    EXPECT_EQ(dmf->Orders.Count, kDmfMaxOrders);
+    EXPECT_EQ(dmf->Orders.LoopEnd, kDmfMaxOrders - 1);
     const TPattern& p = *dmf->GetPattern(1);
     EXPECT_EQ(p.TrackCount(), kDmfMaxTracks);
     EXPECT_EQ(p.RowCount, kDmfMaxRows);
-    EXPECT_EQ(p.Tracks[31].Cells[3], (TSector{2, 50, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(p.Tracks[31].Cells[3], (TSector{.Instrument = 2, .Note = 50}));
     EXPECT_EQ(p.Tracks[0].Cells[1023].Instrument, 3);
     EXPECT_EQ(dmf->SampleCount, 1);
     EXPECT_EQ(dmf->GetSample(1)->Length, 4000);
@@ -240,7 +242,7 @@ TEST(ModuleLoad, DamagedSamplesStaySilentOrEndTheFile) {
 TEST(ModuleLoad, EveryTruncationLoadsCleanlyAndOnlyTheWholeFileLoads) {
     TModuleDescription module = SimpleModule(12, 2);
     module.Message = std::string(45, 'm');
-    module.Patterns[0].Cell(0, 0) = TSector{1, 37, 0, 0, 0, 0, 0, 0, 0};
+    module.Patterns[0].Cell(0, 0) = TSector{.Instrument = 1, .Note = 37};
     module.Samples = {PlainSample(200), PlainSample(300)};
     module.Samples[1].Packed = true;
     const std::vector<uint8_t> bytes = WriteDmf(module);
@@ -253,7 +255,7 @@ TEST(ModuleLoad, EveryTruncationLoadsCleanlyAndOnlyTheWholeFileLoads) {
 
 TEST(ModuleLoad, ReloadReplacesTheModuleAndUnloadFreesSamples) {
     TModuleDescription first = SimpleModule(16);
-    first.Patterns[0].Cell(0, 10) = TSector{1, 37, 0, 0, 0, 0, 0, 0, 0};
+    first.Patterns[0].Cell(0, 10) = TSector{.Instrument = 1, .Note = 37};
     first.Orders = {0, 0, 0};
     first.LoopEnd = 2;
     TModuleDescription second = SimpleModule(16);  // loop end 0
@@ -263,10 +265,10 @@ TEST(ModuleLoad, ReloadReplacesTheModuleAndUnloadFreesSamples) {
     const std::vector<uint8_t> a = WriteDmf(first), b = WriteDmf(second);
     dmf.LoadFromMemory(a.data(), a.size(), "a.dmf");
     ASSERT_EQ(dmf.GetPattern(0)->Tracks[0].Cells[10].Note, 37);
-    ASSERT_EQ(dmf.Sequencer.LoopEnd, 2);
+    ASSERT_EQ(dmf.Orders.LoopEnd, 2);
     dmf.LoadFromMemory(b.data(), b.size(), "b.dmf");
     EXPECT_EQ(dmf.GetPattern(0)->Tracks[0].Cells[10], TSector{});
-    EXPECT_EQ(dmf.Sequencer.LoopEnd, 0);
+    EXPECT_EQ(dmf.Orders.LoopEnd, 0);
     EXPECT_EQ(dmf.FileName, "b.dmf");
     dmf.Unload();
     EXPECT_FALSE(dmf.Loaded);
@@ -278,7 +280,7 @@ TEST(ModuleLoad, MissingFileGivesAnUnloadedPlayer) {
     dmf.LoadFromFile("/nonexistent/song.dmf");
     EXPECT_FALSE(dmf.Loaded);
     dmf.PlaySong();
-    EXPECT_FALSE(dmf.Playing);
+    EXPECT_FALSE(dmf.Playing());
 }
 
 }  // namespace

@@ -73,10 +73,10 @@ TEST(ModuleSeek, RowStartsFollowTheTicksAndTheOrders) {
 
     // One frame into a row, its tick has been played: the note-off row has stopped track 0.
     dmf->SeekTo(rows[kSeekNoteOffRow].Frame - 1);
-    EXPECT_TRUE(dmf->Voices[0].Active);
+    EXPECT_TRUE(TModulePlayerProbe::Voices(*dmf)[0].Active);
     dmf->SeekTo(rows[kSeekNoteOffRow].Frame + 1);
-    EXPECT_FALSE(dmf->Voices[0].Active);
-    EXPECT_EQ(dmf->PlayedRow, kSeekNoteOffRow);
+    EXPECT_FALSE(TModulePlayerProbe::Voices(*dmf)[0].Active);
+    EXPECT_EQ(TModulePlayerProbe::Sequencer(*dmf).PlayedRow, kSeekNoteOffRow);
 }
 
 }  // namespace

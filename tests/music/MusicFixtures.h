@@ -49,6 +49,15 @@ inline TModuleDescription SimpleModule(int rows = 16, int tracks = 1) {
     return module;
 }
 
+// The player's private sequencer and mixer, for the tests that pin them from inside.
+struct TModulePlayerProbe {
+    static TSequencerState& Sequencer(TModulePlayer& dmf) { return dmf.Sequencer; }
+    static TMixer& Mixer(TModulePlayer& dmf) { return dmf.Mixer; }
+    static std::array<TVoice, kDmfChannelCount>& Voices(TModulePlayer& dmf) { return dmf.Mixer.Voices; }
+    static void Tick(TModulePlayer& dmf) { dmf.Tick(); }
+    static void SetTickRate(TModulePlayer& dmf, double ticksPerSecond) { dmf.SetTickRate(ticksPerSecond); }
+};
+
 inline std::unique_ptr<TModulePlayer> LoadModule(const std::vector<uint8_t>& bytes) {
     auto dmf = std::make_unique<TModulePlayer>();
     dmf->LoadFromMemory(bytes.data(), bytes.size(), "memory.dmf");
@@ -77,13 +86,16 @@ inline TModuleDescription SeekModule() {
     wide.LoopEnd = 800;
     module.Samples.push_back(wide);
     TPatternDescription& pattern = module.Patterns[0];
-    pattern.Cell(0, 0) = TSector{2, 37, 0, 0, 0, 0, 0, 7, 60};                // pan left of centre
-    pattern.Cell(0, kSeekSlideRow) = TSector{0, 0, 0, 0, 0, 4, 3, 0, 0};      // pitch up 48 Hz a tick
-    pattern.Cell(0, kSeekNoteOffRow) = TSector{0, 0x7F, 0, 0, 0, 0, 0, 0, 0};
-    pattern.Cell(1, 2) = TSector{1, 49, 200, 0, 0, 0, 0, 2, 8};              // volume down 2 a tick
-    pattern.Cell(1, 10) = TSector{1, 30, 0, 6, 2, 0, 0, 0, 0};               // starts 512 bytes in
-    pattern.Cell(1, kSeekPortaRow) = TSector{0, 0x80 | 40, 0, 0, 0, 6, 2, 0, 0};
-    pattern.GlobalCell(kSeekTempoRow) = TGlobalSector{1, 44};
+    // pan left of centre
+    pattern.Cell(0, 0) = TSector{.Instrument = 2, .Note = 37, .VolEffect = kVolPan, .VolParam = 60};
+    pattern.Cell(0, kSeekSlideRow) = TSector{.NoteEffect = kNotePortaUp, .NoteParam = 3};  // pitch up 48 Hz a tick
+    pattern.Cell(0, kSeekNoteOffRow) = TSector{.Note = kNoteOff};
+    // volume down 2 a tick
+    pattern.Cell(1, 2) = TSector{.Instrument = 1, .Note = 49, .Volume = 200, .VolEffect = kVolSlideDown, .VolParam = 8};
+    // starts 512 bytes in
+    pattern.Cell(1, 10) = TSector{.Instrument = 1, .Note = 30, .InstrEffect = kInstrSampleOffset, .InstrParam = 2};
+    pattern.Cell(1, kSeekPortaRow) = TSector{.Note = 0x80 | 40, .NoteEffect = kNoteSlideToNote, .NoteParam = 2};
+    pattern.GlobalCell(kSeekTempoRow) = TGlobalSector{.Command = kGlobalTickRate, .Param = 44};
     return module;
 }
 
@@ -93,12 +105,12 @@ inline std::vector<uint8_t> RenderWholeSong(TModulePlayer& dmf) {
     std::vector<uint8_t> out;
     uint8_t block[1024];
     dmf.PlaySong();
-    while (dmf.Playing) {
+    while (dmf.Playing()) {
         dmf.Render(block, sizeof block);
         out.insert(out.end(), block, block + sizeof block);
     }
-    while (dmf.Buffered > 0) {
-        const int count = std::min<int>(dmf.Buffered, sizeof block);
+    while (dmf.BufferedBytes() > 0) {
+        const int count = std::min<int>(dmf.BufferedBytes(), sizeof block);
         dmf.Render(block, count);
         out.insert(out.end(), block, block + count);
     }

@@ -111,8 +111,9 @@ TEST(ModuleOpenmptCheck, IsolatedNotesHaveTheSamePitch) {
     for (const TCase& c : cases) {
         TModuleDescription module = SimpleModule(32, 1);
         module.Samples = {SineSample(c.wide, c.stereo, c.packed, c.c4Rate)};
-        module.Patterns[0].Cell(0, 0) = TSector{1, c.note, 0, 0, 0, 0, 0, 0, 0};
-        module.Patterns[0].GlobalCell(0) = TGlobalSector{1, 59};  // 60 ticks per second
+        module.Patterns[0].Cell(0, 0) = TSector{.Instrument = 1, .Note = c.note};
+        // 60 ticks per second
+        module.Patterns[0].GlobalCell(0) = TGlobalSector{.Command = kGlobalTickRate, .Param = 59};
         const std::vector<uint8_t> bytes = WriteDmf(module);
 
         auto dmf = LoadModule(bytes);
@@ -161,8 +162,8 @@ TEST(ModuleOpenmptCheck, OrderAndSampleCountsAndLengthAgree) {
             pattern.RowCount = c.patternRows[p];
             pattern.BeatByte = c.beatByte;
             pattern.Tracks.assign(3, std::vector<TSector>(size_t(pattern.RowCount)));
-            pattern.Cell(int(p % 3), 0) = TSector{uint8_t(1 + p % 3), uint8_t(40 + p), 0, 0, 0, 0, 0, 0, 0};
-            pattern.GlobalCell(0) = TGlobalSector{c.command, c.param};
+            pattern.Cell(int(p % 3), 0) = TSector{.Instrument = uint8_t(1 + p % 3), .Note = uint8_t(40 + p)};
+            pattern.GlobalCell(0) = TGlobalSector{.Command = c.command, .Param = c.param};
             module.Patterns.push_back(pattern);
         }
         module.Samples = {SineSample(false, false, true, 8287), SineSample(true, false, false, 8287),
@@ -173,9 +174,10 @@ TEST(ModuleOpenmptCheck, OrderAndSampleCountsAndLengthAgree) {
         ASSERT_TRUE(dmf->Loaded) << c.name;
         std::ostringstream log;
         const auto theirs = OpenWithLibopenmpt(bytes, log);
-        EXPECT_EQ(theirs->get_num_orders(), dmf->Sequencer.Count) << c.name;
+        EXPECT_EQ(theirs->get_num_orders(), dmf->Orders.Count) << c.name;
         EXPECT_EQ(theirs->get_num_samples(), dmf->SampleCount) << c.name;
-        const double rowSeconds = double(kDmfTicksPerRow) * dmf->BytesPerTick / kDmfBytesPerSecond;
+        const int32_t tickBytes = TModulePlayerProbe::Sequencer(*dmf).BytesPerTick;
+        const double rowSeconds = double(kDmfTicksPerRow) * tickBytes / kDmfBytesPerSecond;
         EXPECT_NEAR(theirs->get_duration_seconds(), dmf->LengthMs / 1000.0, rowSeconds) << c.name;
     }
 }

@@ -9,8 +9,8 @@ namespace {
 // Ticks until the next row has been played (a row sets the divider back to 4).
 void PlayNextRow(TModulePlayer& dmf) {
     for (int i = 0; i < kDmfTicksPerRow; ++i) {
-        dmf.Tick();
-        if (dmf.TickDivider == kDmfTicksPerRow) return;
+        TModulePlayerProbe::Tick(dmf);
+        if (TModulePlayerProbe::Sequencer(dmf).TickDivider == kDmfTicksPerRow) return;
     }
     FAIL() << "no row within four ticks";
 }
@@ -46,18 +46,18 @@ TEST(ModuleSequencer, TempoCommandsSetBytesPerTick) {
     for (const TCase& c : cases) {
         TModuleDescription module = SimpleModule(4);
         module.Patterns[0].BeatByte = c.beatByte;
-        module.Patterns[0].GlobalCell(0) = TGlobalSector{c.command, c.param};
+        module.Patterns[0].GlobalCell(0) = TGlobalSector{.Command = c.command, .Param = c.param};
         auto dmf = LoadModule(module);
-        dmf->BytesPerTick = kDmfDefaultBytesPerTick;
+        TModulePlayerProbe::Sequencer(*dmf).BytesPerTick = kDmfDefaultBytesPerTick;
         dmf->PlaySong();
         PlayNextRow(*dmf);
-        EXPECT_EQ(dmf->BytesPerTick, c.expected) << int(c.command) << " " << int(c.param);
+        EXPECT_EQ(TModulePlayerProbe::Sequencer(*dmf).BytesPerTick, c.expected) << int(c.command) << " " << int(c.param);
     }
     TModulePlayer dmf;
-    dmf.SetTickRate(0.05);
-    EXPECT_EQ(dmf.BytesPerTick, kDmfDefaultBytesPerTick);
-    dmf.SetTickRate(0.1);
-    EXPECT_EQ(dmf.BytesPerTick, kDmfMaxBytesPerTick);
+    TModulePlayerProbe::SetTickRate(dmf, 0.05);
+    EXPECT_EQ(TModulePlayerProbe::Sequencer(dmf).BytesPerTick, kDmfDefaultBytesPerTick);
+    TModulePlayerProbe::SetTickRate(dmf, 0.1);
+    EXPECT_EQ(TModulePlayerProbe::Sequencer(dmf).BytesPerTick, kDmfMaxBytesPerTick);
 }
 
 TEST(ModuleSequencer, VolumeSlidesMoveAQuarterPerTickAndStopAtTheirEnds) {
@@ -72,13 +72,15 @@ TEST(ModuleSequencer, VolumeSlidesMoveAQuarterPerTickAndStopAtTheirEnds) {
     };
     for (const TCase& c : cases) {
         TModuleDescription module = ThreeSampleModule(8);
-        module.Patterns[0].Cell(0, 0) = TSector{1, 37, c.volume, 0, 0, 0, 0, c.effect, c.param};
+        module.Patterns[0].Cell(0, 0) = TSector{.Instrument = 1, .Note = 37, .Volume = c.volume, .VolEffect = c.effect,
+                .VolParam = c.param};
         auto dmf = StartSong(module);
         PlayNextRow(*dmf);
+        const TVoice& voice = TModulePlayerProbe::Voices(*dmf)[0];
         for (size_t i = 0; i < c.perTick.size(); ++i) {
-            if (i > 0) dmf->Tick();
-            EXPECT_DOUBLE_EQ(dmf->Voices[0].VolumeF, c.perTick[i]) << int(c.volume) << " tick " << i;
-            EXPECT_EQ(dmf->Voices[0].Volume, int(std::nearbyint(c.perTick[i])));
+            if (i > 0) TModulePlayerProbe::Tick(*dmf);
+            EXPECT_DOUBLE_EQ(voice.VolumeF, c.perTick[i]) << int(c.volume) << " tick " << i;
+            EXPECT_EQ(voice.Volume, int(std::nearbyint(c.perTick[i])));
         }
     }
 }
@@ -86,36 +88,40 @@ TEST(ModuleSequencer, VolumeSlidesMoveAQuarterPerTickAndStopAtTheirEnds) {
 TEST(ModuleSequencer, RowsStartStopAndPositionVoices) {
     TModuleDescription module = ThreeSampleModule(8);
     TPatternDescription& p = module.Patterns[0];
-    p.Cell(0, 0) = TSector{3, 37, 0, 0, 0, 0, 0, 7, 30};  // sample default volume, pan 30
-    p.Cell(0, 1) = TSector{3, 37, 0, 6, 2, 0, 0, 0, 0};   // start at byte 2 * 256
-    p.Cell(0, 2) = TSector{0, 37, 0, 0, 0, 0, 0, 0, 0};   // offset effect still set: position kept
-    p.Cell(0, 3) = TSector{0, 0xFF, 0, 0, 0, 0, 0, 0, 0};
-    p.Cell(1, 0) = TSector{2, 49, 20, 0x0B, 1, 0, 0, 0, 0};  // jump point 1 of sample 2: not yet playing
-    p.Cell(1, 1) = TSector{0, 0, 0, 0x0B, 1, 0, 0, 0, 0};    // now it is: position 2500
-    p.Cell(1, 2) = TSector{0, 0x7F, 0, 0, 0, 0, 0, 0, 0};
+    // sample default volume, pan 30
+    p.Cell(0, 0) = TSector{.Instrument = 3, .Note = 37, .VolEffect = kVolPan, .VolParam = 30};
+    // start at byte 2 * 256
+    p.Cell(0, 1) = TSector{.Instrument = 3, .Note = 37, .InstrEffect = kInstrSampleOffset, .InstrParam = 2};
+    p.Cell(0, 2) = TSector{.Note = 37};  // offset effect still set: position kept
+    p.Cell(0, 3) = TSector{.Note = kNoteOffHigh};
+    // jump point 1 of sample 2: not yet playing
+    p.Cell(1, 0) = TSector{.Instrument = 2, .Note = 49, .Volume = 20, .InstrEffect = kInstrJumpPoint, .InstrParam = 1};
+    p.Cell(1, 1) = TSector{.InstrEffect = kInstrJumpPoint, .InstrParam = 1};  // now it is: position 2500
+    p.Cell(1, 2) = TSector{.Note = kNoteOff};
     auto dmf = StartSong(module);
 
     PlayNextRow(*dmf);
-    const TVoice& voice = dmf->Voices[0];
+    std::array<TVoice, kDmfChannelCount>& voices = TModulePlayerProbe::Voices(*dmf);
+    const TVoice& voice = voices[0];
     EXPECT_TRUE(voice.Active);
     EXPECT_EQ(voice.Freq, 8287u);
     EXPECT_EQ(voice.Pos, 0u);
     EXPECT_EQ(voice.Volume, 50);
     EXPECT_EQ(voice.Pan, 30);
     EXPECT_EQ(voice.SampleNo, 3);
-    EXPECT_EQ(dmf->Voices[1].Freq, uint32_t(NoteTable[49]));
-    EXPECT_EQ(dmf->Voices[1].Pos, 0u);
-    EXPECT_EQ(dmf->Voices[1].Volume, 20);
+    EXPECT_EQ(voices[1].Freq, uint32_t(NoteTable[49]));
+    EXPECT_EQ(voices[1].Pos, 0u);
+    EXPECT_EQ(voices[1].Volume, 20);
 
     PlayNextRow(*dmf);
     EXPECT_EQ(voice.Pos, 512u);
-    EXPECT_EQ(dmf->Voices[1].Pos, 2500u);
+    EXPECT_EQ(voices[1].Pos, 2500u);
 
-    dmf->Voices[0].Pos = 700;  // as if mixing had moved it on
+    voices[0].Pos = 700;  // as if mixing had moved it on
     PlayNextRow(*dmf);
     EXPECT_TRUE(voice.Active);
     EXPECT_EQ(voice.Pos, 700u);
-    EXPECT_FALSE(dmf->Voices[1].Active);  // note-off 0x7F
+    EXPECT_FALSE(voices[1].Active);  // note-off 0x7F
 
     PlayNextRow(*dmf);
     EXPECT_FALSE(voice.Active);  // note-off 0xFF
@@ -123,20 +129,21 @@ TEST(ModuleSequencer, RowsStartStopAndPositionVoices) {
 
 TEST(ModuleSequencer, SlideToNoteClimbsToTheTargetRate) {
     TModuleDescription module = ThreeSampleModule(64);
-    module.Patterns[0].Cell(0, 0) = TSector{1, 37, 0, 0, 0, 0, 0, 0, 0};
+    module.Patterns[0].Cell(0, 0) = TSector{.Instrument = 1, .Note = 37};
     // Target note 48 at 64 Hz per tick; each row ends the slide, so the effect is repeated.
-    module.Patterns[0].Cell(0, 1) = TSector{0, 0xB0, 0, 0, 0, 6, 4, 0, 0};
-    for (int row = 2; row < 64; ++row) module.Patterns[0].Cell(0, row) = TSector{0, 0, 0, 0, 0, 6, 4, 0, 0};
+    module.Patterns[0].Cell(0, 1) = TSector{.Note = 0xB0, .NoteEffect = kNoteSlideToNote, .NoteParam = 4};
+    for (int row = 2; row < 64; ++row) module.Patterns[0].Cell(0, row) = TSector{.NoteEffect = kNoteSlideToNote,
+            .NoteParam = 4};
     auto dmf = StartSong(module);
     PlayNextRow(*dmf);
     PlayNextRow(*dmf);
-    const TVoice& voice = dmf->Voices[0];
+    const TVoice& voice = TModulePlayerProbe::Voices(*dmf)[0];
     EXPECT_EQ(voice.Freq, 8287u);  // no note started
-    dmf->Tick();
+    TModulePlayerProbe::Tick(*dmf);
     EXPECT_EQ(voice.Freq, 8287u + 64);
-    for (int i = 0; i < 200; ++i) dmf->Tick();
+    for (int i = 0; i < 200; ++i) TModulePlayerProbe::Tick(*dmf);
     EXPECT_EQ(voice.Freq, uint32_t(NoteTable[48]));
-    EXPECT_EQ(dmf->Channels[0].PitchSlide, 0);
+    EXPECT_EQ(TModulePlayerProbe::Sequencer(*dmf).Channels[0].PitchSlide, 0);
 }
 
 int64_t FirstLoadTicks(int rows) { return int64_t(kDmfTicksPerRow) * rows - (kDmfTicksPerRow - 1); }
@@ -171,13 +178,13 @@ TEST(ModuleSequencer, MeasuredLengthFollowsOrdersUpToLoopEnd) {
         const auto dmf = LoadModule(module);
         const int64_t ticks = c.rowsPlayed ? FirstLoadTicks(c.rowsPlayed) : 1;
         EXPECT_EQ(dmf->LengthMs, Milliseconds(ticks, kDmfDefaultBytesPerTick)) << c.name;
-        EXPECT_FALSE(dmf->Playing);
+        EXPECT_FALSE(dmf->Playing());
     }
 }
 
 TEST(ModuleSequencer, LongestSongIsMeasured) {
     TModuleDescription module = SimpleModule(kDmfMaxRows, kDmfMaxTracks);
-    module.Patterns[0].Cell(0, 0) = TSector{1, 37, 0, 0, 0, 0, 0, 1, 1};
+    module.Patterns[0].Cell(0, 0) = TSector{.Instrument = 1, .Note = 37, .VolEffect = kVolSlideUp, .VolParam = 1};
     module.Orders.assign(kDmfMaxOrders, 0);
     module.LoopEnd = kDmfMaxOrders - 1;
     const auto dmf = LoadModule(module);

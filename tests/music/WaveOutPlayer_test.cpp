@@ -156,14 +156,14 @@ TEST_F(WaveOutPlayerTest, Write_With998HeadersInUseClosesTheDeviceAndRaises) {
 TEST(WaveOutPlayerFailureTest, AFailedDeviceCallClosesTheDeviceAndLaterCallsRaise) {
     struct TCase {
         const char* Name;
-        int32_t OpenResult;
+        platform::TWaveOutResult OpenResult;
         int FailWriteNumber;
         bool FlushBeforeWrites;
     };
     const TCase cases[] = {
-        {"open fails", platform::kWaveOutNoDevice, 0, true},
-        {"second write fails", platform::kWaveOutOk, 2, true},
-        {"write fails during flush", platform::kWaveOutOk, 2, false},
+        {"open fails", platform::TWaveOutResult::NoDevice, 0, true},
+        {"second write fails", platform::TWaveOutResult::Ok, 2, true},
+        {"write fails during flush", platform::TWaveOutResult::Ok, 2, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -173,7 +173,7 @@ TEST(WaveOutPlayerFailureTest, AFailedDeviceCallClosesTheDeviceAndLaterCallsRais
         TWaveOutPlayer player;
         player.Open(44100, 16, 2);
         const std::vector<uint8_t> data = Ramp(3000);
-        if (c.OpenResult == platform::kWaveOutOk) {
+        if (c.OpenResult == platform::TWaveOutResult::Ok) {
             if (c.FlushBeforeWrites) player.Flush();
             player.Write(data.data(), 3000);  // the failure is quiet here
             if (!c.FlushBeforeWrites) player.Flush();
@@ -181,7 +181,7 @@ TEST(WaveOutPlayerFailureTest, AFailedDeviceCallClosesTheDeviceAndLaterCallsRais
             EXPECT_EQ(fake.State->WriteCount(), 1u);
         }
         EXPECT_TRUE(TWaveOutPlayer::ErrorFlag);
-        EXPECT_NE(player.LastError, 0);
+        EXPECT_NE(player.LastError, platform::TWaveOutResult::Ok);
         EXPECT_EQ(player.Handle.load(), nullptr);
         EXPECT_EQ(player.HeaderCount, 0);
         EXPECT_EQ(TWaveOutPlayer::InFlight, 0);
@@ -189,7 +189,7 @@ TEST(WaveOutPlayerFailureTest, AFailedDeviceCallClosesTheDeviceAndLaterCallsRais
         player.Deferred = true;
         EXPECT_EQ(RaisedMessage([&] { player.Flush(); }), kNoOutputDeviceMessage);
 
-        fake.State->OpenResult = platform::kWaveOutOk;  // a later good open clears the flag
+        fake.State->OpenResult = platform::TWaveOutResult::Ok;  // a later good open clears the flag
         fake.State->FailWriteNumber = 0;
         player.Open(44100, 16, 2);
         EXPECT_FALSE(TWaveOutPlayer::ErrorFlag);

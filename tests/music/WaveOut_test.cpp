@@ -22,8 +22,8 @@ constexpr int32_t kMaxQueued = 24;
 TModuleDescription NoisyModule() {
     TModuleDescription module = SimpleModule(64, 2);
     for (int row = 0; row < 64; row += 2) {
-        module.Patterns[0].Cell(0, row) = TSector{1, uint8_t(30 + row / 2), 220};
-        module.Patterns[0].Cell(1, row + 1) = TSector{1, uint8_t(60 - row / 4), 180};
+        module.Patterns[0].Cell(0, row) = TSector{.Instrument = 1, .Note = uint8_t(30 + row / 2), .Volume = 220};
+        module.Patterns[0].Cell(1, row + 1) = TSector{.Instrument = 1, .Note = uint8_t(60 - row / 4), .Volume = 180};
     }
     return module;
 }

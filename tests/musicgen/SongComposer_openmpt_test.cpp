@@ -21,7 +21,7 @@ TEST(ComposedModuleOpenmpt, OtherPlayerReadsTheBuildsModule) {
 
     std::ostringstream log;
     openmpt::module theirs(bytes, log);
-    EXPECT_EQ(theirs.get_num_orders(), ours.Sequencer.Count);
+    EXPECT_EQ(theirs.get_num_orders(), ours.Orders.Count);
     EXPECT_EQ(theirs.get_num_samples(), ours.SampleCount);
     EXPECT_NEAR(theirs.get_duration_seconds(), ours.LengthMs / 1000.0, 0.4);
 }

@@ -87,7 +87,7 @@ TEST(ComposeSong, PlayedPatternsUseEverySequencerFeature) {
     const auto dmf = Load(SongBytes());
     ASSERT_TRUE(dmf->Loaded);
     std::set<int> played;
-    for (int o = 0; o <= dmf->Sequencer.LoopEnd; ++o) played.insert(dmf->Sequencer.GetOrder(o));
+    for (int o = 0; o <= dmf->Orders.LoopEnd; ++o) played.insert(dmf->Orders.GetOrder(o));
     auto anyGlobal = [&](const std::function<bool(const TGlobalSector&)>& test) {
         for (int p : played)
             for (const TGlobalSector& cell : dmf->GetPattern(p)->GlobalTrack.Cells)

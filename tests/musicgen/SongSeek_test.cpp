@@ -21,7 +21,7 @@ TEST(SongSeek, EveryPointOfTheSongSoundsAsInOneRenderFromTheStart) {
     constexpr size_t kComparedBytes = 8 * kBlockBytes;
     std::vector<uint8_t> song;
     uint8_t block[kBlockBytes];
-    while (whole.Playing) {
+    while (whole.Playing()) {
         whole.Render(block, kBlockBytes);
         song.insert(song.end(), block, block + kBlockBytes);
     }

@@ -119,7 +119,7 @@ bool TVideoEncoder::ContainerHolds(const std::string& container, TAudioCodec cod
     return Holds(container, AudioCodecId(codec));
 }
 
-bool TVideoEncoder::Open(const TVideoSettings& settings, const std::string& path) {
+TEncoderStatus TVideoEncoder::Open(const TVideoSettings& settings, const std::string& path) {
     // The libraries' own statistics (x264's and AAC's summaries) would break the progress line;
     // their errors reach us as return codes and are reported in our words.
     av_log_set_level(AV_LOG_QUIET);
@@ -129,8 +129,7 @@ bool TVideoEncoder::Open(const TVideoSettings& settings, const std::string& path
     s.Height = settings.Height;
     int result = avformat_alloc_output_context2(&s.Format, nullptr, settings.Container.c_str(), path.c_str());
     if (result < 0 || !s.Format) {
-        error_ = "cannot make a " + settings.Container + " file: " + AvError(result);
-        return false;
+        return OpenFailure("cannot make a " + settings.Container + " file: " + AvError(result));
     }
     const bool globalHeader = (s.Format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
 
@@ -138,9 +137,8 @@ bool TVideoEncoder::Open(const TVideoSettings& settings, const std::string& path
     const AVCodec* videoCodec = settings.Video == TVideoCodec::H264 ? avcodec_find_encoder_by_name("libx264")
                                                                     : avcodec_find_encoder(AV_CODEC_ID_FFV1);
     if (!videoCodec) {
-        error_ = settings.Video == TVideoCodec::H264 ? "this libavcodec has no H.264 encoder (libx264)"
-                                                     : "this libavcodec has no FFV1 encoder";
-        return false;
+        return OpenFailure(settings.Video == TVideoCodec::H264 ? "this libavcodec has no H.264 encoder (libx264)"
+                                                               : "this libavcodec has no FFV1 encoder");
     }
     s.Video = avcodec_alloc_context3(videoCodec);
     s.Video->width = settings.Width;
@@ -165,8 +163,7 @@ bool TVideoEncoder::Open(const TVideoSettings& settings, const std::string& path
     }
     s.Video->pix_fmt = pixelFormat;
     if ((result = avcodec_open2(s.Video, videoCodec, nullptr)) < 0) {
-        error_ = std::string("cannot open the ") + videoCodec->name + " encoder: " + AvError(result);
-        return false;
+        return OpenFailure(std::string("cannot open the ") + videoCodec->name + " encoder: " + AvError(result));
     }
     s.VideoStream = avformat_new_stream(s.Format, nullptr);
     avcodec_parameters_from_context(s.VideoStream->codecpar, s.Video);
@@ -176,8 +173,7 @@ bool TVideoEncoder::Open(const TVideoSettings& settings, const std::string& path
     // The sound.
     const AVCodec* audioCodec = avcodec_find_encoder(AudioCodecId(settings.Audio));
     if (!audioCodec) {
-        error_ = "this libavcodec has no encoder for the chosen sound";
-        return false;
+        return OpenFailure("this libavcodec has no encoder for the chosen sound");
     }
     s.Audio = avcodec_alloc_context3(audioCodec);
     s.Audio->sample_rate = kSampleRate;
@@ -187,8 +183,7 @@ bool TVideoEncoder::Open(const TVideoSettings& settings, const std::string& path
     if (settings.Audio == TAudioCodec::Aac) s.Audio->bit_rate = kAacBitRate;
     if (globalHeader) s.Audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if ((result = avcodec_open2(s.Audio, audioCodec, nullptr)) < 0) {
-        error_ = std::string("cannot open the ") + audioCodec->name + " encoder: " + AvError(result);
-        return false;
+        return OpenFailure(std::string("cannot open the ") + audioCodec->name + " encoder: " + AvError(result));
     }
     s.AudioFrameSamples = s.Audio->frame_size > 0 ? s.Audio->frame_size : kDefaultAudioFrameSamples;
     s.AudioStream = avformat_new_stream(s.Format, nullptr);
@@ -198,8 +193,7 @@ bool TVideoEncoder::Open(const TVideoSettings& settings, const std::string& path
     s.Scaler = sws_getContext(s.Width, s.Height, AV_PIX_FMT_BGRA, s.Width, s.Height, pixelFormat, SWS_BILINEAR,
                               nullptr, nullptr, nullptr);
     if (!s.Scaler) {
-        error_ = "cannot convert the picture's colours for this encoder";
-        return false;
+        return OpenFailure("cannot convert the picture's colours for this encoder");
     }
     if (settings.Video == TVideoCodec::H264) {
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
@@ -212,17 +206,14 @@ bool TVideoEncoder::Open(const TVideoSettings& settings, const std::string& path
     s.Sound = av_frame_alloc();
     s.Packet = av_packet_alloc();
     if ((result = av_frame_get_buffer(s.Picture, 0)) < 0) {
-        error_ = "out of memory for a frame: " + AvError(result);
-        return false;
+        return OpenFailure("out of memory for a frame: " + AvError(result));
     }
 
     if ((result = avio_open(&s.Format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
-        error_ = "cannot write " + path + ": " + AvError(result);
-        return false;
+        return OpenFailure("cannot write " + path + ": " + AvError(result));
     }
     if ((result = avformat_write_header(s.Format, nullptr)) < 0) {
-        error_ = "cannot write the file's header: " + AvError(result);
-        return false;
+        return OpenFailure("cannot write the file's header: " + AvError(result));
     }
     s.HeaderWritten = true;
 
@@ -232,7 +223,7 @@ bool TVideoEncoder::Open(const TVideoSettings& settings, const std::string& path
         free_.push_back(frames_.back().get());
     }
     thread_ = std::thread([this] { Run(); });
-    return true;
+    return {};
 }
 
 TEncoderFrame* TVideoEncoder::AcquireFrame() {
@@ -253,7 +244,13 @@ void TVideoEncoder::Submit(TEncoderFrame* frame) {
     changed_.notify_all();
 }
 
-bool TVideoEncoder::Finish() {
+TEncoderStatus TVideoEncoder::OpenFailure(const std::string& message) {
+    std::lock_guard lock(mutex_);
+    failure_ = message;
+    return {message};
+}
+
+TEncoderStatus TVideoEncoder::Finish() {
     if (thread_.joinable()) {
         {
             std::lock_guard lock(mutex_);
@@ -264,12 +261,8 @@ bool TVideoEncoder::Finish() {
     }
     // Closing the file here, on the caller's thread, lets the caller rename it right after.
     state_.reset();
-    return !failed_.load();
-}
-
-std::string TVideoEncoder::Error() const {
     std::lock_guard lock(mutex_);
-    return error_;
+    return {failure_};
 }
 
 TEncoderTimes TVideoEncoder::Times() const {
@@ -280,7 +273,7 @@ TEncoderTimes TVideoEncoder::Times() const {
 void TVideoEncoder::Fail(const std::string& message) {
     {
         std::lock_guard lock(mutex_);
-        if (error_.empty()) error_ = message;
+        if (failure_.empty()) failure_ = message;
     }
     failed_.store(true);
     changed_.notify_all();

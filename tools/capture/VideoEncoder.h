@@ -43,6 +43,12 @@ struct TEncoderTimes {
     double EncodingSeconds = 0;    // both encoders and the muxer
 };
 
+// What an encoder call gave: success, or what failed in our words.
+struct TEncoderStatus {
+    std::string Failure;  // empty on success
+    explicit operator bool() const { return Failure.empty(); }
+};
+
 class TVideoEncoder {
 public:
     static constexpr int kQueueFrames = 3;
@@ -53,17 +59,16 @@ public:
     TVideoEncoder& operator=(const TVideoEncoder&) = delete;
 
     // Opens path for writing in the settings' container with both encoders and starts the encoder
-    // thread. False with Error() set when a library refuses.
-    bool Open(const TVideoSettings& settings, const std::string& path);
+    // thread; fails when a library refuses.
+    TEncoderStatus Open(const TVideoSettings& settings, const std::string& path);
     // A frame to fill, waiting while the queue is full. Null once the encoder has failed.
     TEncoderFrame* AcquireFrame();
     // Hands the frame from AcquireFrame to the encoder thread.
     void Submit(TEncoderFrame* frame);
-    // Encodes what was submitted, flushes both encoders and closes the file. False with Error() set
-    // when anything failed on the way.
-    bool Finish();
+    // Encodes what was submitted, flushes both encoders and closes the file; fails with the first
+    // thing that failed on the way (the open included).
+    TEncoderStatus Finish();
     bool Failed() const { return failed_.load(); }
-    std::string Error() const;
     TEncoderTimes Times() const;
 
     // The codec names for the command line; nullptr-free tables for the usage text.
@@ -77,6 +82,7 @@ private:
     struct TState;
     void Run();
     void Fail(const std::string& message);
+    TEncoderStatus OpenFailure(const std::string& message);
     bool EncodeFrame(TEncoderFrame& frame);
     bool EncodeSound(const int16_t* samples, int count);
     bool Drain();
@@ -90,6 +96,6 @@ private:
     std::deque<TEncoderFrame*> queued_;
     bool finishing_ = false;
     std::atomic<bool> failed_{false};
-    std::string error_;
+    std::string failure_;  // the first failure, for Finish
     TEncoderTimes times_;
 };

@@ -354,10 +354,10 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
     // half-written file.
     const std::string temporary = request.OutputFile + "." + std::to_string(::getpid()) + ".part";
     TVideoEncoder encoder;
-    if (!encoder.Open(settings, temporary)) {
+    if (const TEncoderStatus opened = encoder.Open(settings, temporary); !opened) {
         encoder.Finish();
         std::remove(temporary.c_str());
-        std::fprintf(stderr, "capture: %s\n", encoder.Error().c_str());
+        std::fprintf(stderr, "capture: %s\n", opened.Failure.c_str());
         return 1;
     }
 
@@ -391,10 +391,10 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
     progress.Close();
     // Finishing the file (the encoders' last frames, the index) runs under our handlers too, so a
     // second Ctrl+C cannot leave a half-written temporary file behind.
-    const bool written = encoder.Finish();
+    const TEncoderStatus written = encoder.Finish();
     sigaction(SIGINT, &previousInterrupt, nullptr);
     sigaction(SIGTERM, &previousTerminate, nullptr);
-    if (!written && state.Error.empty()) state.Error = encoder.Error();
+    if (!written && state.Error.empty()) state.Error = written.Failure;
     if (state.Error.empty() && status != 0) state.Error = "loading failed";
     if (!state.Error.empty()) {
         std::remove(temporary.c_str());

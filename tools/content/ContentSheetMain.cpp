@@ -31,8 +31,8 @@
 #include "effects/meshes/MeshData.h"
 #include "effects/SceneryEffect.h"
 #include "shell/Greetings.h"
-#include "engine/DisplayWindow.h"
 #include "engine/GLBinding.h"
+#include "engine/OffscreenDisplay.h"
 
 namespace {
 
@@ -40,38 +40,6 @@ constexpr int kWindowSide = 512;
 constexpr TColour kBackground{0.16f, 0.17f, 0.2f};
 // The direction the light comes from, in world coordinates: high and from the front left.
 constexpr float kLightDirection[4] = {-0.45f, 0.8f, 0.4f, 0.0f};
-
-// The offscreen window and its context, for as long as the tool runs.
-class TSheetContext {
-public:
-    TSheetContext() {
-        BindingsStartup();
-        application_ = std::make_unique<platform::TApplication>();
-        platform::TWindowOptions options;
-        options.Name = "ContentSheet";
-        options.ClientWidth = kWindowSide;
-        options.ClientHeight = kWindowSide;
-        form_ = std::make_unique<TDisplayWindow>(options);
-        // The display values only feed the console report; the offscreen driver has none.
-        platform::SetDisplaySettingsSource([] { return platform::TDisplaySettingsText{"1024,768", "32", "60"}; });
-        form_->InitDisplay();
-    }
-    ~TSheetContext() {
-        platform::SetDisplaySettingsSource(nullptr);
-        form_->ReleaseOpenGL();
-        form_.reset();
-        application_.reset();
-        BindingsShutdown();
-    }
-    TSheetContext(const TSheetContext&) = delete;
-    TSheetContext& operator=(const TSheetContext&) = delete;
-
-    bool Ready() const { return form_->RenderContext().Created(); }
-
-private:
-    std::unique_ptr<platform::TApplication> application_;
-    std::unique_ptr<TDisplayWindow> form_;
-};
 
 // Clears a width x height view in the window's corner and sets a perspective of the demo's field
 // of view; the caller loads the modelview matrix.
@@ -322,7 +290,8 @@ int RenderSheets(const TToolArguments& arguments) {
             throw TInputError(folder + ": no such folder");
     if (contentFolder.back() != '/') contentFolder += '/';
 
-    TSheetContext context;
+    // The offscreen window and its context, for as long as the tool runs.
+    TOffscreenDisplay context("ContentSheet", kWindowSide, kWindowSide);
     if (!context.Ready()) throw TInputError("no OpenGL context (try SDL_VIDEODRIVER=offscreen)");
     Loader = std::make_unique<TLoader>(contentFolder, false);
     bool ok = true;

@@ -19,11 +19,6 @@ constexpr int32_t kBlockBytes = 1024;  // the values the demo runs its output wi
 constexpr int32_t kMaxQueued = 24;
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
-bool SongPlaying(TModulePlayer& dmf) {
-    std::lock_guard<std::recursive_mutex> guard(dmf.CritSect);
-    return dmf.Playing;
-}
-
 }  // namespace
 
 int PlayOnDevice(TModulePlayer& dmf, double secondsLimit, int64_t startFrame) {
@@ -56,7 +51,7 @@ int PlayOnDevice(TModulePlayer& dmf, double secondsLimit, int64_t startFrame) {
     uint64_t blocksAtSongEnd = 0;
     bool songEnded = false;
     while (!StopSignal() && !thread.Finished()) {
-        if (!songEnded && !SongPlaying(dmf)) {
+        if (!songEnded && !dmf.Playing()) {
             songEnded = true;
             blocksAtSongEnd = thread.BlocksWritten.load();
         }

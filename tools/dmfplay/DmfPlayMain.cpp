@@ -106,8 +106,8 @@ void PrintInfo(const TModulePlayer& dmf) {
     std::printf("composer: %s\n", Printable(dmf.Composer).c_str());
     std::printf("tracker: %s\n", Printable(dmf.TrackerName).c_str());
     std::printf("version: %d\n", dmf.Version);
-    std::printf("orders: %d\n", dmf.Sequencer.Count);
-    std::printf("loop end: %d\n", dmf.Sequencer.LoopEnd);
+    std::printf("orders: %d\n", dmf.Orders.Count);
+    std::printf("loop end: %d\n", dmf.Orders.LoopEnd);
     std::printf("patterns: %d\n", dmf.PatternCount);
     std::printf("samples: %d\n", dmf.SampleCount);
     for (int s = 1; s <= dmf.SampleCount; ++s) {
@@ -133,7 +133,7 @@ bool RenderSong(TModulePlayer& dmf, TAudioSink& sink, int64_t startFrame, uint64
     dmf.PlaySong();
     dmf.SeekTo(startFrame);
     int blockBytes = kBlockBytes - int(uint64_t(startFrame) * kDmfBytesPerFrame % kBlockBytes);
-    while (dmf.Playing && written < byteLimit && !StopSignal()) {
+    while (dmf.Playing() && written < byteLimit && !StopSignal()) {
         dmf.Render(block, blockBytes);
         const size_t count = size_t(std::min<uint64_t>(uint64_t(blockBytes), byteLimit - written));
         blockBytes = kBlockBytes;
@@ -143,8 +143,8 @@ bool RenderSong(TModulePlayer& dmf, TAudioSink& sink, int64_t startFrame, uint64
             std::fprintf(stderr, "\r%7.1f s / %.1f s", double(dmf.RenderedFrames()) / kDmfOutputRate, totalSeconds);
     }
     // What the last ticks left in the buffer still belongs to the song.
-    while (dmf.Buffered > 0 && written < byteLimit && !StopSignal()) {
-        const int count = int(std::min<uint64_t>(std::min<int32_t>(dmf.Buffered, kBlockBytes), byteLimit - written));
+    while (dmf.BufferedBytes() > 0 && written < byteLimit && !StopSignal()) {
+        const int count = int(std::min<uint64_t>(std::min<int32_t>(dmf.BufferedBytes(), kBlockBytes), byteLimit - written));
         dmf.Render(block, count);
         if (!sink.Write(block, size_t(count))) return false;
         written += uint64_t(count);

@@ -34,20 +34,10 @@ constexpr int kRowsPerBar = 16;
 constexpr int kPatternRows = 64;
 constexpr uint8_t kTempoBpm = 125;
 constexpr uint8_t kBeatByte = 0x40;  // four rows a beat
-constexpr uint8_t kNoteOffByte = 0x7F;
 // The volumes written in the cells were balanced by ear at a lower level; this lifts them with the
 // samples' default volumes so the mix peaks just under full scale.
 constexpr double kCellVolumeGain = 1.17;
 constexpr uint8_t kSlideTargetBit = 0x80;
-
-// Cell effect numbers as the sequencer reads them.
-constexpr uint8_t kGlobalTickRate = 1;  // param + 1 ticks per second
-constexpr uint8_t kGlobalBpm = 2;
-constexpr uint8_t kInstrSampleOffset = 6;  // param x 256 bytes into the sample
-constexpr uint8_t kNoteSlideToNote = 6;
-constexpr uint8_t kVolSlideUp = 1;
-constexpr uint8_t kVolSlideDown = 2;
-constexpr uint8_t kVolPan = 7;
 
 // Notes by name: note 37 is middle C (C4).
 int N(const std::string& name) {
@@ -91,7 +81,7 @@ public:
         lastInstrument_[size_t(track)] = instrument;
     }
     void Off(int track, int row) {
-        if (InRange(row)) pattern_.Cell(track, row).Note = kNoteOffByte;
+        if (InRange(row)) pattern_.Cell(track, row).Note = kNoteOff;
     }
     void Pan(int track, int row, int pan) {
         if (!InRange(row)) return;
@@ -167,7 +157,7 @@ void WriteEcho(TPatternBuilder& pattern, int delayRows, int volume) {
         const TSector& lead = pattern.At(kLeadTrack, row);
         const int target = row + delayRows;
         if (!pattern.InRange(target) || lead == TSector{}) continue;
-        if (lead.Note == kNoteOffByte) pattern.Off(kEchoTrack, target);
+        if (lead.Note == kNoteOff) pattern.Off(kEchoTrack, target);
         else if (lead.Note & kSlideTargetBit) pattern.SlideTo(kEchoTrack, target, lead.Note & 0x7F, 1);
         else if (lead.Note) pattern.Note(kEchoTrack, target, lead.Instrument, lead.Note, volume);
     }
@@ -597,7 +587,7 @@ void SetOrders(TModuleDescription& song) {
 
 double OrderStartSeconds(const TModuleDescription& song, int order) {
     // The player's own tick arithmetic, so rounding to whole frames matches what it will play.
-    auto calculator = std::make_unique<TModulePlayer>();
+    int32_t bytesPerTick = kDmfDefaultBytesPerTick;
     uint64_t bytes = 0;
     const int lastOrder = std::min<int>(song.LoopEnd, int(song.Orders.size()) - 1);
     for (int o = 0; o <= lastOrder && o < order; ++o) {
@@ -606,11 +596,11 @@ double OrderStartSeconds(const TModuleDescription& song, int order) {
         for (int row = 0; row < pattern.RowCount; ++row) {
             if (size_t(row) < pattern.Global.size()) {
                 const TGlobalSector& cell = pattern.Global[size_t(row)];
-                if (cell.Command == kGlobalTickRate) calculator->SetTickRate(cell.Param + 1);
-                else if (cell.Command == kGlobalBpm) calculator->SetTickRate(double(cell.Param) * beat * kDmfTicksPerRow / 60.0);
+                if (cell.Command == kGlobalTickRate) bytesPerTick = TModulePlayer::TickBytes(cell.Param + 1, bytesPerTick);
+                else if (cell.Command == kGlobalBpm) bytesPerTick = TModulePlayer::TickBytes(double(cell.Param) * beat * kDmfTicksPerRow / 60.0, bytesPerTick);
             }
             const bool songsLastRow = o == lastOrder && row == pattern.RowCount - 1;
-            bytes += uint64_t(calculator->BytesPerTick) * (songsLastRow ? 1 : kDmfTicksPerRow);
+            bytes += uint64_t(bytesPerTick) * (songsLastRow ? 1 : kDmfTicksPerRow);
         }
     }
     return double(bytes) / kDmfBytesPerSecond;
