@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/Console.h"
+#include "platform/DriverMessages.h"
 
 namespace platform {
 
@@ -168,6 +169,7 @@ WaveOutOpener& InstalledOpener() {
 int32_t OpenSdlWaveOut(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format, WaveOutCallback callback,
                        void* instance) {
     device.reset();
+    SilenceAudioDriverMessages();
     if ((format.Bits != 8 && format.Bits != 16) || (format.Channels != 1 && format.Channels != 2) ||
         format.Rate <= 0 || callback == nullptr)
         return kWaveOutBadFormat;

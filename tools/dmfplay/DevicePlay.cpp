@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -32,15 +33,28 @@ int PlayOnDevice(TModulePlayer& dmf, double secondsLimit, int64_t startFrame) {
     TDeviceOutput output(&dmf);
     const size_t consoleLinesBefore = Console().Count();
     output.Setup(kBlockBytes, kMaxQueued);
-    // What the device said on the console (the fall-back to the silent driver) is for the user here.
-    const std::vector<std::string> consoleLines = Console().Lines();
-    for (size_t i = consoleLinesBefore; i < consoleLines.size(); ++i)
-        std::fprintf(stderr, "dmfplay: %s\n", consoleLines[i].c_str());
     if (output.Player->Handle.load() == nullptr) {
         std::fprintf(stderr, "dmfplay: no sound device could be opened, not even the silent one\n");
         return kExitBadInput;
     }
+    // The demo plays on silently without a sound card; a player that cannot be heard has no point,
+    // so it says why and stops. Asking for the silent driver by name (SDL_AUDIODRIVER=dummy) is
+    // taken as meant.
     const std::string driver = platform::WaveOutDriverName();
+    const char* requested = std::getenv("SDL_AUDIODRIVER");
+    if (driver == "dummy" && (requested == nullptr || std::string(requested) != "dummy")) {
+        std::string reason = "no device answered";
+        const std::vector<std::string> consoleLines = Console().Lines();
+        for (size_t i = consoleLinesBefore; i < consoleLines.size(); ++i) {
+            const std::string& line = consoleLines[i];
+            const size_t open = line.find('('), close = line.find("), ");
+            if (open != std::string::npos && close != std::string::npos && close > open)
+                reason = line.substr(open + 1, close - open - 1);
+        }
+        std::fprintf(stderr, "dmfplay: no sound device to play on (%s); render to a file with --wav OUT.wav\n",
+                     reason.c_str());
+        return kExitBadInput;
+    }
     dmf.PlaySong();
     dmf.SeekTo(startFrame);
     output.StartOutput();
