@@ -31,9 +31,11 @@ set(CPACK_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The GL, GLU and PNG libraries are opened at run time rather than linked, so dpkg-shlibdeps cannot
-# see them. The GL loader (libgl1) brings a driver of its own choosing: Mesa's unless a vendor's is
-# installed. tests/install/Package_test.sh checks that every library the program opens is named.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libglu1-mesa, libpng16-16")
+# The GL and GLU libraries are opened at run time rather than linked, so dpkg-shlibdeps cannot see
+# them. The GL loader (libgl1) brings a driver of its own choosing: Mesa's unless a vendor's is
+# installed. The PNG library is opened at run time too, but texdump links it, so dpkg-shlibdeps
+# names it already (with its version); naming it here as well would list it twice.
+# tests/install/Package_test.sh checks that every library the program opens is named, once.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libglu1-mesa")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -44,6 +44,20 @@ bool TOutputFile::Open(const std::string& path) {
     path_ = path;
     error_.clear();
     if (path.empty()) return Fail(ENOENT);
+    if (path == kStandardOutputName) {
+        // A copy of the descriptor, so closing the output leaves the program's standard output open.
+        path_ = "standard output";
+        direct_ = true;
+        const int descriptor = ::dup(STDOUT_FILENO);
+        if (descriptor < 0) return Fail(errno);
+        file_ = ::fdopen(descriptor, "wb");
+        if (!file_) {
+            const int error = errno;
+            ::close(descriptor);
+            return Fail(error);
+        }
+        return true;
+    }
     struct stat info {};
     const bool exists = ::stat(path.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode)) return Fail(EISDIR);

@@ -3,12 +3,15 @@
 // folder, which is checked (every write and the close), flushed to the disk and renamed over the
 // target only once all of it is there. On any failure the old file is untouched and no partial
 // file remains. A target that is not a regular file (a pipe, a terminal, /dev/stdout, /dev/null)
-// is written directly, since there is nothing there to keep.
+// is written directly, since there is nothing there to keep; so is "-", the usual name for standard
+// output.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+inline constexpr const char* kStandardOutputName = "-";
 
 class TOutputFile {
 public:

@@ -27,6 +27,8 @@ void TWaveOutPlayer::Open(int32_t rate, int32_t bits, int32_t channels) {
     const platform::TWaveOutOpenResult opened = platform::WaveOutOpen(device, format, &TWaveOutPlayer::DeviceCallback, this);
     LastError = opened.Result;
     if (LastError != platform::TWaveOutResult::Ok) device.reset();
+    FellBack = opened.FellBack;
+    FallbackReason = opened.FallbackReason;
     if (opened.FellBack)
         Log("No sound device (" + opened.FallbackReason + "), playing without sound on the dummy audio driver");
     {

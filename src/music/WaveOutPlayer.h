@@ -68,6 +68,10 @@ public:
     uint64_t SilenceBytes() const;
 
     platform::TWaveOutResult LastError = platform::TWaveOutResult::Ok;  // of the last device open or write
+    // Whether the silent driver stands in for the default sound device since the last open, and why
+    // that device could not be opened.
+    bool FellBack = false;
+    std::string FallbackReason;
     std::atomic<uint8_t> State{0};  // 0 closed, 1 open and idle, 2 playing
     uint16_t BufferSize = 1024;     // bytes of each header's data block
     std::atomic<platform::TWaveOutDevice*> Handle{nullptr};  // null when no device is open

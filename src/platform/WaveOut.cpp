@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/DriverMessages.h"
+
 namespace platform {
 
 namespace {
@@ -166,6 +168,7 @@ WaveOutOpener& InstalledOpener() {
 TWaveOutOpenResult OpenSdlWaveOut(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format,
                                   WaveOutCallback callback, void* instance) {
     device.reset();
+    SilenceAudioDriverMessages();
     if ((format.Bits != 8 && format.Bits != 16) || (format.Channels != 1 && format.Channels != 2) ||
         format.Rate <= 0 || callback == nullptr)
         return {TWaveOutResult::BadFormat, false, ""};

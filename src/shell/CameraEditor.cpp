@@ -3,7 +3,7 @@
 #include "common/OutputFile.h"
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
-#include "effects/ParameterFile.h"
+#include "timeline/ParameterFile.h"
 #include "engine/Console.h"
 
 void TCameraEditor::Press(int x, int y) {

@@ -29,9 +29,14 @@ grep -qP '^empty\.dat\t\d+\t0$' list.out || fail "list line for empty.dat"
 for f in noise.bin hello.txt empty.dat numbers.txt 'with space.txt'; do
   "$plk" extract out.plk "$f" -o extracted || fail "extract $f exited $?"
   cmp -s "$f" extracted || fail "extract $f -o differs"
-  "$plk" extract out.plk "$f" | cmp -s "$f" - || fail "extract $f to stdout differs"
+  "$plk" extract out.plk "$f" -o - | cmp -s "$f" - || fail "extract $f -o - (standard output) differs"
 done
-"$plk" extract out.plk HELLO.TXT | cmp -s hello.txt - || fail "duplicate lookup did not find the first"
+# Without -o the member lands in a file of its name in the working directory, as with other archivers.
+mkdir unpacked
+(cd unpacked && "$plk" extract ../out.plk numbers.txt > stdout.out) || fail "extract to the working directory exited $?"
+cmp -s numbers.txt unpacked/numbers.txt || fail "extract without -o did not write numbers.txt"
+[ ! -s unpacked/stdout.out ] || fail "extract without -o wrote to standard output"
+"$plk" extract out.plk HELLO.TXT -o - | cmp -s hello.txt - || fail "duplicate lookup did not find the first"
 "$plk" check out.plk > /dev/null || fail "check of a good archive exited $?"
 
 expect_bad() {  # expect_bad DESCRIPTION COMMAND...: exit 1 and exactly one line on stderr

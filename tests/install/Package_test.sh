@@ -42,5 +42,10 @@ for library in $libraries; do
   grep -Eq "(^|, *)$owner( \([^)]*\))?(,|\$)" <<< "$depends" || fail "Depends does not name $owner (for $library)"
 done
 
+# Each package once: dpkg-shlibdeps adds, with a version, what a program links, and the hand-written
+# list must not name it again.
+repeated="$(tr ',' '\n' <<< "$depends" | sed -E 's/^ *//; s/ *\(.*//' | sort | uniq -d)"
+[ -z "$repeated" ] || fail "Depends names $(echo $repeated) more than once"
+
 [ "$failures" -eq 0 ] && echo "package test passed"
 [ "$failures" -eq 0 ]

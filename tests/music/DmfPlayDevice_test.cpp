@@ -1,5 +1,5 @@
-// The module player's device mode end to end: it plays to the song's end, falls back to the silent
-// driver, and stops cleanly on Ctrl+C. The tool runs as a child process on SDL's dummy driver.
+// The module player's device mode end to end: it plays to the song's end, refuses to play into
+// nothing when no sound device opens, and stops cleanly on Ctrl+C. The tool runs as a child process on SDL's dummy driver.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -132,12 +133,14 @@ TEST_F(DmfPlayDeviceTool, StartPlaysOnlyTheRestOfTheSong) {
     EXPECT_LT(played, length - 1.0);
 }
 
-TEST_F(DmfPlayDeviceTool, WithoutASoundDeviceFallsBackToTheSilentDriverAndSaysSo) {
+TEST_F(DmfPlayDeviceTool, WithoutASoundDeviceSaysSoInOneLineAndExits1) {
     const std::string song = WriteModule(SimpleModule(4));
     const ToolRun run = Run(song, "no-such-driver");
-    EXPECT_EQ(run.Status, 0) << run.Errors;
-    EXPECT_NE(run.Errors.find("dummy audio driver"), std::string::npos) << run.Errors;
-    EXPECT_NE(run.Output.find("driver: dummy"), std::string::npos);
+    EXPECT_EQ(run.Status, 1) << run.Errors;
+    EXPECT_EQ(run.Errors.rfind("dmfplay: no sound device to play on (", 0), 0u) << run.Errors;
+    EXPECT_NE(run.Errors.find("--wav"), std::string::npos) << run.Errors;
+    EXPECT_EQ(std::count(run.Errors.begin(), run.Errors.end(), '\n'), 1) << run.Errors;
+    EXPECT_EQ(run.Output, "");
 }
 
 TEST_F(DmfPlayDeviceTool, CtrlCAndKillStopPlayingCleanly) {

@@ -303,17 +303,21 @@ TEST_F(ToolCommandLine, AFullDiskLeavesTheOldFileWholeAndNoPartialFile) {
 TEST_F(ToolCommandLine, AWavToAPipeCarriesItsFinalSizes) {
     const TRun file = Tool({"dmfplay", "song.dmf", "--wav", "file.wav", "--seconds", "0.5"});
     ASSERT_EQ(file.Status, 0) << file.Err;
-    const std::string command = std::string("cd '") + folder_ + "' && " + TOOL_FOLDER +
-                                "dmfplay song.dmf --wav /dev/stdout --seconds 0.5 | cat > piped.wav";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string piped = ReadText(Path("piped.wav"));
-    ASSERT_GT(piped.size(), 44u);
-    uint32_t riffSize = 0, dataSize = 0;
-    std::memcpy(&riffSize, piped.data() + 4, 4);
-    std::memcpy(&dataSize, piped.data() + 40, 4);
-    EXPECT_EQ(dataSize, piped.size() - 44);
-    EXPECT_EQ(riffSize, piped.size() - 8);
-    EXPECT_EQ(piped, ReadText(Path("file.wav")));
+    // "/dev/stdout" and "-" both name the pipe; "-" leaves no file of that name behind.
+    for (const char* name : {"/dev/stdout", "-"}) {
+        const std::string command = std::string("cd '") + folder_ + "' && " + TOOL_FOLDER +
+                                    "dmfplay song.dmf --wav " + name + " --seconds 0.5 | cat > piped.wav";
+        ASSERT_EQ(std::system(command.c_str()), 0) << name;
+        const std::string piped = ReadText(Path("piped.wav"));
+        ASSERT_GT(piped.size(), 44u) << name;
+        uint32_t riffSize = 0, dataSize = 0;
+        std::memcpy(&riffSize, piped.data() + 4, 4);
+        std::memcpy(&dataSize, piped.data() + 40, 4);
+        EXPECT_EQ(dataSize, piped.size() - 44) << name;
+        EXPECT_EQ(riffSize, piped.size() - 8) << name;
+        EXPECT_EQ(piped, ReadText(Path("file.wav"))) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("-")));
 }
 
 TEST_F(ToolCommandLine, PlkCheckAndListReportEveryDamageOnStandardErrorWithExitOne) {

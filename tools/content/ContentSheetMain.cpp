@@ -285,9 +285,13 @@ int RenderSheets(const TToolArguments& arguments) {
     if (arguments.Positional().size() != 2) throw TUsageError("needs the content folder and the output folder");
     std::string contentFolder = arguments.Positional()[0];
     const std::string outputFolder = arguments.Positional()[1];
-    for (const std::string& folder : {contentFolder, outputFolder})
-        if (std::error_code error; !std::filesystem::is_directory(folder, error))
-            throw TInputError(folder + ": no such folder");
+    if (std::error_code error; !std::filesystem::is_directory(contentFolder, error))
+        throw TInputError(contentFolder + ": no such folder");
+    // The output folder is made when missing, as capture -o does.
+    if (std::error_code error; !std::filesystem::is_directory(outputFolder, error)) {
+        std::filesystem::create_directories(outputFolder, error);
+        if (error) throw TInputError(outputFolder + ": cannot make the folder (" + error.message() + ")");
+    }
     if (contentFolder.back() != '/') contentFolder += '/';
 
     // The offscreen window and its context, for as long as the tool runs.

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "ToolCommandLine.h"
-#include "engine/Console.h"
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
 
@@ -25,17 +24,21 @@ int PlayOnDevice(TModulePlayer& dmf, double secondsLimit, int64_t startFrame) {
     // Ctrl+C and kill both end the playing cleanly (main has caught them before SDL starts): the
     // device is closed and the summary printed.
     TDeviceOutput output(&dmf);
-    const size_t consoleLinesBefore = Console().Count();
     output.Setup(kBlockBytes, kMaxQueued);
-    // What the device said on the console (the fall-back to the silent driver) is for the user here.
-    const std::vector<std::string> consoleLines = Console().Lines();
-    for (size_t i = consoleLinesBefore; i < consoleLines.size(); ++i)
-        std::fprintf(stderr, "dmfplay: %s\n", consoleLines[i].c_str());
     if (output.Player->Handle.load() == nullptr) {
         std::fprintf(stderr, "dmfplay: no sound device could be opened, not even the silent one\n");
         return kExitBadInput;
     }
+    // The demo plays on silently without a sound card; a player that cannot be heard has no point,
+    // so it says why and stops. Asking for the silent driver by name (SDL_AUDIODRIVER=dummy) is
+    // taken as meant: only a fall-back to it is refused.
     const std::string driver = platform::WaveOutDriverName();
+    if (output.Player->FellBack) {
+        const std::string& reason = output.Player->FallbackReason;
+        std::fprintf(stderr, "dmfplay: no sound device to play on (%s); render to a file with --wav OUT.wav\n",
+                     reason.c_str());
+        return kExitBadInput;
+    }
     dmf.PlaySong();
     dmf.SeekTo(startFrame);
     output.StartOutput();

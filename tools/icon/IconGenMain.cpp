@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "Picture.h"
+#include "ToolCommandLine.h"
 #include "assets/TextureImage.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitBadInput = 1;
-constexpr int kExitBadUsage = 2;
 constexpr int kIconSide = 128;
 constexpr int kMaxIconSide = 1024;
 
@@ -40,41 +38,20 @@ TColour SampleRgba(const TTextureImage& picture, int x, int y, int side) {
     return {pixel[0] / 255.0f, pixel[1] / 255.0f, pixel[2] / 255.0f};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::vector<std::string> positional;
-    int side = kIconSide;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--help") {
-            std::fputs(kUsage, stdout);
-            return kExitOk;
-        } else if (argument == "--size" && i + 1 < argc) {
-            side = std::atoi(argv[++i]);
-            if (side < 16 || side > kMaxIconSide) {
-                std::fprintf(stderr, "icongen: --size takes 16 to %d pixels\n", kMaxIconSide);
-                return kExitBadUsage;
-            }
-        } else {
-            positional.push_back(argument);
-        }
-    }
-    if (positional.size() != 3) {
-        std::fputs(kUsage, stderr);
-        return kExitBadUsage;
-    }
+int MakeIcon(const TToolArguments& arguments) {
+    const std::vector<std::string>& positional = arguments.Positional();
+    if (positional.size() != 3) throw TUsageError("needs the icon to write, the logo picture and the font");
+    const int side = arguments.Has("--size")
+                         ? int(ParseWholeNumber("--size", arguments.Value("--size"), 16, kMaxIconSide))
+                         : kIconSide;
     const std::string& output = positional[0];
     TTextureImage logo;
-    if (!LoadPicture(positional[1], logo)) {
-        std::fprintf(stderr, "icongen: %s: cannot read the logo picture\n", positional[1].c_str());
-        return kExitBadInput;
-    }
+    RequireInputFile(positional[1]);
+    RequireInputFile(positional[2]);
+    RefuseOutputOverInput(output, {positional[1], positional[2]});
+    if (!LoadPicture(positional[1], logo)) throw TInputError(positional[1] + ": cannot read the logo picture");
     TTextSetter setter(positional[2]);
-    if (!setter.Valid()) {
-        std::fprintf(stderr, "icongen: %s: cannot read the font\n", positional[2].c_str());
-        return kExitBadInput;
-    }
+    if (!setter.Valid()) throw TInputError(positional[2] + ": cannot read the font");
 
     TPicture icon(side, side, Hex(0x1E1A3A));
     const int margin = side / 10;
@@ -85,9 +62,12 @@ int main(int argc, char** argv) {
     for (int y = 0; y < letter.Height(); ++y)
         for (int x = 0; x < letter.Width(); ++x)
             icon.Blend(left + x, top + y, SampleRgba(logo, left + x, top + y, side), letter.At(x, y).R);
-    if (!icon.SavePng(output)) {
-        std::fprintf(stderr, "icongen: %s: cannot write the icon\n", output.c_str());
-        return kExitBadInput;
-    }
+    if (!icon.SavePng(output)) throw TInputError(output + ": cannot write the icon");
     return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunTool({"icongen", kUsage, {{"--size", true}}}, argc, argv, MakeIcon);
 }

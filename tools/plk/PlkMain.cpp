@@ -2,7 +2,8 @@
 //
 //   plk create OUT.plk FILE...          pack files under their base names
 //   plk list ARCHIVE                    one line per member: name, stored size, inflated size
-//   plk extract ARCHIVE NAME [-o FILE]  one member, to standard output without -o
+//   plk extract ARCHIVE NAME [-o FILE]  one member, to a file named NAME here (-o FILE elsewhere,
+//                                       -o - to standard output)
 //   plk check ARCHIVE                   inflate every member, report each damaged one
 //
 // Exit status: 0 success, 1 bad input or damage (named on standard error), 2 bad usage.
@@ -154,8 +155,12 @@ int Extract(const std::vector<std::string>& args, const TToolArguments& options)
     if (args.size() != 2) throw TUsageError("extract takes an archive and a member name");
     const std::string& archiveName = args[0];
     const std::string& memberName = args[1];
-    const bool toFile = options.Has("-o");
-    const std::string outName = options.Value("-o");
+    // As archivers do: a file named after the member in the working directory by default, so
+    // `plk extract data.plk Jet.dat` then `datdump Jet.dat` works; `-o -` is standard output.
+    const std::string outName =
+        options.Has("-o") ? options.Value("-o") : std::filesystem::path(memberName).filename().string();
+    if (outName.empty()) throw TUsageError("extract needs a member name that names a file, or -o FILE");
+    const bool toFile = outName != "-";
     if (toFile) RefuseOutputOverInput(outName, {archiveName});
     TOpenArchive archive;
     OpenArchive(archiveName, archive);
