@@ -157,8 +157,7 @@ std::vector<const TTextureImage*> UploadedImages() {
     auto take = [&bitmaps](const TTextureImage* bitmap) {
         if (bitmap && bitmap->Image) bitmaps.push_back(bitmap);
     };
-    for (int i = 0; i < EffectList->Count(); ++i) {
-        TEffect& effect = EffectList->Items(i);
+    for (TEffect& effect : *EffectList) {
         if (auto* mesh = dynamic_cast<TMeshEffect*>(&effect))
             for (const auto& bitmap : mesh->Images) take(bitmap.get());
         if (auto* model = dynamic_cast<TCharacterEffect*>(&effect))
@@ -231,8 +230,8 @@ TBreakdown TimeParts(const std::string& archive, size_t firstConsoleLine) {
         parts.Uploads.Add(watch);
         parts.UploadCount = int(copies.size());
     }
-    for (int i = 0; i < EffectList->Count(); ++i) {
-        auto* scene = dynamic_cast<TSceneryEffect*>(&EffectList->Items(i));
+    for (TEffect& candidate : *EffectList) {
+        auto* scene = dynamic_cast<TSceneryEffect*>(&candidate);
         if (!scene) continue;
         TStopwatch watch;
         const GLuint list = GL.glGenLists(1);
@@ -247,8 +246,8 @@ TBreakdown TimeParts(const std::string& archive, size_t firstConsoleLine) {
         ++parts.DisplayListCount;
     }
     const auto models = ArchiveMembers(archive, ".md3");
-    for (int i = 0; i < EffectList->Count(); ++i) {
-        auto* effect = dynamic_cast<TCharacterEffect*>(&EffectList->Items(i));
+    for (TEffect& candidate : *EffectList) {
+        auto* effect = dynamic_cast<TCharacterEffect*>(&candidate);
         if (!effect) continue;
         std::vector<uint8_t> bytes;
         ReadWholeFile(effect->Model.FileName, kMd3MaxFileBytes, bytes);

@@ -87,7 +87,7 @@ TFiles& TestFiles() {
 }
 
 void BM_LoadJpegThroughLoader(benchmark::State& state) {
-    Loader = std::make_unique<TLoader>(TestFiles().folder.string() + "/", false);
+    Loader = std::make_unique<TLoader>(TAssetSource::Folder(TestFiles().folder.string() + "/"));
     TTextureImage texture;
     for (auto _ : state) {
         if (!texture.LoadImage("picture.jpg")) state.SkipWithError("the picture did not load");
@@ -142,7 +142,7 @@ void BM_GenTexture(benchmark::State& state) {
     }
     BindOpenGL(kOpenGLLibraryName);
     BindGLU(kGLULibraryName);
-    Loader = std::make_unique<TLoader>(TestFiles().folder.string() + "/", false);
+    Loader = std::make_unique<TLoader>(TAssetSource::Folder(TestFiles().folder.string() + "/"));
     {
         TTextureImage texture("picture.jpg");
         texture.MirrorHorizontal();

@@ -81,9 +81,7 @@ std::string TempDirectory() {
     return platform::RunFolder();
 }
 
-TLoader::TLoader(const TAssetSource& source) : TLoader(source.Path, source.IsArchive()) {}
-
-TLoader::TLoader(std::string path, bool fromArchive) : path_(std::move(path)), fromArchive_(fromArchive) {
+TLoader::TLoader(const TAssetSource& source) : path_(source.Path), fromArchive_(source.IsArchive()) {
     InstallTerminateHook();
     Randomize();
     if (fromArchive_) {

@@ -4,7 +4,7 @@
 //
 // Archive mode: TLoader(TAssetSource::Archive("data.plk")). Folder mode:
 // TLoader(TAssetSource::Folder("data/")); the folder prefix ends in '/' and asset names are appended
-// to it directly. TLoader(path, fromArchive) says the same with a flag.
+// to it directly.
 //
 // Used only from the thread that loads the demo; no locking.
 #include <memory>
@@ -22,7 +22,6 @@ public:
     // missing archive leaves the loader usable (every asset is then empty); a file that is not an
     // archive raises TArchiveError from here.
     explicit TLoader(const TAssetSource& source);
-    TLoader(std::string path, bool fromArchive);
     // Deletes every temporary file made by ExtractToTemp, and the run's folder that held them.
     ~TLoader();
     TLoader(const TLoader&) = delete;

@@ -234,13 +234,10 @@ void LoadSceneScript(const TAssetSource& assets, std::unique_ptr<TModulePlayer>&
         ++LoadCounter;
     }
 
-    for (int i = 0; i < EffectList->Count(); ++i) {
-        TEffect& effect = EffectList->Items(i);
-        Loader->LoadStream(effect.Name + ".dat", ParameterFileReader(effect));
-    }
+    for (TEffect& effect : *EffectList) Loader->LoadStream(effect.Name + ".dat", ParameterFileReader(effect));
     textures.Finish();
     // The fire's warm-up is done here, not in the frame where the fire appears.
-    for (int i = 0; i < EffectList->Count(); ++i)
-        if (auto* fire = dynamic_cast<TFireEffect*>(&EffectList->Items(i))) fire->PrepareWarmUp();
+    for (TEffect& effect : *EffectList)
+        if (auto* fire = dynamic_cast<TFireEffect*>(&effect)) fire->PrepareWarmUp();
     ++LoadCounter;
 }

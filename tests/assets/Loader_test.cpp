@@ -112,7 +112,7 @@ TEST(Random, FixedSeedMakesRandomizeRepeatable) {
 }
 
 TEST_F(LoaderTest, FolderModeHandsTheFileFromItsStart) {
-    TLoader loader(dataFolder_, false);
+    TLoader loader(TAssetSource::Folder(dataFolder_));
     std::string seen;
     loader.LoadStream("july.jpg", [&](TStream& stream) {
         EXPECT_EQ(stream.Position(), 0);
@@ -123,7 +123,7 @@ TEST_F(LoaderTest, FolderModeHandsTheFileFromItsStart) {
 }
 
 TEST_F(LoaderTest, FolderModeReportsAMissingFileWithItsPrefixAndSkipsTheReader) {
-    TLoader loader(dataFolder_, false);
+    TLoader loader(TAssetSource::Folder(dataFolder_));
     bool called = false;
     loader.LoadStream("absent.dat", [&](TStream&) { called = true; });
     EXPECT_FALSE(called);
@@ -131,7 +131,7 @@ TEST_F(LoaderTest, FolderModeReportsAMissingFileWithItsPrefixAndSkipsTheReader) 
 }
 
 TEST_F(LoaderTest, ArchiveModeAlwaysCallsTheReaderAtPositionZero) {
-    TLoader loader(archive_, true);
+    TLoader loader(TAssetSource::Archive(archive_));
     std::vector<std::pair<std::string, std::string>> seen;
     for (const char* name : {"DO6DAZO.DMF", "absent.dat"}) {
         loader.LoadStream(name, [&](TStream& stream) {
@@ -147,7 +147,7 @@ TEST_F(LoaderTest, ArchiveModeAlwaysCallsTheReaderAtPositionZero) {
 }
 
 TEST_F(LoaderTest, ArchiveModeWithAMissingArchiveGivesEmptyAssets) {
-    TLoader loader(root_ + "/nothing.plk", true);
+    TLoader loader(TAssetSource::Archive(root_ + "/nothing.plk"));
     bool called = false;
     loader.LoadStream("july.jpg", [&](TStream& stream) {
         called = true;
@@ -158,14 +158,14 @@ TEST_F(LoaderTest, ArchiveModeWithAMissingArchiveGivesEmptyAssets) {
 
 TEST_F(LoaderTest, AFileThatIsNotAnArchiveLeavesTheConstructor) {
     WriteFile(root_ + "/bad.plk", "PLK002.1 and then some more bytes");
-    EXPECT_THROW(TLoader(root_ + "/bad.plk", true), TArchiveError);
+    EXPECT_THROW(TLoader(TAssetSource::Archive(root_ + "/bad.plk")), TArchiveError);
 }
 
 TEST_F(LoaderTest, TwoExtractionsMakeTwoPrivateFilesBothDeletedAtDestruction) {
     for (bool fromArchive : {true, false}) {
         std::vector<std::string> files;
         {
-            TLoader loader(fromArchive ? archive_ : dataFolder_, fromArchive);
+            TLoader loader(fromArchive ? TAssetSource::Archive(archive_) : TAssetSource::Folder(dataFolder_));
             files.push_back(loader.ExtractToTemp("july.jpg", ".jpg"));
             files.push_back(loader.ExtractToTemp("july.jpg", ".jpg"));
             EXPECT_EQ(loader.TempFiles(), files);
@@ -189,7 +189,7 @@ TEST_F(LoaderTest, TwoExtractionsMakeTwoPrivateFilesBothDeletedAtDestruction) {
 
 TEST_F(LoaderTest, AMissingAssetGivesAnEmptyTemporaryFile) {
     for (bool fromArchive : {true, false}) {
-        TLoader loader(fromArchive ? archive_ : dataFolder_, fromArchive);
+        TLoader loader(fromArchive ? TAssetSource::Archive(archive_) : TAssetSource::Folder(dataFolder_));
         const std::string file = loader.ExtractToTemp("absent.md3", ".md3");
         EXPECT_TRUE(fs::exists(file));
         EXPECT_EQ(fs::file_size(file), 0u);
@@ -207,7 +207,7 @@ TEST_F(LoaderTest, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
     ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
     std::string made;
     {
-        TLoader loader(archive_, true);
+        TLoader loader(TAssetSource::Archive(archive_));
         made = loader.ExtractToTemp("DO6DAZO.DMF", ".dmf");
         EXPECT_NE(made, planted);
         EXPECT_EQ(ReadFile(made), "module bytes");
@@ -223,7 +223,7 @@ TEST_F(LoaderTest, TemporaryFilesAreDeletedOnEveryWayOut) {
     // The forked child makes its folder under this test's TMPDIR, which must be empty afterwards.
     GTEST_FLAG_SET(death_test_style, "fast");
     auto makeTempFile = [this] {
-        Loader = std::make_unique<TLoader>(archive_, true);
+        Loader = std::make_unique<TLoader>(TAssetSource::Archive(archive_));
         Loader->ExtractToTemp("july.jpg", ".md3");
         Loader->ExtractToTemp("DO6DAZO.DMF", ".dmf");
     };
@@ -246,7 +246,7 @@ TEST_F(LoaderTest, TemporaryFilesAreDeletedOnEveryWayOut) {
 TEST_F(LoaderTest, TheNextRunRemovesFoldersOfDeadRuns) {
     const pid_t child = fork();
     if (child == 0) {
-        TLoader loader(archive_, true);
+        TLoader loader(TAssetSource::Archive(archive_));
         loader.ExtractToTemp("DO6DAZO.DMF", ".dmf");
         raise(SIGKILL);
     }
@@ -263,7 +263,7 @@ TEST_F(LoaderTest, TheNextRunRemovesFoldersOfDeadRuns) {
     // A folder named for this (live) process, as another thread of a run might hold.
     fs::create_directories(tempFolder_ + "tarvex-" + std::to_string(getppid()) + "-abcdef");
     {
-        TLoader loader(archive_, true);
+        TLoader loader(TAssetSource::Archive(archive_));
         loader.ExtractToTemp("DO6DAZO.DMF", ".dmf");
         EXPECT_FALSE(folderOf(dead));
         EXPECT_TRUE(folderOf(tempFolder_ + "tarvex-" + std::to_string(getppid()) + "-"));

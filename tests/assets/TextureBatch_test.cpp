@@ -45,7 +45,7 @@ protected:
         fixtures::WriteFile((folder_ / "plate_m.jpg").string(), fixtures::MakeJpeg(Gradient(8, 4, 90)));
         fixtures::WriteFile((folder_ / "small_m.jpg").string(), fixtures::MakeJpeg(Gradient(4, 4, 90)));
         fixtures::WriteFile((folder_ / "odd.jpg").string(), fixtures::MakeJpeg(Gradient(3, 2, 30)));
-        Loader = std::make_unique<TLoader>(folder_.string() + "/", false);
+        Loader = std::make_unique<TLoader>(TAssetSource::Folder(folder_.string() + "/"));
     }
     ~TextureBatchTest() override {
         Loader.reset();

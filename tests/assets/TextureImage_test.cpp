@@ -329,7 +329,7 @@ TEST(TextureImageJpeg, AHeaderClaimingMorePixelsThanTheFileCanHoldIsRefused) {
 class TLoaderScope {
 public:
     explicit TLoaderScope(const std::string& folder) : saved_(std::move(Loader)) {
-        Loader = std::make_unique<TLoader>(folder, false);
+        Loader = std::make_unique<TLoader>(TAssetSource::Folder(folder));
     }
     ~TLoaderScope() { Loader = std::move(saved_); }
 

@@ -148,7 +148,7 @@ std::string ReadText(const std::filesystem::path& path) {
 
 class ChoreographyTest : public ::testing::Test {
 protected:
-    void SetUp() override { Loader = std::make_unique<TLoader>(kContentFolder, false); }
+    void SetUp() override { Loader = std::make_unique<TLoader>(TAssetSource::Folder(kContentFolder)); }
     void TearDown() override { Loader.reset(); }
     TGLRecorder recorder_;
 };

@@ -105,7 +105,7 @@ TEST(Md3RealData, EffectDrawsTheSelectedFrameAndTheSurfacelessModelNothing) {
     if (folder.empty() || !std::filesystem::is_directory(folder)) GTEST_SKIP() << "no real MD3 models at " << folder;
     TGLRecorder recorder;
     {
-        Loader = std::make_unique<TLoader>((folder / "neko").string() + "/", false);
+        Loader = std::make_unique<TLoader>(TAssetSource::Folder((folder / "neko").string() + "/"));
         TCharacterEffect effect("upper.md3", "");
         EXPECT_EQ(effect.Model.FrameCount, 277);
         md3fixtures::SetEveryTrack(effect, 0);
@@ -115,7 +115,7 @@ TEST(Md3RealData, EffectDrawsTheSelectedFrameAndTheSurfacelessModelNothing) {
         EXPECT_TRUE(recorder.CallsNamed("glBegin").empty());
     }
     {
-        Loader = std::make_unique<TLoader>((folder / "sorceress").string() + "/", false);
+        Loader = std::make_unique<TLoader>(TAssetSource::Folder((folder / "sorceress").string() + "/"));
         TCharacterEffect effect("lower.md3", (folder / "sorceress" / "drowbody.tga").string());
         ASSERT_EQ(effect.Model.FrameCount, 324);
         ASSERT_EQ(effect.Model.Surfaces.size(), 1u);

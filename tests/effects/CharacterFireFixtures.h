@@ -75,7 +75,7 @@ public:
         path_ = std::filesystem::temp_directory_path() /
                 ("tarvex-md3fire-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         std::filesystem::create_directories(path_);
-        Loader = std::make_unique<TLoader>(path_.string() + "/", false);
+        Loader = std::make_unique<TLoader>(TAssetSource::Folder(path_.string() + "/"));
     }
     ~TAssetFolder() {
         Loader.reset();

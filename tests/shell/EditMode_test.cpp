@@ -248,7 +248,7 @@ public:
         camera_ = camera.get();
         EffectList->Add(std::move(camera));
         WriteCamera(50, 7.0f);
-        Loader = std::make_unique<TLoader>(folder_.string() + "/", false);
+        Loader = std::make_unique<TLoader>(TAssetSource::Folder(folder_.string() + "/"));
         Loader->LoadStream("Camera edit.dat", ParameterFileReader(*camera_));
     }
     void TearDown() override {
@@ -332,7 +332,7 @@ TEST_F(EditReloadTest, SSavesTheActiveCameraWithItsEditsIntoTheDataFolder) {
 }
 
 TEST_F(EditModeTest, ArchiveModeHasNothingToReload) {
-    Loader = std::make_unique<TLoader>("missing-archive.plk", true);
+    Loader = std::make_unique<TLoader>(TAssetSource::Archive("missing-archive.plk"));
     Run(0.0, 2, [this](int frame) {
         if (frame == 0) PushKeyDown(SDLK_r);
     });

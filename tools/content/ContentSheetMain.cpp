@@ -297,7 +297,7 @@ int RenderSheets(const TToolArguments& arguments) {
     // The offscreen window and its context, for as long as the tool runs.
     TOffscreenDisplay context("ContentSheet", kWindowSide, kWindowSide);
     if (!context.Ready()) throw TInputError("no OpenGL context (try SDL_VIDEODRIVER=offscreen)");
-    Loader = std::make_unique<TLoader>(contentFolder, false);
+    Loader = std::make_unique<TLoader>(TAssetSource::Folder(contentFolder));
     bool ok = true;
     std::vector<const TMeshData*> drawn;
     for (const auto& [name, mesh] : RegisteredMeshes()) {

@@ -67,7 +67,7 @@ int Dump(const TToolArguments& arguments) {
 
     // JPEG pictures come through the asset loader; over the current folder with no prefix, a JPEG
     // asset name is its path.
-    Loader = std::make_unique<TLoader>("", false);
+    Loader = std::make_unique<TLoader>(TAssetSource::Folder(""));
     TTextureImage texture;
     if (!texture.LoadImage(input)) throw TInputError(input + ": the texture loader refused the picture");
     if (!mask.empty() && !texture.LoadAlphaMask(mask))
