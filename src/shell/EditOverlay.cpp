@@ -186,7 +186,7 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
     int playing = -1;
     for (size_t g = 0; g < groups_.size() && playing < 0; ++g)
         for (const TEffect* effect : groups_[g].Effects)
-            if (effect->StartTime <= now * 10.0f && now * 10.0f < effect->EndTime) {
+            if (effect->IsActiveAt(now)) {
                 playing = int(g);
                 break;
             }
@@ -199,7 +199,7 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
         ImGui::TextColored(ImVec4(0.6f, 0.9f, 1.0f, 1.0f), "%s", group.Name.c_str());
         for (TEffect* effect : group.Effects) {
             const ImVec2 rowStart = ImGui::GetCursorScreenPos();
-            const bool active = effect->StartTime <= now * 10.0f && now * 10.0f < effect->EndTime;
+            const bool active = effect->IsActiveAt(now);
             rows->AddText(ImGui::GetFont(), kRowHeight - 1, ImVec2(rowStart.x + 8, rowStart.y),
                           active ? kActiveBarColour : IM_COL32(190, 190, 190, 255), effect->Name.c_str());
             const float left = xOf(Seconds(float(effect->StartTime)));
