@@ -128,8 +128,12 @@ void TEditOverlay::DrawStatus(const TOverlayView& view) {
     char music[48] = "no music";
     if (view.HasMusicPosition) std::snprintf(music, sizeof music, "order %d row %d", view.Order, view.Row);
     char loop[64] = "no loop";
-    if (view.LoopStart >= 0 || view.LoopEnd >= 0)
+    if (view.LoopStart >= 0 && view.LoopEnd >= 0)
         std::snprintf(loop, sizeof loop, "loop %.2f-%.2f s %s", view.LoopStart, view.LoopEnd, view.Looping ? "on" : "off");
+    else if (view.LoopStart >= 0)
+        std::snprintf(loop, sizeof loop, "loop from %.2f s", view.LoopStart);
+    else if (view.LoopEnd >= 0)
+        std::snprintf(loop, sizeof loop, "loop to %.2f s", view.LoopEnd);
     const float last = frameMilliseconds_[size_t((frameCursor_ + kFrameHistory - 1) % kFrameHistory)];
     ImGui::Text("%.2f s %s | %s | %s | underruns %llu | %.1f fps %.1f ms", view.Time, view.Paused ? "paused" : "playing",
                 music, loop, view.UnderrunCount, double(view.FrameRate), double(last));
@@ -137,6 +141,16 @@ void TEditOverlay::DrawStatus(const TOverlayView& view) {
     ImGui::PlotLines("##frametimes", frameMilliseconds_.data(), kFrameHistory, frameCursor_, nullptr, 0.0f, 50.0f,
                      ImVec2(120, 16));
     ImGui::End();
+    // The session's last message (a loop cleared, a camera save and why it failed) under the
+    // status line, left of the tracks.
+    if (!view.Notice.empty()) {
+        ImGui::SetNextWindowPos(ImVec2(0, kStatusHeight + 4));
+        ImGui::SetNextWindowSize(ImVec2(display.x * 0.54f, 0));
+        ImGui::SetNextWindowBgAlpha(kPanelAlpha);
+        ImGui::Begin("Notice", nullptr, kPanelFlags | ImGuiWindowFlags_NoScrollbar);
+        ImGui::TextWrapped("%s", view.Notice.c_str());
+        ImGui::End();
+    }
 }
 
 void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requests) {

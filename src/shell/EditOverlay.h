@@ -33,6 +33,7 @@ struct TOverlayView {
     float FrameRate = 0;            // frames per second of the frame before
     float FrameSeconds = 0;         // the time the last frame took
     TEffect* ActiveCamera = nullptr;  // its tracks are shown until an effect is picked
+    std::string Notice;             // the edit session's last message (loop, camera save), or empty
 };
 
 // What the user asked for on the overlay during one Draw; the window carries it out.
