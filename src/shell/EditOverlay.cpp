@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,27 @@ TEditOverlay::~TEditOverlay() {
 void TEditOverlay::ProcessEvent(const SDL_Event& event) {
     ImGui::SetCurrentContext(gui_);
     ImGui_ImplSDL2_ProcessEvent(&event);
+    // The mouse as the events place it, in the window's own coordinates. The GUI backend reads it
+    // from the global pointer less the window's position, which without a window manager is stale
+    // after a move or resize (clicks land where they would have before), and it gives no position
+    // at all to a window without focus (no hover, no tooltip, until a click).
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+            mouseX_ = float(event.motion.x);
+            mouseY_ = float(event.motion.y);
+            mouseKnown_ = true;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            mouseX_ = float(event.button.x);
+            mouseY_ = float(event.button.y);
+            mouseKnown_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_LEAVE) mouseX_ = mouseY_ = -FLT_MAX;
+            break;
+        default: break;
+    }
 }
 
 bool TEditOverlay::WantsMouse() const {
@@ -109,6 +131,7 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     ImGui::SetCurrentContext(gui_);
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (mouseKnown_) ImGui::GetIO().MousePos = ImVec2(mouseX_, mouseY_);
     ImGui::NewFrame();
     DrawStatus(view);
     DrawTimeline(view, requests);

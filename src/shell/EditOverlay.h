@@ -78,6 +78,10 @@ private:
     static constexpr int kFrameHistory = 300;  // about five seconds at 60 frames a second
     std::array<float, kFrameHistory> frameMilliseconds_{};
     int frameCursor_ = 0;
+    // The mouse's last position from the window's events (see ProcessEvent); off the window after
+    // it left.
+    float mouseX_ = 0, mouseY_ = 0;
+    bool mouseKnown_ = false;
 };
 
 // The class of an effect as its type is named ("TWaterEffect").
