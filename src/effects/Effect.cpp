@@ -34,17 +34,23 @@ void TEffect::Create() {
     Scale = {1, 1, 1};
 }
 
-void TEffect::UpdateActive(float time) {
-    if (!Enabled) {
-        Active = false;
-        return;
-    }
+bool TEffect::IsActiveAt(float time) const {
+    if (!Enabled) return false;
     // Extended precision: 12.3 as a float is a hair above 12.3 and must reach tick 123, while 0.7
     // as a float is a hair below 0.7 and must not reach tick 7, although its float product is 7.
     const long double tenths = static_cast<long double>(time) * 10.0L;
     // Written as "inside the window" so that a not-a-number time, which compares false with
     // everything, counts as outside: it never starts an effect and stops a running one.
-    const bool inside = StartTime <= tenths && tenths < EndTime;
+    return StartTime <= tenths && tenths < EndTime;
+}
+
+void TEffect::UpdateActive(float time) {
+    if (!Enabled) {
+        // Disabling switches an effect off without a Stop.
+        Active = false;
+        return;
+    }
+    const bool inside = IsActiveAt(time);
     if (!Active) {
         if (inside) {
             Active = true;

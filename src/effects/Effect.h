@@ -43,8 +43,10 @@ public:
     virtual void Render(float time);
     virtual void Create();
 
-    // Switches Active by the demo time in seconds: active exactly while
-    // StartTime <= 10 x time < EndTime, calling Start or Stop on a change.
+    // Whether the effect is active at the demo time in seconds: enabled, and
+    // StartTime <= 10 x time < EndTime. The one test for every reader (the frame, the overlay).
+    bool IsActiveAt(float time) const;
+    // Switches Active by IsActiveAt, calling Start or Stop on a change.
     void UpdateActive(float time);
 
     bool Active = false;

@@ -47,16 +47,16 @@ void TDisplayWindow::InitDisplay(bool fullScreen) {
     CurrentMode = mode;
     ActiveDisplay = this;
     InitOpenGL();
-    if (!fullScreen) {
-        // A window sets no display mode; the console says what the picture is drawn into.
-        int width = 0, height = 0;
-        ClientSize(width, height);
-        Log("Window " + std::to_string(width) + "x" + std::to_string(height));
-        return;
-    }
+    // The desktop's settings in every mode (the mode itself is never changed).
     Log("Display set to " + widthText + "x" + heightText + " resolution.");
     Log("  Bit depth is " + settings.BitsPerPixel + " bits per pixel.");
     Log("  Refresh rate is " + settings.RefreshRate + " Hz.");
+    if (!fullScreen) {
+        // A window draws into less than the display: the console says what.
+        int width = 0, height = 0;
+        ClientSize(width, height);
+        Log("Window " + std::to_string(width) + "x" + std::to_string(height));
+    }
 }
 
 void TDisplayWindow::SetupPixelFormat() {

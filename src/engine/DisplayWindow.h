@@ -27,8 +27,8 @@ public:
     explicit TDisplayWindow(const platform::TWindowOptions& options);
     ~TDisplayWindow();
 
-    // Reads the display values, becomes the active display, sets up OpenGL and reports the mode:
-    // the display's for full screen, the window's size ("Window 640x384") otherwise.
+    // Reads the display values, becomes the active display, sets up OpenGL and reports the
+    // desktop's mode; in a window, then the window's size ("Window 640x384").
     void InitDisplay(bool fullScreen = true);
     void InitOpenGL();
     void MakeCurrent();

@@ -70,16 +70,20 @@ void TCameraEditor::Drag(platform::TShiftState shift, int x, int y) {
 std::string TCameraEditor::SaveActiveCamera(const std::string& folder) {
     TEffect* camera = ActiveCamera();
     if (!camera) {
-        Log("No active camera to save.");
+        saveMessage_ = "No active camera to save.";
+        Log(saveMessage_);
         return {};
     }
     const std::string path = folder + camera->Name + ".dat";
     // A failed save (a full disk) leaves the camera file that was there before.
     std::string error;
     if (!WriteFileSafely(path, WriteParameterFile(*camera), error)) {
-        Log("Could not write " + path);
+        // The error names the path and the system's reason (a read-only folder, a full disk).
+        saveMessage_ = "Could not save camera " + camera->Name + ": " + error;
+        Log(saveMessage_);
         return {};
     }
-    Log("Saved camera " + camera->Name + " to " + path);
+    saveMessage_ = "Saved camera " + camera->Name + " to " + path;
+    Log(saveMessage_);
     return path;
 }

@@ -39,6 +39,8 @@ public:
     // failed write never leaves half a file. Reports on the console where it went.
     // Returns the path written, or empty when there was nothing to write or writing failed.
     std::string SaveActiveCamera(const std::string& folder);
+    // What the last save wrote on the console: where it went, or why it failed.
+    const std::string& SaveMessage() const { return saveMessage_; }
 
     bool MoveMode = false;  // drags move the camera instead of turning it; Space toggles
     bool MouseDown() const { return mouseDown_; }
@@ -50,4 +52,5 @@ private:
     bool mouseDown_ = false;  // a mouse button is held on the window
     int32_t lastMouseX_ = 0;  // the previous mouse position of a drag
     int32_t lastMouseY_ = 0;
+    std::string saveMessage_;
 };

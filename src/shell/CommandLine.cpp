@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "common/Production.h"
 
 namespace {
 
@@ -110,6 +113,12 @@ bool ParseCommandLine(int argc, const char* const* argv, TCommandLine& options, 
             float seconds = 0;
             if (!ParseSeconds(text, seconds)) {
                 error = std::string("tarvex: --at takes a number of seconds, not '") + text + "'";
+                return false;
+            }
+            // As capture refuses such a time: a seek held silently to the end would hide the typo.
+            if (seconds > float(kDemoEndSeconds)) {
+                error = std::string("tarvex: --at: ") + text + " s is past the end of the production at " +
+                        std::to_string(int(kDemoEndSeconds)) + " s";
                 return false;
             }
             options.EditAt = seconds;

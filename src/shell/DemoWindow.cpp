@@ -262,7 +262,7 @@ TEditTargets TDemoWindow::EditTargets() {
     targets.Music = Music.get();
     targets.AudioOut = AudioOut.get();
     targets.Camera = &Camera;
-    targets.CameraFolder = Assets.IsFolder() ? Assets.Path : std::string();
+    if (Assets.IsFolder()) targets.CameraFolder = Assets.Path;
     targets.EndSeconds = kDemoEndSeconds;
     targets.FadeStartSeconds = kFadeStartSeconds;
     return targets;
@@ -278,6 +278,7 @@ TOverlayView TDemoWindow::OverlayView(float frameSeconds) {
     view.LoopStart = Edit->LoopStart();
     view.LoopEnd = Edit->LoopEnd();
     view.Looping = Edit->Looping();
+    view.Notice = Edit->Notice();
     view.UnderrunCount = AudioOut && AudioOut->Player ? AudioOut->Player->UnderrunCount() : 0;
     view.FrameRate = FrameRate;
     view.FrameSeconds = frameSeconds;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 #include "assets/Loader.h"
@@ -76,7 +77,9 @@ double TEditSession::ClockTime() const {
 
 double TEditSession::FrameTime() {
     const double now = ClockTime();
-    if (!paused_ && looping_ && now >= loopEnd_) {
+    // The loop's start is always at least a frame step before its end (SetLoopStart, SetLoopEnd),
+    // so a wrap is followed by frames that play on.
+    if (!paused_ && looping_ && loopEnd_ - loopStart_ >= kMinLoopSeconds && now >= loopEnd_) {
         Seek(loopStart_);
     } else if (!paused_ && now > targets_.EndSeconds) {
         shown_ = targets_.EndSeconds;
@@ -175,13 +178,59 @@ void TEditSession::StepRow(int direction) {
     Seek(double(target) / kDmfOutputRate);
 }
 
+void TEditSession::Say(const std::string& text) {
+    Log(text);
+    notice_ = text;
+}
+
+namespace {
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
+}
+}  // namespace
+
+void TEditSession::SetLoopStart() {
+    loopStart_ = Time();
+    if (loopEnd_ >= 0 && loopEnd_ - loopStart_ < kMinLoopSeconds) {
+        loopEnd_ = -1;
+        looping_ = false;
+        Say("Loop start " + Seconds(loopStart_) + "; its end was not after it and is cleared (looping off)");
+        return;
+    }
+    Say("Loop start " + Seconds(loopStart_));
+}
+
+void TEditSession::SetLoopEnd() {
+    loopEnd_ = Time();
+    if (loopStart_ >= 0 && loopEnd_ - loopStart_ < kMinLoopSeconds) {
+        loopStart_ = -1;
+        looping_ = false;
+        Say("Loop end " + Seconds(loopEnd_) + "; its start was not before it and is cleared (looping off)");
+        return;
+    }
+    Say("Loop end " + Seconds(loopEnd_));
+}
+
 void TEditSession::ToggleLoop() {
-    if (!looping_ && !(loopStart_ >= 0 && loopEnd_ > loopStart_)) {
-        Log("Set the loop with [ and ] first (its end after its start)");
+    if (!looping_ && !(loopStart_ >= 0 && loopEnd_ - loopStart_ >= kMinLoopSeconds)) {
+        Say("Set the loop with [ and ] first (its end after its start)");
         return;
     }
     looping_ = !looping_;
-    LogFmt("Looping %s (%.2f s to %.2f s)", looping_ ? "on" : "off", loopStart_, loopEnd_);
+    Say("Looping " + std::string(looping_ ? "on" : "off") + " (" + Seconds(loopStart_) + " to " + Seconds(loopEnd_) + ")");
+}
+
+void TEditSession::SaveCamera() {
+    if (!targets_.Camera) return;
+    if (!targets_.CameraFolder) {
+        Say("Cannot save the camera: the data comes from the archive, which is never written "
+            "(start with --data DIR to edit and save the parameter files in a folder)");
+        return;
+    }
+    targets_.Camera->SaveActiveCamera(*targets_.CameraFolder);
+    notice_ = targets_.Camera->SaveMessage();
 }
 
 void TEditSession::Reload(TWatchedFile& file) {
@@ -234,9 +283,7 @@ bool TEditSession::HandleKey(SDL_Keycode key, uint16_t modifiers) {
         case SDLK_l: ToggleLoop(); return true;
         case SDLK_PERIOD: StepFrame(); return true;
         case SDLK_r: ReloadAll(); return true;
-        case SDLK_s:
-            if (targets_.Camera) targets_.Camera->SaveActiveCamera(targets_.CameraFolder);
-            return true;
+        case SDLK_s: SaveCamera(); return true;
         default: return false;
     }
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ inline constexpr double kEditFrameStepSeconds = 1.0 / 60.0;  // the '.' key
 inline constexpr double kEditSeekSeconds = 1.0;              // Left / Right
 inline constexpr double kEditLongSeekSeconds = 10.0;         // Shift + Left / Right
 inline constexpr double kReloadPollSeconds = 0.5;
+// The shortest loop: one frame step. A shorter one would wrap at every frame, each paying a full
+// run-up and a music restart, and playback would stand still.
+inline constexpr double kMinLoopSeconds = kEditFrameStepSeconds;
 
 // What an edit session acts on, handed in by the window whose frame loop runs it. The objects must
 // outlive the session.
@@ -30,7 +34,9 @@ struct TEditTargets {
     TModulePlayer* Music = nullptr;     // the song, sought with every jump; none: silent
     TDeviceOutput* AudioOut = nullptr;  // its feeding of the sound device, stopped while paused
     TCameraEditor* Camera = nullptr;    // S saves its active camera
-    std::string CameraFolder;           // where S writes: the data folder, or "" for the working directory
+    // Where S writes: the data folder ("" for the working directory); none when the data comes from
+    // the archive, which is never written.
+    std::optional<std::string> CameraFolder;
     double EndSeconds = 0;              // the timeline's end: play stops there, seeks are held to it
     double FadeStartSeconds = 0;        // the music fades out from here; a seek before it restores the volume
 };
@@ -63,8 +69,11 @@ public:
     // To the start of the next music row (direction 1) or back to the start of the current row, or
     // of the one before when already on a row's start (direction -1).
     void StepRow(int direction);
-    void SetLoopStart() { loopStart_ = Time(); }
-    void SetLoopEnd() { loopEnd_ = Time(); }
+    // [ and ]: the loop's start or end at the current time. The start always stays before the end
+    // (by at least kMinLoopSeconds): setting one at or past the other clears the other, and looping
+    // stops until both are set again; the console and the overlay's status line say so.
+    void SetLoopStart();
+    void SetLoopEnd();
     // Looping needs a loop end after its start; otherwise the console says so and nothing changes.
     void ToggleLoop();
     bool Looping() const { return looping_; }
@@ -73,6 +82,8 @@ public:
 
     // The demo time of the frame shown last (or of the seek made since): what the keys act on.
     double Time() const { return shown_; }
+    // The last message of the session's own actions (loop, save), for the overlay's status line.
+    const std::string& Notice() const { return notice_; }
     // The music's order and row at the current time: the last row starting at or before it.
     bool MusicPosition(int& order, int& row) const;
 
@@ -93,6 +104,9 @@ private:
     double ClockTime() const;
     void StartMusic();
     void StopMusic();
+    // Writes `text` on the console and keeps it as the notice.
+    void Say(const std::string& text);
+    void SaveCamera();
 
     TEditTargets targets_;
     bool paused_ = true;
@@ -102,6 +116,7 @@ private:
     int64_t anchor_ = 0;          // clock counter when time_ was taken
     double loopStart_ = -1, loopEnd_ = -1;
     bool looping_ = false;
+    std::string notice_;
     uint8_t fullVolume_ = 0;      // the music's volume before any fade
     std::vector<TWatchedFile> files_;
     int64_t lastPoll_ = 0;        // clock counter of the last look at the files

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,27 @@ TEditOverlay::~TEditOverlay() {
 void TEditOverlay::ProcessEvent(const SDL_Event& event) {
     ImGui::SetCurrentContext(gui_);
     ImGui_ImplSDL2_ProcessEvent(&event);
+    // The mouse as the events place it, in the window's own coordinates. The GUI backend reads it
+    // from the global pointer less the window's position, which without a window manager is stale
+    // after a move or resize (clicks land where they would have before), and it gives no position
+    // at all to a window without focus (no hover, no tooltip, until a click).
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+            mouseX_ = float(event.motion.x);
+            mouseY_ = float(event.motion.y);
+            mouseKnown_ = true;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            mouseX_ = float(event.button.x);
+            mouseY_ = float(event.button.y);
+            mouseKnown_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_LEAVE) mouseX_ = mouseY_ = -FLT_MAX;
+            break;
+        default: break;
+    }
 }
 
 bool TEditOverlay::WantsMouse() const {
@@ -109,6 +131,7 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     ImGui::SetCurrentContext(gui_);
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (mouseKnown_) ImGui::GetIO().MousePos = ImVec2(mouseX_, mouseY_);
     ImGui::NewFrame();
     DrawStatus(view);
     DrawTimeline(view, requests);
@@ -128,8 +151,12 @@ void TEditOverlay::DrawStatus(const TOverlayView& view) {
     char music[48] = "no music";
     if (view.HasMusicPosition) std::snprintf(music, sizeof music, "order %d row %d", view.Order, view.Row);
     char loop[64] = "no loop";
-    if (view.LoopStart >= 0 || view.LoopEnd >= 0)
+    if (view.LoopStart >= 0 && view.LoopEnd >= 0)
         std::snprintf(loop, sizeof loop, "loop %.2f-%.2f s %s", view.LoopStart, view.LoopEnd, view.Looping ? "on" : "off");
+    else if (view.LoopStart >= 0)
+        std::snprintf(loop, sizeof loop, "loop from %.2f s", view.LoopStart);
+    else if (view.LoopEnd >= 0)
+        std::snprintf(loop, sizeof loop, "loop to %.2f s", view.LoopEnd);
     const float last = frameMilliseconds_[size_t((frameCursor_ + kFrameHistory - 1) % kFrameHistory)];
     ImGui::Text("%.2f s %s | %s | %s | underruns %llu | %.1f fps %.1f ms", view.Time, view.Paused ? "paused" : "playing",
                 music, loop, view.UnderrunCount, double(view.FrameRate), double(last));
@@ -137,6 +164,16 @@ void TEditOverlay::DrawStatus(const TOverlayView& view) {
     ImGui::PlotLines("##frametimes", frameMilliseconds_.data(), kFrameHistory, frameCursor_, nullptr, 0.0f, 50.0f,
                      ImVec2(120, 16));
     ImGui::End();
+    // The session's last message (a loop cleared, a camera save and why it failed) under the
+    // status line, left of the tracks.
+    if (!view.Notice.empty()) {
+        ImGui::SetNextWindowPos(ImVec2(0, kStatusHeight + 4));
+        ImGui::SetNextWindowSize(ImVec2(display.x * 0.54f, 0));
+        ImGui::SetNextWindowBgAlpha(kPanelAlpha);
+        ImGui::Begin("Notice", nullptr, kPanelFlags | ImGuiWindowFlags_NoScrollbar);
+        ImGui::TextWrapped("%s", view.Notice.c_str());
+        ImGui::End();
+    }
 }
 
 void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requests) {
@@ -186,7 +223,7 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
     int playing = -1;
     for (size_t g = 0; g < groups_.size() && playing < 0; ++g)
         for (const TEffect* effect : groups_[g].Effects)
-            if (effect->StartTime <= now * 10.0f && now * 10.0f < effect->EndTime) {
+            if (effect->IsActiveAt(now)) {
                 playing = int(g);
                 break;
             }
@@ -199,7 +236,7 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
         ImGui::TextColored(ImVec4(0.6f, 0.9f, 1.0f, 1.0f), "%s", group.Name.c_str());
         for (TEffect* effect : group.Effects) {
             const ImVec2 rowStart = ImGui::GetCursorScreenPos();
-            const bool active = effect->StartTime <= now * 10.0f && now * 10.0f < effect->EndTime;
+            const bool active = effect->IsActiveAt(now);
             rows->AddText(ImGui::GetFont(), kRowHeight - 1, ImVec2(rowStart.x + 8, rowStart.y),
                           active ? kActiveBarColour : IM_COL32(190, 190, 190, 255), effect->Name.c_str());
             const float left = xOf(Seconds(float(effect->StartTime)));

@@ -33,6 +33,7 @@ struct TOverlayView {
     float FrameRate = 0;            // frames per second of the frame before
     float FrameSeconds = 0;         // the time the last frame took
     TEffect* ActiveCamera = nullptr;  // its tracks are shown until an effect is picked
+    std::string Notice;             // the edit session's last message (loop, camera save), or empty
 };
 
 // What the user asked for on the overlay during one Draw; the window carries it out.
@@ -77,6 +78,10 @@ private:
     static constexpr int kFrameHistory = 300;  // about five seconds at 60 frames a second
     std::array<float, kFrameHistory> frameMilliseconds_{};
     int frameCursor_ = 0;
+    // The mouse's last position from the window's events (see ProcessEvent); off the window after
+    // it left.
+    float mouseX_ = 0, mouseY_ = 0;
+    bool mouseKnown_ = false;
 };
 
 // The class of an effect as its type is named ("TWaterEffect").

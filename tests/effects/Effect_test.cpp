@@ -63,6 +63,7 @@ TEST(TEffect, UpdateActive_SwitchesOnExactlyInsideTheWindow) {
         TRecordingEffect effect("e", log);
         effect.StartTime = c.StartTime;
         effect.EndTime = c.EndTime;
+        EXPECT_EQ(effect.IsActiveAt(c.Time), c.Active) << c.Label;  // what the overlay highlights
         effect.UpdateActive(c.Time);
         EXPECT_EQ(effect.Active, c.Active) << c.Label;
         EXPECT_EQ(log.size(), c.Active ? 1u : 0u) << c.Label;

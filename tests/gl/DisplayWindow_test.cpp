@@ -100,6 +100,19 @@ TEST_F(DisplayWindowTest, ReadsTheDesktopValuesAndReportsThem) {
     }
 }
 
+TEST_F(DisplayWindowTest, AWindowReportsTheDesktopThenItsOwnSize) {
+    platform::SetDisplaySettingsSource([] { return platform::TDisplaySettingsText{"1920,1080", "24", "75"}; });
+    const size_t first = Console().Count();
+    form_->InitDisplay(false);
+    int width = 0, height = 0;
+    form_->ClientSize(width, height);
+    EXPECT_THAT(LinesSince(first),
+                ElementsAre("Initializing OpenGL for TestForm...", "Display set to 1920x1080 resolution.",
+                            "  Bit depth is 24 bits per pixel.", "  Refresh rate is 75 Hz.",
+                            "Window " + std::to_string(width) + "x" + std::to_string(height)));
+    form_->ReleaseOpenGL();
+}
+
 TEST_F(DisplayWindowTest, TextThatIsNotANumberFailsBeforeAnythingIsSetUp) {
     platform::SetDisplaySettingsSource([] { return platform::TDisplaySettingsText{"wide,768", "32", "60"}; });
     const size_t first = Console().Count();

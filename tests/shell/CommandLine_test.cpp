@@ -22,6 +22,25 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_DOUBLE_EQ(options.EditAt, 150.5);
 }
 
+TEST(CommandLine, EditAtIsHeldToTheProductionAsCaptureHoldsItsTimes) {
+    const struct {
+        const char* At;
+        const char* Error;  // empty: taken
+    } cases[] = {
+        {"224", ""},
+        {"0", ""},
+        {"224.001", "tarvex: --at: 224.001 s is past the end of the production at 224 s"},
+        {"300", "tarvex: --at: 300 s is past the end of the production at 224 s"},
+    };
+    for (const auto& c : cases) {
+        const char* argv[] = {"tarvex", "--edit", "--at", c.At};
+        TCommandLine options;
+        std::string error;
+        EXPECT_EQ(ParseCommandLine(int(std::size(argv)), argv, options, error), *c.Error == '\0') << c.At;
+        EXPECT_EQ(error, c.Error) << c.At;
+    }
+}
+
 TEST(CommandLine, RefusesBadUsageWithOneLine) {
     const std::vector<std::vector<const char*>> cases = {
         {"tarvex", "--bogus"},

@@ -222,6 +222,58 @@ TEST_F(EditModeTest, LoopNeedsAnEndAfterItsStart) {
     EXPECT_FALSE(ConsoleLine("Set the loop with [ and ] first").empty());
 }
 
+TEST_F(EditModeTest, ALoopsStartStaysBeforeItsEndAndPlaybackNeverStandsStill) {
+    // Keys pressed paused at 10 s, then P: the loop left, the console's word, and the frames after.
+    struct TCase {
+        const char* name;
+        std::vector<SDL_Keycode> keys;
+        double start, end;  // the loop after the keys; negative: not set
+        bool looping;
+        const char* said;   // the start of the last console line about the loop
+    };
+    const TCase cases[] = {
+        {"start past the end clears the end", {SDLK_LEFTBRACKET, SDLK_RIGHT, SDLK_RIGHTBRACKET, SDLK_l, SDLK_RIGHT, SDLK_LEFTBRACKET},
+         12.0, -1, false, "Loop start 12.00 s; its end was not after it and is cleared"},
+        {"end before the start clears the start", {SDLK_LEFTBRACKET, SDLK_LEFT, SDLK_RIGHTBRACKET, SDLK_l},
+         -1, 9.0, false, "Set the loop with [ and ] first"},
+        {"end on the start clears the start", {SDLK_LEFTBRACKET, SDLK_RIGHTBRACKET},
+         -1, 10.0, false, "Loop end 10.00 s; its start was not before it and is cleared"},
+        {"a loop playing from its end wraps and plays on", {SDLK_LEFTBRACKET, SDLK_RIGHT, SDLK_RIGHTBRACKET, SDLK_l},
+         10.0, 11.0, true, "Looping on (10.00 s to 11.00 s)"},
+    };
+    for (const TCase& c : cases) {
+        script_->Frames.clear();
+        QuitRequested = false;
+        LoopFinished = false;
+        double start = 0, end = 0;
+        bool looping = false;
+        std::string notice;
+        Run(10.0, 14, [&](int frame) {
+            if (frame == 0) {
+                for (SDL_Keycode key : c.keys) PushKeyDown(key);
+                PushKeyDown(SDLK_p);
+            }
+            if (frame == 1) {
+                start = form_->Edit->LoopStart();
+                end = form_->Edit->LoopEnd();
+                looping = form_->Edit->Looping();
+                notice = form_->Edit->Notice();
+            }
+        });
+        EXPECT_NEAR(start, c.start, 1e-6) << c.name;
+        EXPECT_NEAR(end, c.end, 1e-6) << c.name;
+        EXPECT_EQ(looping, c.looping) << c.name;
+        EXPECT_EQ(notice.rfind(c.said, 0), 0u) << c.name << ": " << notice;
+        // Playing from frame 1: every frame shows a new time (a seek at every frame would hold it).
+        const std::vector<float> times = Times();
+        ASSERT_EQ(times.size(), 14u) << c.name;
+        for (size_t i = 3; i < times.size(); ++i) EXPECT_NE(times[i], times[i - 1]) << c.name << " frame " << i;
+        if (c.looping) {
+            for (float t : times) EXPECT_LT(t, float(c.end)) << c.name;
+        }
+    }
+}
+
 TEST_F(EditModeTest, PlaysTheMusicOnTheDeviceOnlyWhileNotPaused) {
     form_->StartAudioOutput();  // SDL's dummy driver under CTest
     ASSERT_TRUE(form_->AudioOut->Running);
@@ -329,6 +381,35 @@ TEST_F(EditReloadTest, SSavesTheActiveCameraWithItsEditsIntoTheDataFolder) {
     LoadParameters(reread, stream, path);
     EXPECT_NEAR(reread.Parameters.Items(4).KeyValue(1), 42.0f, 1e-4f);
     EXPECT_NEAR(reread.Parameters.Items(4).KeyValue(0), 7.0f, 1e-4f);
+}
+
+TEST_F(EditReloadTest, SInArchiveModeSaysThereIsNoDataFolderAndWritesNothing) {
+    const fs::path here = fs::current_path();
+    fs::current_path(folder_);
+    fs::remove(folder_ / "Camera edit.dat");
+    std::string notice;
+    Run(1.0, 2, [&](int frame) {
+        if (frame == 0) PushKeyDown(SDLK_s);
+        if (frame == 1) notice = form_->Edit->Notice();
+    });
+    fs::current_path(here);
+    const std::string said = ConsoleLine("Cannot save the camera: ");
+    EXPECT_NE(said.find("--data DIR"), std::string::npos) << said;
+    EXPECT_EQ(notice, said);
+    EXPECT_FALSE(fs::exists(folder_ / "Camera edit.dat"));
+}
+
+TEST_F(EditReloadTest, AFailedSaveSaysWhyOnTheConsoleAndTheOverlay) {
+    const std::string missing = (folder_ / "missing").string() + "/";
+    form_->Assets = TAssetSource::Folder(missing);
+    std::string notice;
+    Run(1.0, 2, [&](int frame) {
+        if (frame == 0) PushKeyDown(SDLK_s);
+        if (frame == 1) notice = form_->Edit->Notice();
+    });
+    const std::string said = ConsoleLine("Could not save camera Camera edit: ");
+    EXPECT_NE(said.find(missing + "Camera edit.dat: No such file or directory"), std::string::npos) << said;
+    EXPECT_EQ(notice, said);
 }
 
 TEST_F(EditModeTest, ArchiveModeHasNothingToReload) {

@@ -1,4 +1,5 @@
 // The real program, started with no display on SDL's offscreen driver.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -57,15 +58,15 @@ TEST(Program, HeadlessRunPrintsItsConsoleAndEndsCleanly) {
     EXPECT_EQ(run.ErrorLines.front(), "*** PLOSK DEMO ZOTPEL V1");
     for (const char* line : {"Initializing OpenGL for TarvexForm...", "mainloop leave", "Deleting console..."})
         EXPECT_TRUE(Contains(run.ErrorLines, line)) << line;
-    int displayLines = 0;
-    for (const std::string& line : run.ErrorLines) {
-        displayLines += line.rfind("Display set to ", 0) == 0 && line.find(" resolution.") != std::string::npos;
-        displayLines += line.rfind("  Bit depth is ", 0) == 0;
-        displayLines += line.rfind("  Refresh rate is ", 0) == 0;
+    // The desktop's three display lines in a window too, in order, then the window's size.
+    const char* const prefixes[] = {"Display set to ", "  Bit depth is ", "  Refresh rate is ", "Window 640x384"};
+    auto display = std::find_if(run.ErrorLines.begin(), run.ErrorLines.end(),
+                                [&](const std::string& line) { return line.rfind(prefixes[0], 0) == 0; });
+    for (const char* prefix : prefixes) {
+        ASSERT_NE(display, run.ErrorLines.end()) << prefix;
+        EXPECT_EQ(display->rfind(prefix, 0), 0u) << *display;
+        ++display;
     }
-    // A window sets no display mode: the console names the window instead.
-    EXPECT_EQ(displayLines, 0);
-    EXPECT_TRUE(Contains(run.ErrorLines, "Window 640x384"));
     EXPECT_EQ(run.ErrorLines.back(), "Deleting console...");
     EXPECT_FALSE(std::filesystem::exists("fuckedup.log"));
     EXPECT_FALSE(std::filesystem::exists(errorLog));

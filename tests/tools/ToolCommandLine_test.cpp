@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -230,7 +231,20 @@ TEST_F(ToolCommandLine, NumbersMustBeFiniteAndInRange) {
         {{"musicgen", "m.dmf", "--seed", "-1"}, "musicgen: --seed takes a whole number from 0 to 4294967295, not '-1'"},
         {{"musicgen", "m.dmf", "--seed", "4294967296"}, "musicgen: --seed takes a whole number from 0 to 4294967295, not '4294967296'"},
         {{"capture", "--times", "5,300"}, "capture: --times: 300 s is past the end of the production at 224 s"},
-        {{"capture", "--times", "5,1e10"}, "capture: --times: 1e10 s is past the end of the production at 224 s"},
+        // One number syntax for every option: plain decimals, no exponent, sign or space inside.
+        {{"capture", "--times", "5,1e2"}, "capture: --times takes a number 0 or more, not '1e2'"},
+        {{"capture", "--video", "x.mkv", "--from", "1e1"}, "capture: --from takes seconds of demo time, not '1e1'"},
+        {{"capture", "--times", "+5"}, "capture: --times takes a number 0 or more, not '+5'"},
+        {{"dmfplay", "song.dmf", "--wav", "x.wav", "--seconds", " 5"}, "dmfplay: --seconds takes a number from 0 to 86400, not ' 5'"},
+        {{"dmfplay", "song.dmf", "--wav", "x.wav", "--seconds", "5e0"}, "dmfplay: --seconds takes a number from 0 to 86400, not '5e0'"},
+        {{"datdump", "a.dat", "--at", "- 1"}, "datdump: --at takes a number from -6.048e+06 to 6.048e+06, not '- 1'"},
+        // Two times that are one file name are refused, not merged.
+        {{"capture", "--times", "5,5.0001"}, "capture: --times: 5 and 5.0001 would both be frame_005.000.png (pictures are named to the millisecond)"},
+        {{"capture", "--times", "7.0004, 6,7"}, "capture: --times: 7.0004 and 7 would both be frame_007.000.png (pictures are named to the millisecond)"},
+        {{"capture", "--times", "5", "--size", "0x10"}, "capture: --size 0x10 is outside 1x1 to 8192x8192"},
+        {{"capture", "--times", "5", "--size", "8193x10"}, "capture: --size 8193x10 is outside 1x1 to 8192x8192"},
+        {{"capture", "--times", "5", "--size", "wide"}, "capture: --size takes WIDTHxHEIGHT, not 'wide'"},
+        {{"capture", "--size", "64x64", "--fps", "30"}, "capture: the video options need --video OUT.mp4 or OUT.mkv"},
         {{"capture", "--times", "5,,6"}, "capture: --times takes a number 0 or more, not ''"},
         {{"capture", "--times", "-1"}, "capture: --times takes a number 0 or more, not '-1'"},
         {{"datdump", "a.dat", "--at"}, "datdump: --at needs a value"},
@@ -399,11 +413,62 @@ TEST_F(ToolCommandLine, CaptureRefusesMissingAssetsAndStopsOnSignals) {
 TEST_F(ToolCommandLine, CaptureNamesFramesToTheMillisecond) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const TRun run = Tool({"capture", "--archive", TARVEX_DATA_ARCHIVE, "--times", "1.001,1.004,1", "-o", "frames"});
+    // Spaces on either side of a comma are taken; -0 is 0; the same time twice is one picture.
+    const TRun run = Tool({"capture", "--archive", TARVEX_DATA_ARCHIVE, "--times", "1.001, 1.004 ,1,-0,1.0", "-o", "frames"});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out, "frames/frame_001.000.png\nframes/frame_001.001.png\nframes/frame_001.004.png\n");
-    for (const char* name : {"frame_001.000.png", "frame_001.001.png", "frame_001.004.png"})
+    EXPECT_EQ(run.Out, "frames/frame_000.000.png\nframes/frame_001.000.png\nframes/frame_001.001.png\nframes/frame_001.004.png\n");
+    for (const char* name : {"frame_000.000.png", "frame_001.000.png", "frame_001.001.png", "frame_001.004.png"})
         EXPECT_TRUE(fs::exists(Path(std::string("frames/") + name))) << name;
+}
+
+// The width and height in a PNG file's header.
+std::pair<uint32_t, uint32_t> PngSize(const std::string& path) {
+    const std::string bytes = ReadText(path);
+    if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return {0, 0};
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+               uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+    };
+    return {u32(16), u32(20)};
+}
+
+TEST_F(ToolCommandLine, CaptureStillsTakeAnySizeTheExportTakes) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Without --size: the picture inside the 640x384 window. With it: the size asked for, odd
+    // sides too (a PNG has no 4:2:0 colour).
+    const struct {
+        std::vector<std::string> Size;
+        uint32_t Width, Height;
+    } cases[] = {{{}, 640, 376}, {{"--size", "201x99"}, 201, 99}, {{"--size", "96x160"}, 96, 160}};
+    for (const auto& c : cases) {
+        fs::remove_all(Path("frames"));
+        std::vector<std::string> arguments = {"capture", "--archive", TARVEX_DATA_ARCHIVE, "--times", "25", "-o", "frames"};
+        arguments.insert(arguments.end(), c.Size.begin(), c.Size.end());
+        const TRun run = Tool(arguments);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        const std::string file = Path("frames/frame_025.000.png");
+        EXPECT_EQ(PngSize(file), std::make_pair(c.Width, c.Height)) << c.Width << "x" << c.Height;
+        // A drawn picture, not an empty target: many colours.
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, file.c_str()));
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+            colours.insert(uint32_t(pixels[i]) << 16 | uint32_t(pixels[i + 1]) << 8 | pixels[i + 2]);
+        EXPECT_GT(colours.size(), 50u) << c.Width << "x" << c.Height;
+    }
+}
+
+TEST_F(ToolCommandLine, CaptureNamesTheFolderItCannotMake) {
+    WriteText(Path("file.txt"), "a file where the folder would go\n");
+    const TRun run = Tool({"capture", "--archive", TARVEX_DATA_ARCHIVE, "--times", "1", "-o", "file.txt/frames"});
+    EXPECT_EQ(run.Status, 1);
+    const std::string folder = (fs::canonical(folder_) / "file.txt" / "frames").string();
+    EXPECT_EQ(run.Err, "capture: cannot make the folder " + folder + ": Not a directory\n");
 }
 
 }  // namespace

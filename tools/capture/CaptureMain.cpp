@@ -1,7 +1,7 @@
 // capture: plays the demo on a fixed-step clock and writes the picture at chosen demo times as PNG
 // files, so the timeline can be looked at without a display.
 //
-//   capture [--times T1,T2,...] [--data DIR | --archive FILE] [-o OUTDIR]
+//   capture [--times T1,T2,...] [--size WxH] [--data DIR | --archive FILE] [-o OUTDIR]
 //   capture --video OUT [...]      the production into a video file (VideoExport.h)
 //
 // Each picture is preceded by a short run-up of frames (a tenth of a second apart), so trails,
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "OffscreenTarget.h"
 #include "Picture.h"
 #include "ToolCommandLine.h"
 #include "VideoExport.h"
@@ -35,10 +36,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: capture [--times T1,T2,...] [--data DIR | --archive FILE] [-o OUTDIR]\n"
+    "usage: capture [--times T1,T2,...] [--size WxH] [--data DIR | --archive FILE] [-o OUTDIR]\n"
     "  plays the demo on the offscreen driver and writes OUTDIR/frame_<seconds>.png at each time,\n"
     "  named to the millisecond (frame_005.000.png); times run from 0 to 224 seconds\n"
-    "  (default times 5,25,60,95,120,150,190,220; default OUTDIR capture)\n";
+    "  (default times 5,25,60,95,120,150,190,220; default OUTDIR capture). A still is the picture\n"
+    "  inside the 640x384 window, 640x376; with --size it is WxH (up to 8192x8192), drawn offscreen\n"
+    "  as a video export's frame is\n";
 
 // A requested time is met by the frame within a quarter of a millisecond of it: requests are kept
 // to whole milliseconds, and a float demo time near the end is exact to some 15 microseconds.
@@ -67,6 +70,10 @@ private:
 struct TCaptureRequest {
     std::vector<double> Times;
     std::string Folder;
+    // A size of the stills' own (--size): drawn into an offscreen target of it, whole; 0 for the
+    // picture inside the window.
+    int Width = 0;
+    int Height = 0;
 };
 
 // The last effect of the list: reads the finished picture before the swap at each requested time
@@ -79,8 +86,10 @@ public:
         if (StopSignal()) QuitRequested = true;
         if (next_ >= request_.Times.size()) return;
         if (std::fabs(double(time) - request_.Times[next_]) > kTimeTolerance) return;
-        GLint view[4] = {0, 0, 0, 0};
-        GL.glGetIntegerv(GL_VIEWPORT, view);
+        GLint view[4] = {0, 0, request_.Width, request_.Height};
+        // The window's picture is its letterboxed viewport; a target of the still's own size is
+        // read whole, bars included, as a video frame of that size is.
+        if (request_.Width <= 0) GL.glGetIntegerv(GL_VIEWPORT, view);
         const int width = view[2], height = view[3];
         std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
         GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -128,38 +137,80 @@ public:
         capture->Name = "capture";
         CaptureEffect = capture.get();
         EffectList->Add(std::move(capture));
+        if (request_.Width > 0) {
+            Target = std::make_unique<TOffscreenTarget>();
+            if (!Target->Create(request_.Width, request_.Height)) {
+                TargetFailed = true;
+                QuitRequested = true;
+                return;
+            }
+            Target->Bind();
+            SetupViewport(request_.Width, request_.Height);
+        }
     }
 
     bool MissingAssets = false;
+    bool TargetFailed = false;
+    // Made and released while the window's context is current.
+    std::unique_ptr<TOffscreenTarget> Target;
 
 private:
     const TCaptureRequest& request_;
 };
 
-// Whole milliseconds, sorted, each once; a time past the end is bad usage naming the end.
+std::string TrimSpaces(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Whole milliseconds, sorted, each once; spaces around the commas are allowed, the numbers are
+// those of every option. A time past the end is bad usage naming the end; so are two different
+// times that would give the same file name.
 std::vector<double> ParseTimes(const std::string& text) {
-    std::vector<double> times;
+    struct TTime {
+        double Rounded, Value;
+        std::string Text;
+    };
+    std::vector<TTime> times;
     std::stringstream stream(text);
     std::string item;
     while (std::getline(stream, item, ',')) {
+        item = TrimSpaces(item);
         const double value = ParseNumber("--times", item, 0, std::numeric_limits<double>::max());
         if (value > double(kDemoEndSeconds))
             throw TUsageError("--times: " + item + " s is past the end of the production at " +
                               std::to_string(int(kDemoEndSeconds)) + " s");
-        times.push_back(std::round(value * 1000.0) / 1000.0);
+        times.push_back({std::round(value * 1000.0) / 1000.0, value, item});
     }
     if (times.empty() || text.back() == ',') throw TUsageError("--times takes seconds separated by commas, not '" + text + "'");
-    std::sort(times.begin(), times.end());
-    times.erase(std::unique(times.begin(), times.end()), times.end());
-    return times;
+    std::stable_sort(times.begin(), times.end(), [](const TTime& a, const TTime& b) { return a.Rounded < b.Rounded; });
+    std::vector<double> result;
+    for (size_t i = 0; i < times.size(); ++i) {
+        if (i > 0 && times[i].Rounded == times[i - 1].Rounded) {
+            if (times[i].Value != times[i - 1].Value) {
+                char name[64];
+                std::snprintf(name, sizeof name, "frame_%07.3f.png", times[i].Rounded);
+                throw TUsageError("--times: " + times[i - 1].Text + " and " + times[i].Text + " would both be " + name +
+                                  " (pictures are named to the millisecond)");
+            }
+            continue;  // the same time twice is one picture
+        }
+        result.push_back(times[i].Rounded);
+    }
+    return result;
 }
 
 int Capture(const TToolArguments& arguments) {
     if (!arguments.Positional().empty()) throw TUsageError("unexpected '" + arguments.Positional()[0] + "'");
     if (arguments.Has("--data") && arguments.Has("--archive")) throw TUsageError("--data and --archive exclude each other");
     TVideoOptions video;
+    // --size without --video is the stills' size.
+    const bool stillSize = arguments.Has("--size") && !arguments.Has("--video");
     for (const char* option : kVideoOptionNames)
-        if (arguments.Has(option) && !video.Take(option, arguments.Value(option))) throw TUsageError(video.Error);
+        if (arguments.Has(option) && !(stillSize && std::string(option) == "--size") &&
+            !video.Take(option, arguments.Value(option)))
+            throw TUsageError(video.Error);
     if (video.Requested()) {
         std::string problem = video.Validate();
         if (problem.empty() && arguments.Has("--times")) problem = "--times writes pictures; it does not go with --video";
@@ -168,6 +219,10 @@ int Capture(const TToolArguments& arguments) {
     }
     TCaptureRequest request{{5, 25, 60, 95, 120, 150, 190, 220}, arguments.Value("-o", "capture")};
     if (arguments.Has("--times")) request.Times = ParseTimes(arguments.Value("--times"));
+    if (stillSize) {
+        const std::string problem = ParsePictureSize(arguments.Value("--size"), request.Width, request.Height);
+        if (!problem.empty()) throw TUsageError(problem);
+    }
     TAssetSource assets;
     std::string sourceError;
     const std::optional<std::string> dataFolder =
@@ -180,7 +235,10 @@ int Capture(const TToolArguments& arguments) {
     }
     std::error_code error;
     std::filesystem::create_directories(request.Folder, error);
-    if (error) throw TInputError(request.Folder + ": " + error.message());
+    // The folder's full path: the default folder's name, "capture", would read as the tool's.
+    if (error)
+        throw TInputError("cannot make the folder " + std::filesystem::absolute(request.Folder).lexically_normal().string() +
+                          ": " + error.message());
 
     // Frame 0 at time 0 (it starts the clock), then a run-up before every picture.
     std::vector<double> frameTimes{0.0};
@@ -195,11 +253,15 @@ int Capture(const TToolArguments& arguments) {
     settings.Seed = kCaptureSeed;
     settings.Clock = std::make_unique<TCaptureClock>(frameTimes);
     bool missingAssets = false;
+    bool targetFailed = false;
     bool captureFailed = true;
     TDemoRunHooks hooks;
     hooks.MakeWindow = [&request] { return std::make_unique<TCaptureForm>(request); };
     hooks.AfterRun = [&](TDemoWindow& window) {
-        missingAssets = static_cast<TCaptureForm&>(window).MissingAssets;
+        TCaptureForm& form = static_cast<TCaptureForm&>(window);
+        missingAssets = form.MissingAssets;
+        targetFailed = form.TargetFailed;
+        form.Target.reset();
         // The capture effect belongs to the timeline, which goes with the demo window.
         captureFailed = !CaptureEffect || CaptureEffect->Failed;
         CaptureEffect = nullptr;
@@ -213,6 +275,11 @@ int Capture(const TToolArguments& arguments) {
     }
     if (missingAssets) {
         std::fprintf(stderr, "%s\n", unloadedLine.c_str());
+        return kExitBadInput;
+    }
+    if (targetFailed) {
+        std::fprintf(stderr, "capture: this OpenGL context cannot render offscreen at %dx%d (framebuffer objects)\n",
+                     request.Width, request.Height);
         return kExitBadInput;
     }
     if (status == 0 && captureFailed) status = kExitBadInput;

@@ -282,6 +282,13 @@ std::string MissingSource(const TAssetSource& assets) {
 
 }  // namespace
 
+std::string ParsePictureSize(const std::string& text, int& width, int& height) {
+    if (!ParseSize(text, width, height)) return "--size takes WIDTHxHEIGHT, not '" + text + "'";
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        return "--size " + text + " is outside 1x1 to " + std::to_string(kMaxSide) + "x" + std::to_string(kMaxSide);
+    return {};
+}
+
 bool TVideoOptions::Take(const std::string& argument, const std::string& value) {
     Given = true;
     bool negative = false;

@@ -96,20 +96,33 @@ int RunTool(const TToolDescription& tool, int argc, char** argv,
     }
 }
 
+bool IsPlainDecimal(const std::string& text) {
+    size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+    bool digits = false, point = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c >= '0' && c <= '9') digits = true;
+        else if (c == '.' && !point) point = true;
+        else return false;
+    }
+    return digits;
+}
+
 double ParseNumber(const std::string& option, const std::string& text, double low, double high) {
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(text.c_str(), &end);
-    // strtod also reads "inf", "nan" and hexadecimal; a value must be an ordinary finite number.
-    const bool plain = !text.empty() && text.find_first_of("xXnN") == std::string::npos;
-    if (!plain || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < low || value > high) {
+    // strtod also reads spaces, '+', exponents, "inf", "nan" and hexadecimal; every option takes
+    // one syntax, the plain decimal the video range's exact seconds take.
+    if (!IsPlainDecimal(text) || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < low || value > high) {
         // An open end is not worth naming: "from 0 to 1.79769e+308" says less than "0 or more".
         const std::string range = high == std::numeric_limits<double>::max()
                                       ? FormatNumber(low) + " or more"
                                       : "from " + FormatNumber(low) + " to " + FormatNumber(high);
         throw TUsageError(option + " takes a number " + range + ", not '" + text + "'");
     }
-    return value;
+    // "-0" is 0: no minus sign reaches a file name or a message.
+    return value == 0 ? 0.0 : value;
 }
 
 uint64_t ParseWholeNumber(const std::string& option, const std::string& text, uint64_t low, uint64_t high) {

@@ -63,8 +63,11 @@ struct TToolDescription {
 int RunTool(const TToolDescription& tool, int argc, char** argv,
             const std::function<int(const TToolArguments&)>& body);
 
-// A number for `option`: the whole text must be a finite decimal number from `low` to `high`;
-// otherwise TUsageError naming the option, the range and the text.
+// The one number syntax of every tool option: an optional '-', digits with at most one '.'
+// ("5", "5.25", ".5", "5."); no spaces, '+', exponents, "inf" or "nan".
+bool IsPlainDecimal(const std::string& text);
+// A number for `option`: the whole text must be a plain decimal (IsPlainDecimal) from `low` to
+// `high`; otherwise TUsageError naming the option, the range and the text. "-0" gives 0.
 double ParseNumber(const std::string& option, const std::string& text, double low, double high);
 // A whole number from `low` to `high` (no sign, no fraction); otherwise TUsageError.
 uint64_t ParseWholeNumber(const std::string& option, const std::string& text, uint64_t low, uint64_t high);
