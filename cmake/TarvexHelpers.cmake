@@ -21,6 +21,14 @@ endfunction()
 # build can make just them: `cmake --build build-tsan --target thread_tests`, then `ctest -L thread`.
 add_custom_target(thread_tests)
 
+# The drivers tests run on: SDL's offscreen video and dummy audio; the Windows build's tests run
+# through Wine under Xvfb with SDL's own Windows video driver.
+if(WIN32)
+  set(TARVEX_TEST_DRIVERS "SDL_AUDIODRIVER=dummy")
+else()
+  set(TARVEX_TEST_DRIVERS "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+endif()
+
 # tarvex_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [LABELS gl thread])
 # One GoogleTest program, registered with CTest as one test. Tests never need a display or
 # a sound card: they run on SDL's offscreen video and dummy audio drivers.
@@ -36,7 +44,7 @@ function(tarvex_add_test)
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TARVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARVEX_REALDATA_DIR=${PROJECT_SOURCE_DIR}/../shared/realdata")
+    ENVIRONMENT "${TARVEX_TEST_DRIVERS};TARVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARVEX_REALDATA_DIR=${PROJECT_SOURCE_DIR}/../shared/realdata")
   if("thread" IN_LIST T_LABELS)
     add_dependencies(thread_tests ${T_NAME})
   endif()

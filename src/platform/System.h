@@ -24,4 +24,9 @@ void* LoadLibrary(const std::string& fileName);
 void* LibrarySymbol(void* library, const char* name);
 void FreeLibrary(void* library);
 
+// The file names this system gives the libraries bound at run time.
+extern const char* const kOpenGLLibraryFile;
+extern const char* const kGLULibraryFile;
+extern const char* const kPngLibraryFile;
+
 }  // namespace platform

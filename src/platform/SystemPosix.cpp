@@ -10,6 +10,10 @@
 
 namespace platform {
 
+const char* const kOpenGLLibraryFile = "libGL.so.1";
+const char* const kGLULibraryFile = "libGLU.so.1";
+const char* const kPngLibraryFile = "libpng16.so.16";
+
 namespace {
 int64_t MonotonicNanoseconds() {
     timespec now{};
