@@ -12,6 +12,11 @@ find_file(TARVEX_PNG_DLL libpng16.dll PATHS ${TARVEX_WINDOWS_PREFIX}/bin NO_DEFA
 find_file(TARVEX_ZLIB_DLL zlib1.dll PATHS /usr/x86_64-w64-mingw32/lib /usr/x86_64-w64-mingw32/bin
   NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
+# UTF-8 as every program's code page (a manifest resource).
+foreach(program ${TARVEX_ZIP_PROGRAMS})
+  target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/packaging/windows/utf8.rc)
+endforeach()
+
 set(program_files)
 set(zip_members SDL2.dll libpng16.dll zlib1.dll data.plk README.txt)
 foreach(program ${TARVEX_ZIP_PROGRAMS})

@@ -18,6 +18,11 @@ std::string ExecutableFolder();
 // environment names no usable folder.
 std::string TemporaryDirectory();
 
+// Creates `path` for writing, readable and writable by this user only, failing (-1, errno set) on any
+// existing name, a symbolic link included (not followed): the file is always a new one that only
+// this process wrote. The descriptor is the C library's, for write() and close().
+int CreateNewPrivateFile(const std::string& path);
+
 // Loads a shared library by file name (the search rules of the dynamic loader apply); nullptr on
 // failure. Each successful load adds one reference, each FreeLibrary drops one.
 void* LoadLibrary(const std::string& fileName);

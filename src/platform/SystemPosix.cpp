@@ -1,6 +1,7 @@
 #include "platform/System.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -50,6 +51,10 @@ std::string TemporaryDirectory() {
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
     if (folder.back() != '/') folder += '/';
     return folder;
+}
+
+int CreateNewPrivateFile(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
 }
 
 void* LoadLibrary(const std::string& fileName) {

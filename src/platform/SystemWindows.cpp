@@ -1,5 +1,8 @@
 #include "platform/System.h"
 
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <string>
@@ -63,6 +66,13 @@ std::string TemporaryDirectory() {
     std::string folder = WithForwardSlashes(Utf8FromWide(std::wstring(buffer, length)));
     if (folder.back() != '/') folder += '/';
     return folder;
+}
+
+// The new file inherits the rights of its folder, the run's private folder under the user's own
+// temporary folder. Binary mode: the bytes go out as written.
+int CreateNewPrivateFile(const std::string& path) {
+    return _wopen(WideFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
 }
 
 void* LoadLibrary(const std::string& fileName) {
