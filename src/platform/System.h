@@ -23,6 +23,10 @@ std::string TemporaryDirectory();
 // this process wrote. The descriptor is the C library's, for write() and close().
 int CreateNewPrivateFile(const std::string& path);
 
+// The user's decimal separator ("." or "," ...), read without changing the program's locale; "."
+// when the system says nothing.
+std::string UserDecimalSeparator();
+
 // Loads a shared library by file name (the search rules of the dynamic loader apply); nullptr on
 // failure. Each successful load adds one reference, each FreeLibrary drops one.
 void* LoadLibrary(const std::string& fileName);

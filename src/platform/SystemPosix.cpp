@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -51,6 +53,15 @@ std::string TemporaryDirectory() {
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
     if (folder.back() != '/') folder += '/';
     return folder;
+}
+
+std::string UserDecimalSeparator() {
+    std::string result = ".";
+    if (locale_t user = newlocale(LC_NUMERIC_MASK, "", locale_t(0))) {
+        if (const char* radix = nl_langinfo_l(RADIXCHAR, user); radix && *radix) result = radix;
+        freelocale(user);
+    }
+    return result;
 }
 
 int CreateNewPrivateFile(const std::string& path) {

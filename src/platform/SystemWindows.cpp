@@ -68,6 +68,12 @@ std::string TemporaryDirectory() {
     return folder;
 }
 
+std::string UserDecimalSeparator() {
+    wchar_t separator[8] = {};
+    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) <= 1) return ".";
+    return Utf8FromWide(separator);
+}
+
 // The new file inherits the rights of its folder, the run's private folder under the user's own
 // temporary folder. Binary mode: the bytes go out as written.
 int CreateNewPrivateFile(const std::string& path) {
