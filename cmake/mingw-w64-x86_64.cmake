@@ -19,7 +19,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # pkg-config answers for the Windows libraries only, never with the build machine's.
-set(ENV{PKG_CONFIG_LIBDIR} "${TARVEX_WINDOWS_PREFIX}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_LIBDIR} "${TARVEX_WINDOWS_PREFIX}/lib/pkgconfig:/usr/${TARVEX_MINGW_TRIPLE}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
 # The C and C++ run-times linked in, so a program needs no DLL from the toolchain beside it.

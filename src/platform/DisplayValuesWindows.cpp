@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "common/WideText.h"
@@ -16,7 +17,11 @@ std::string TextValue(HKEY key, const wchar_t* name) {
     DWORD type = 0;
     if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
         return {};
-    if (type == REG_DWORD && size == sizeof(DWORD)) return std::to_string(*reinterpret_cast<DWORD*>(buffer));
+    if (type == REG_DWORD && size == sizeof(DWORD)) {
+        DWORD number = 0;
+        std::memcpy(&number, buffer, sizeof number);
+        return std::to_string(number);
+    }
     if (type != REG_SZ) return {};
     size_t length = size / sizeof(wchar_t);
     while (length > 0 && buffer[length - 1] == L'\0') --length;
