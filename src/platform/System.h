@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+// windows.h makes LoadLibrary a macro for its own function, which would rename ours in some files and
+// not in others; after this header the name is ours.
+#undef LoadLibrary
+
 namespace platform {
 
 // A monotonic counter with its frequency in ticks per second.

@@ -4,6 +4,8 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+// Included after platform/System.h: the macro comes back and must go again.
+#undef LoadLibrary
 
 #include <string>
 
