@@ -79,11 +79,15 @@ windows: configure deps-windows
 	cmake --build $(WINDOWS_BUILD) -j$(JOBS) --target $(WINDOWS_PROGRAMS) windows_zip
 
 # The Windows tests, run by CTest through Wine (scripts/wine-run) under Xvfb; the comparison with the
-# Linux build's pictures and song needs its capture and dmfplay too.
+# Linux build's pictures, song and bad-input answers needs its capture, dmfplay and tarvex too.
+# The suites of tests/engine and tests/music that need no POSIX process calls run too; the rest of
+# the suite stays Linux-only (tests/windows/CMakeLists.txt lists what is built).
+WINDOWS_TESTS = ^(windows_.*|engine_test|music_test|music_render_alloc_test|music_output_test)$$
+
 test-windows: windows
-	cmake --build $(BUILD) -j$(JOBS) --target capture dmfplay
-	cmake --build $(WINDOWS_BUILD) -j$(JOBS)
-	cd $(WINDOWS_BUILD) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j$(JOBS)
+	cmake --build $(BUILD) -j$(JOBS) --target tarvex capture dmfplay
+	cmake --build $(WINDOWS_BUILD) -j$(JOBS) --target windows_tests
+	cd $(WINDOWS_BUILD) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j$(JOBS) -R '$(WINDOWS_TESTS)' 
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(WINDOWS_BUILD)

@@ -22,6 +22,7 @@ set(zip_members SDL2.dll libpng16.dll zlib1.dll data.plk README.txt)
 foreach(program ${TARVEX_ZIP_PROGRAMS})
   list(APPEND program_files $<TARGET_FILE:${program}>)
   list(APPEND zip_members ${program}.exe)
+  list(APPEND TARVEX_ZIP_PROGRAMS_EXE ${TARVEX_ZIP_DIR}/${program}.exe)
 endforeach()
 add_custom_command(
   OUTPUT ${TARVEX_ZIP}
@@ -30,6 +31,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy ${program_files} ${TARVEX_SDL2_DLL} ${TARVEX_PNG_DLL} ${TARVEX_ZLIB_DLL}
           ${TARVEX_HOST_BUILD}/data.plk ${TARVEX_ZIP_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${TARVEX_ZIP_DIR}/README.txt
+  # The debugging information stays in the build's programs; the zip's are stripped.
+  COMMAND ${CMAKE_STRIP} --strip-debug ${TARVEX_ZIP_PROGRAMS_EXE}
   # The files at the top of the zip: unpacked into a folder, tarvex.exe is right there.
   COMMAND ${CMAKE_COMMAND} -E chdir ${TARVEX_ZIP_DIR} ${CMAKE_COMMAND} -E tar cf ${TARVEX_ZIP} --format=zip ${zip_members}
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}

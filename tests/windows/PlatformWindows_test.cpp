@@ -15,6 +15,8 @@
 
 #include "common/OutputFile.h"
 #include "common/WideText.h"
+#include "engine/GLBinding.h"
+#include "engine/GLExtensionBinding.h"
 #include "engine/PngBinding.h"
 #include "platform/Display.h"
 #include "platform/RunFolder.h"
@@ -96,12 +98,15 @@ TEST(OutputFileWindows, FailuresLeaveTheTargetAsItWasAndSayWhy) {
     EXPECT_FALSE(WriteFileSafely(scratch.Path("folder"), Bytes("x"), error));
     EXPECT_EQ(error, scratch.Path("folder") + ": Is a directory");
 
-    // A read-only target cannot be replaced: the old bytes stay, and no temporary file is left.
+    // A target another program holds open without sharing cannot be replaced: the old bytes stay,
+    // and no temporary file is left.
     WriteAll(scratch.Wide("kept.bin"), "kept");
-    SetFileAttributesW(scratch.Wide("kept.bin").c_str(), FILE_ATTRIBUTE_READONLY);
+    HANDLE holder = CreateFileW(scratch.Wide("kept.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(WriteFileSafely(scratch.Path("kept.bin"), Bytes("lost"), error));
-    EXPECT_NE(error.find("kept.bin: "), std::string::npos);
-    SetFileAttributesW(scratch.Wide("kept.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(error, scratch.Path("kept.bin") + ": Permission denied");
+    CloseHandle(holder);
     EXPECT_EQ(ReadAll(scratch.Wide("kept.bin")), "kept");
     EXPECT_EQ(FilesIn(scratch.Wide("")), 2u);
 
@@ -149,6 +154,22 @@ TEST(SystemWindows, LibrariesLoadByNameAndMissingOnesGiveNothing) {
     ASSERT_TRUE(BindPng());
     EXPECT_NE(Png.png_create_read_struct, nullptr);
     UnbindPng();
+}
+
+// The demo's GL and GLU tables come from opengl32.dll and glu32.dll. The later entry points of the
+// extension table are not exported by opengl32.dll (Windows hands them out per context), so that
+// table stays empty here; only the video export needs it, and the Windows build has none.
+TEST(SystemWindows, TheGLTablesBindFromTheSystemsLibraries) {
+    BindingsStartup();
+    EXPECT_EQ(BoundOpenGLEntryCount(), 336);
+    // All of GLU, the wide-text error entry included.
+    EXPECT_EQ(BoundGLUEntryCount(), 52);
+    EXPECT_NE(GLU.gluErrorUnicodeStringEXT, nullptr);
+    EXPECT_EQ(BoundGLExtensionEntryCount(), 0);
+    EXPECT_FALSE(ContextHasFramebufferObjects());
+    BindingsShutdown();
+    EXPECT_EQ(BoundOpenGLEntryCount(), 0);
+    EXPECT_EQ(GL.Library, nullptr);
 }
 
 TEST(SystemWindows, TheCounterRunsForwardAtItsFrequency) {
