@@ -3,6 +3,7 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
+WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc)
 ARGS ?=
 CMAKE_FLAGS ?=
@@ -16,7 +17,7 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:detect_stack_use_aft
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all deps configure build run test test-sanitize test-tsan install package clean
+.PHONY: all deps configure build run test test-sanitize test-tsan install package clean deps-windows windows test-windows
 
 all: build
 
@@ -57,5 +58,40 @@ install: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# The Windows build, cross-built with MinGW-w64 into $(WINDOWS_BUILD) (see the README's "Windows").
+# scripts/install-deps-windows installs the toolchain and Wine and builds the libraries for Windows
+# from Debian's sources once, into $(WINDOWS_BUILD)/deps. The content generators run on this machine,
+# so the native build makes them and the archive first.
+WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD) -G Ninja \
+	-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	-DTARVEX_WINDOWS_PREFIX=$(CURDIR)/$(WINDOWS_BUILD)/deps/prefix \
+	-DTARVEX_HOST_BUILD=$(abspath $(BUILD)) \
+	-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+	-DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/scripts/wine-run
+WINDOWS_PROGRAMS = tarvex plk datdump datmake dmfplay texdump md3dump capture
+
+deps-windows:
+	scripts/install-deps-windows $(WINDOWS_BUILD)/deps
+
+windows: configure deps-windows
+	cmake --build $(BUILD) -j$(JOBS) --target meshgen data_archive
+	$(WINDOWS_CMAKE)
+	cmake --build $(WINDOWS_BUILD) -j$(JOBS) --target $(WINDOWS_PROGRAMS) windows_zip
+
+# The Windows tests, run by CTest through Wine (scripts/wine-run) under Xvfb; the comparison with the
+# Linux build's pictures, song and bad-input answers needs its capture, dmfplay and tarvex too.
+# The suites of tests/engine and tests/music that need no POSIX process calls run too; the rest of
+# the suite stays Linux-only (tests/windows/CMakeLists.txt lists what is built).
+WINDOWS_TESTS = ^(windows_.*|engine_test|music_test|music_render_alloc_test|music_output_test)$$
+# engine_test's GL binding case counts what Mesa's libraries export; windows_platform_test counts
+# opengl32.dll's and glu32.dll's instead.
+WINDOWS_TEST_FILTER = -GLBinding.BindsTheWhole11SetAndGLU
+
+test-windows: windows
+	cmake --build $(BUILD) -j$(JOBS) --target tarvex capture dmfplay
+	cmake --build $(WINDOWS_BUILD) -j$(JOBS) --target windows_tests
+	cd $(WINDOWS_BUILD) && GTEST_FILTER=$(WINDOWS_TEST_FILTER) \
+	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j$(JOBS) -R '$(WINDOWS_TESTS)' 
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(WINDOWS_BUILD)

@@ -22,6 +22,14 @@ endfunction()
 # build can make just them: `cmake --build build-tsan --target thread_tests`, then `ctest -L thread`.
 add_custom_target(thread_tests)
 
+# The drivers tests run on: SDL's offscreen video and dummy audio; the Windows build's tests run
+# through Wine under Xvfb with SDL's own Windows video driver.
+if(WIN32)
+  set(TARVEX_TEST_DRIVERS "SDL_AUDIODRIVER=dummy")
+else()
+  set(TARVEX_TEST_DRIVERS "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+endif()
+
 # tarvex_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [LABELS gl thread] [TIMEOUT seconds]
 #                 [ENVIRONMENT NAME=value ...])
 # One GoogleTest program whose cases are each a CTest test, named Suite.Case, so that a failure names
@@ -44,7 +52,7 @@ function(tarvex_add_test)
     TEST_LIST ${T_NAME}_TESTS)
   # The labels and the environment are lists, which the discovery's own property pass-through would
   # split apart: a file CTest reads after the discovery's sets them on every case of the program.
-  set(environment SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TARVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+  set(environment ${TARVEX_TEST_DRIVERS} TARVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR}
       TARVEX_REALDATA_DIR=${PROJECT_SOURCE_DIR}/../shared/realdata ${T_ENVIRONMENT})
   set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake)
   file(WRITE ${properties_file}

@@ -14,6 +14,7 @@
 #include "common/Random.h"
 #include "engine/Console.h"
 #include "platform/RunFolder.h"
+#include "platform/System.h"
 
 std::unique_ptr<TLoader> Loader;
 
@@ -128,7 +129,7 @@ std::string TLoader::ExtractToTemp(const std::string& assetName, const std::stri
     // followed), so the file is always a new one that only this process wrote.
     for (int attempt = 0; attempt < kTempNameAttempts && descriptor < 0; ++attempt) {
         tempName = DrawTempName(directory, extension);
-        descriptor = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        descriptor = platform::CreateNewPrivateFile(tempName);
         if (descriptor < 0 && errno != EEXIST) break;
     }
     // Without a file of our own the name is returned unused: opening it fails like a missing asset.

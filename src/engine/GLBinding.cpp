@@ -6,9 +6,6 @@
 #include "engine/GLExtensionBinding.h"
 #include "platform/System.h"
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <fpu_control.h>
-#endif
 
 TOpenGLTable GL;
 TGLUTable GLU;
@@ -59,8 +56,10 @@ void UnbindGLU() {
 void MaskFloatingPointExceptions() {
 #if defined(__i386__) || defined(__x86_64__)
     // 0x133F: all six exceptions masked, 64-bit significand, round to nearest.
-    fpu_control_t controlWord = 0x133F;
-    _FPU_SETCW(controlWord);
+    // Loaded with the instruction itself, as the C library's own macro does, so every system with
+    // an x87 unit sets it the same way.
+    const unsigned short controlWord = 0x133F;
+    __asm__ __volatile__("fldcw %0" : : "m"(controlWord));
 #endif
     std::feclearexcept(FE_ALL_EXCEPT);
 #if defined(__GLIBC__)

@@ -11,6 +11,8 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/System.h"
+
 struct TOpenGLTable {
 #define TARVEX_GL_FUNCTION(name) decltype(&::name) name = nullptr;
 #include "engine/GLFunctions.inc"
@@ -35,8 +37,8 @@ extern TOpenGLTable GL;
 extern TGLUTable GLU;
 
 // The library file names bound at start-up.
-inline constexpr const char* kOpenGLLibraryName = "libGL.so.1";
-inline constexpr const char* kGLULibraryName = "libGLU.so.1";
+inline const char* const kOpenGLLibraryName = platform::kOpenGLLibraryFile;
+inline const char* const kGLULibraryName = platform::kGLULibraryFile;
 
 // Unbinds, loads the library and looks up every entry. A library that cannot be loaded raises
 // Exception("Could not load OpenGL from " + file name).

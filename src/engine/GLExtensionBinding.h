@@ -6,6 +6,8 @@
 // A filled entry only says that the library exports the name: whether the current context offers
 // the function is asked with ContextHasFramebufferObjects once a context is current.
 #include <GL/gl.h>
+// Mesa's gl.h includes it itself; other systems' headers leave it to the program.
+#include <GL/glext.h>
 
 struct TGLExtensionTable {
 #define TARVEX_GLEXT_FUNCTION(name, type) type name = nullptr;

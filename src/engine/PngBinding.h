@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "platform/System.h"
+
 struct TPngTable {
     // The old library build had its own file open and close functions; on this platform no library
     // exports them and the texture loader opens files with the C library instead.
@@ -55,7 +57,7 @@ extern TPngTable Png;
 // The library handle; null while no texture loader has bound it.
 extern void* PngLibrary;
 
-inline constexpr const char* kPngLibraryName = "libpng16.so.16";
+inline const char* const kPngLibraryName = platform::kPngLibraryFile;
 
 // Loads the library (one more reference) and looks up every entry; false, with nothing bound, when
 // it cannot be loaded. Writes no message either way.

@@ -53,6 +53,7 @@ public:
 TDisplaySettingsText ReadDisplaySettings() {
     if (SettingsSource()) return SettingsSource()();
     TDisplaySettingsText text;
+    if (ReadSystemDisplaySettings(text)) return text;
     TDisplayModeRecord desktop;
     if (!DesktopMode(desktop)) return text;
     text.Resolution = std::to_string(desktop.Width) + "," + std::to_string(desktop.Height);

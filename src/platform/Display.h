@@ -14,6 +14,10 @@ struct TDisplaySettingsText {
 
 // Reads the desktop values; empty texts where the system has no answer (no display).
 TDisplaySettingsText ReadDisplaySettings();
+// The values as the operating system keeps them for the display, where it keeps them (Windows: the
+// current configuration's "Display\Settings" key); false where it keeps none, and the desktop
+// mode answers instead. One implementation per system (DisplayValues*.cpp).
+bool ReadSystemDisplaySettings(TDisplaySettingsText& text);
 // Tests replace the source of the values (a desktop without the key, odd texts); nullptr restores
 // the real one.
 void SetDisplaySettingsSource(std::function<TDisplaySettingsText()> source);

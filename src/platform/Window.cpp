@@ -4,6 +4,7 @@
 
 #include "common/Exceptions.h"
 #include "platform/GLContext.h"
+#include "platform/Interrupts.h"
 
 namespace platform {
 
@@ -255,6 +256,7 @@ TApplication::TApplication() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw TException(std::string("Could not start the video system: ") + SDL_GetError());
+    ForwardInterruptsAsQuit();
     instance_ = this;
 }
 

@@ -1,8 +1,5 @@
 #include "shell/DemoWindow.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <cmath>
 #include <cstdio>
 
@@ -13,6 +10,7 @@
 #include "engine/GLBinding.h"
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
+#include "platform/System.h"
 #include "shell/EditMode.h"
 #include "shell/EditOverlay.h"
 #include "shell/SceneScript.h"
@@ -48,14 +46,7 @@ int RoundHalfEven(int64_t numerator, int64_t denominator) {
 // The user's decimal separator, looked up without changing the program's own locale (the parsers
 // of the tools and parameter texts rely on the C locale's '.').
 std::string UserDecimalSeparator() {
-    static const std::string separator = [] {
-        std::string result = ".";
-        if (locale_t user = newlocale(LC_NUMERIC_MASK, "", locale_t(0))) {
-            if (const char* radix = nl_langinfo_l(RADIXCHAR, user); radix && *radix) result = radix;
-            freelocale(user);
-        }
-        return result;
-    }();
+    static const std::string separator = platform::UserDecimalSeparator();
     return separator;
 }
 

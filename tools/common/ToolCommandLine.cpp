@@ -1,11 +1,9 @@
 #include "ToolCommandLine.h"
+#include "ToolSystem.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +12,6 @@
 #include <limits>
 
 namespace {
-
-volatile std::sig_atomic_t ReceivedStopSignal = 0;
-
-void OnStopSignal(int signalNumber) {
-    ReceivedStopSignal = signalNumber;
-}
 
 std::string FormatNumber(double value) {
     char text[64];
@@ -143,37 +135,18 @@ void RequireInputFile(const std::string& path) {
         throw TInputError(path + ": " + std::strerror(errno));
     }
     if (S_ISDIR(info.st_mode)) throw TInputError(path + ": is a folder, not a file");
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) throw TInputError(path + ": " + std::strerror(errno));
-    ::close(descriptor);
+    if (const int error = OpenForReadingError(path)) throw TInputError(path + ": " + std::strerror(error));
 }
 
 void RefuseOutputOverInput(const std::string& output, const std::vector<std::string>& inputs) {
     namespace fs = std::filesystem;
-    struct stat outputInfo {};
-    const bool outputExists = ::stat(output.c_str(), &outputInfo) == 0;
     std::error_code error;
     const fs::path outputPath = fs::weakly_canonical(output, error);
     for (const std::string& input : inputs) {
-        struct stat inputInfo {};
-        bool same = outputExists && ::stat(input.c_str(), &inputInfo) == 0 && inputInfo.st_dev == outputInfo.st_dev &&
-                    inputInfo.st_ino == outputInfo.st_ino &&
-                    // Writing to a pipe or a terminal given as both never overwrites anything.
-                    S_ISREG(outputInfo.st_mode);
+        bool same = SameRegularFile(output, input);
         std::error_code inputError;
         same = same || (!error && fs::weakly_canonical(input, inputError) == outputPath && !inputError);
         if (same) throw TUsageError(output + " is also an input; it would be destroyed, so it is not written");
     }
 }
 
-void CatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = &OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-int StopSignal() {
-    return ReceivedStopSignal;
-}

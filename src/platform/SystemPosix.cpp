@@ -1,6 +1,9 @@
 #include "platform/System.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,6 +12,10 @@
 #include <cstdlib>
 
 namespace platform {
+
+const char* const kOpenGLLibraryFile = "libGL.so.1";
+const char* const kGLULibraryFile = "libGLU.so.1";
+const char* const kPngLibraryFile = "libpng16.so.16";
 
 namespace {
 int64_t MonotonicNanoseconds() {
@@ -46,6 +53,19 @@ std::string TemporaryDirectory() {
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
     if (folder.back() != '/') folder += '/';
     return folder;
+}
+
+std::string UserDecimalSeparator() {
+    std::string result = ".";
+    if (locale_t user = newlocale(LC_NUMERIC_MASK, "", locale_t(0))) {
+        if (const char* radix = nl_langinfo_l(RADIXCHAR, user); radix && *radix) result = radix;
+        freelocale(user);
+    }
+    return result;
+}
+
+int CreateNewPrivateFile(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
 }
 
 void* LoadLibrary(const std::string& fileName) {

@@ -1,0 +1,20 @@
+// capture --video where the video libraries are not part of the build (the Windows build): the
+// options are known, so that asking for a video gets a plain answer rather than "unknown option".
+#include "VideoExport.h"
+
+const char* const kVideoUsage =
+    "  (this build has no video export: --video and its options need the Linux build)\n";
+
+bool TVideoOptions::Take(const std::string& option, const std::string&) {
+    Given = true;
+    Error = option + ": this build has no video export; make videos with the Linux build";
+    return false;
+}
+
+std::string TVideoOptions::Validate() {
+    return "this build has no video export; make videos with the Linux build";
+}
+
+int RunVideoExport(const TVideoRequest&, const std::string&, const std::string&) {
+    return 2;
+}
