@@ -194,6 +194,7 @@ void TDemoWindow::MainLoop() {
     int64_t previousSample = ReadCounter();
     if (Music) Music->PlaySong();
     if (EditAt) Edit = std::make_unique<TEditSession>(EditTargets(), *EditAt);
+    Camera.Session = Edit.get();
     if (Edit && ActiveDisplay == this) Overlay = std::make_unique<TEditOverlay>(Handle(), EffectList.get());
     float frameSeconds = 0;
     StartSeconds = float((long double)ReadCounter() / (long double)CounterFrequency);
@@ -225,6 +226,7 @@ void TDemoWindow::MainLoop() {
             application->ProcessMessages();
     }
     Overlay.reset();
+    Camera.Session = nullptr;
     Edit.reset();
     if (Music) Music->StopSong();
     DemoTime = 0;
@@ -265,6 +267,8 @@ TEditTargets TDemoWindow::EditTargets() {
     targets.CameraFolder = Assets.IsFolder() ? Assets.Path : std::string();
     targets.EndSeconds = kDemoEndSeconds;
     targets.FadeStartSeconds = kFadeStartSeconds;
+    targets.DataFolder = Assets.IsFolder() ? Assets.Path : std::string();
+    targets.TimelineFolder = EditTimelineFolder;
     return targets;
 }
 
@@ -282,6 +286,8 @@ TOverlayView TDemoWindow::OverlayView(float frameSeconds) {
     view.FrameRate = FrameRate;
     view.FrameSeconds = frameSeconds;
     view.ActiveCamera = Camera.ActiveCamera();
+    view.UnsavedEffects = Edit->UnsavedCount();
+    view.EditMessage = Edit->Message();
     return view;
 }
 

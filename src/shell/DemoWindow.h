@@ -105,6 +105,10 @@ public:
     std::optional<double> EditAt;
     // The edit session while the frame loop runs in edit mode.
     std::unique_ptr<TEditSession> Edit;
+    // Edit mode's saves also write the effects' texts here (--timeline DIR); empty: only the data.
+    std::string EditTimelineFolder;
+    // Edit mode's control socket (--control PATH); empty: none.
+    std::string ControlPath;
     // Edit mode's overlay, where the window has a GL context of its own to draw it with.
     std::unique_ptr<TEditOverlay> Overlay;
 

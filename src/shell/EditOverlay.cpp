@@ -136,6 +136,8 @@ void TEditOverlay::DrawStatus(const TOverlayView& view) {
     ImGui::SameLine();
     ImGui::PlotLines("##frametimes", frameMilliseconds_.data(), kFrameHistory, frameCursor_, nullptr, 0.0f, 50.0f,
                      ImVec2(120, 16));
+    ImGui::SameLine();
+    ImGui::Text("| %d unsaved %s", view.UnsavedEffects, view.EditMessage.c_str());
     ImGui::End();
 }
 

@@ -106,6 +106,12 @@ int TTimelineEdit::FindEffect(const std::string& name) const {
     return -1;
 }
 
+int TTimelineEdit::IndexOf(const TTrackSet* effect) const {
+    for (int e = 0; e < EffectCount(); ++e)
+        if (effects_[size_t(e)] == effect) return e;
+    return -1;
+}
+
 int TTimelineEdit::FindTrack(int effect, const std::string& trackName) const {
     if (effect < 0 || effect >= EffectCount()) return -1;
     const TEffectParameterList& list = Effect(effect).Parameters;

@@ -145,6 +145,8 @@ public:
     TTrackSet& Effect(int effect) const { return *effects_[size_t(effect)]; }
     // -1 when no effect / track has that name (byte for byte).
     int FindEffect(const std::string& name) const;
+    // The index of an effect given by address; -1 when the model does not edit it.
+    int IndexOf(const TTrackSet* effect) const;
     int FindTrack(int effect, const std::string& trackName) const;
     // -1 when the track has no key at exactly that time (after conversion to its position).
     int FindKey(int effect, int track, double seconds) const;
