@@ -20,6 +20,7 @@ class TModulePlayer;
 class TDeviceOutput;
 class TEditSession;
 class TEditOverlay;
+class TControlServer;
 struct TEditTargets;
 struct TOverlayView;
 
@@ -109,6 +110,8 @@ public:
     std::string EditTimelineFolder;
     // Edit mode's control socket (--control PATH); empty: none.
     std::string ControlPath;
+    // The control socket while the frame loop runs in edit mode with ControlPath.
+    std::unique_ptr<TControlServer> Control;
     // Edit mode's overlay, where the window has a GL context of its own to draw it with.
     std::unique_ptr<TEditOverlay> Overlay;
 
