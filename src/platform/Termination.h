@@ -8,6 +8,8 @@ namespace platform {
 void WatchTermination();
 // The signal that asked the program to end, or 0.
 int TerminationRequested();
+// Forgets the request once handled, for a program (or a test) that goes on running.
+void ClearTermination();
 // Ends the process as that signal would have (for the parent's view of the exit status). Only
 // after the program has tidied up; returns when there was no such signal.
 void EndAsTerminated();

@@ -25,6 +25,8 @@ void WatchTermination() {
 
 int TerminationRequested() { return Requested; }
 
+void ClearTermination() { Requested = 0; }
+
 void EndAsTerminated() {
     const int signalNumber = Requested;
     if (signalNumber == 0) return;

@@ -5,6 +5,7 @@ namespace platform {
 
 void WatchTermination() {}
 int TerminationRequested() { return 0; }
+void ClearTermination() {}
 void EndAsTerminated() {}
 
 }  // namespace platform

@@ -9,7 +9,6 @@
 
 #include "common/OutputFile.h"
 #include "engine/GLBinding.h"
-#include "shell/DemoWindow.h"
 #include "shell/EditMode.h"
 
 namespace {
@@ -217,7 +216,7 @@ std::string TControlServer::Execute(const std::string& line) {
         if (auto usage = arguments(0, "quit"); !usage.empty()) return usage;
         // Nothing is lost by quitting: unsaved edits go to the recovery folder.
         const std::string kept = session_.WriteRecovery();
-        QuitRequested = true;
+        if (quit_) quit_();
         return kept.empty() ? "ok quit" : "ok quit, " + kept;
     }
     return "error: unknown command " + Quote(verb);

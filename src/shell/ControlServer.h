@@ -6,6 +6,7 @@
 //
 // Threads: GUI thread only, with the demo window's GL context current.
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,9 @@ bool SplitCommandLine(const std::string& line, std::vector<std::string>& words, 
 
 class TControlServer {
 public:
-    // Serves `session`; `endSeconds` holds seeks to the timeline.
-    TControlServer(TEditSession& session, double endSeconds) : session_(session), endSeconds_(endSeconds) {}
+    // Serves `session`; `endSeconds` holds seeks to the timeline; `quit` ends the frame loop.
+    TControlServer(TEditSession& session, double endSeconds, std::function<void()> quit)
+        : session_(session), endSeconds_(endSeconds), quit_(std::move(quit)) {}
 
     // Listens at `path` (see TLocalListener::Listen).
     bool Listen(const std::string& path, std::string& error) { return socket_.Listen(path, error); }
@@ -40,6 +42,7 @@ public:
 private:
     TEditSession& session_;
     double endSeconds_;
+    std::function<void()> quit_;
     platform::TLocalListener socket_;
     std::deque<std::string> queued_;
     std::string framePath_;

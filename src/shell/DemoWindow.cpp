@@ -201,7 +201,7 @@ void TDemoWindow::MainLoop() {
         // An edit must survive the program being ended from outside.
         platform::WatchTermination();
         if (!ControlPath.empty()) {
-            Control = std::make_unique<TControlServer>(*Edit, kDemoEndSeconds);
+            Control = std::make_unique<TControlServer>(*Edit, kDemoEndSeconds, [] { QuitRequested = true; });
             std::string error;
             if (Control->Listen(ControlPath, error)) {
                 Log("Control socket at " + ControlPath);
