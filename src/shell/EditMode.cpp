@@ -251,13 +251,17 @@ TSaveResult TEditSession::Save() {
     const TSaveResult result = SaveEdits(edits_, {targets_.DataFolder, targets_.TimelineFolder});
     message_ = result.Message;
     Log(result.Message);
+    RefreshWatchedTimes();
+    return result;
+}
+
+void TEditSession::RefreshWatchedTimes() {
     // Our own writes are not changes from outside: no reload (which would drop the undo history).
     for (TWatchedFile& file : files_) {
         std::error_code error;
         const auto modified = std::filesystem::last_write_time(Loader->Path() + file.Name, error);
         if (!error) file.Modified = modified;
     }
-    return result;
 }
 
 std::string TEditSession::AcceptRecovery() {
@@ -327,7 +331,14 @@ bool TEditSession::HandleKey(SDL_Keycode key, uint16_t modifiers) {
         case SDLK_PERIOD: StepFrame(); return true;
         case SDLK_r: ReloadAll(); return true;
         case SDLK_s:
-            if (targets_.Camera) targets_.Camera->SaveActiveCamera(targets_.CameraFolder);
+            if (targets_.Camera) {
+                TEffect* camera = targets_.Camera->ActiveCamera();
+                if (!targets_.Camera->SaveActiveCamera(targets_.CameraFolder).empty() && camera) {
+                    // Written as it is now: saved, and not a change from outside to reload.
+                    edits_.MarkSaved(edits_.IndexOf(camera));
+                    RefreshWatchedTimes();
+                }
+            }
             return true;
         default: return false;
     }

@@ -121,6 +121,8 @@ private:
     };
     // Reads one parameter file into its effect; a file that fails to read leaves the old tracks.
     void Reload(TWatchedFile& file);
+    // Takes the files' modification times as they are now (after the session's own writes).
+    void RefreshWatchedTimes();
     // Carries out what an edit, undo or redo result asks of the picture.
     void Follow(const TEditResult& result);
     // The clock's reading of demo time: it runs on between frames while playing.
