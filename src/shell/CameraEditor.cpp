@@ -5,11 +5,24 @@
 #include "effects/Effect.h"
 #include "timeline/ParameterFile.h"
 #include "engine/Console.h"
+#include "shell/EditMode.h"
 
 void TCameraEditor::Press(int x, int y) {
     mouseDown_ = true;
     lastMouseX_ = x;
     lastMouseY_ = y;
+    dragEffect_ = -1;
+    if (!Session) return;
+    if (TEffect* camera = ActiveCamera()) {
+        dragEffect_ = Session->Edits().IndexOf(camera);
+        if (dragEffect_ >= 0) dragBefore_ = Session->Edits().Snapshot(dragEffect_);
+    }
+}
+
+void TCameraEditor::Release() {
+    mouseDown_ = false;
+    if (Session && dragEffect_ >= 0) Session->Apply(edit::TTracksChanged{dragEffect_, std::move(dragBefore_)});
+    dragEffect_ = -1;
 }
 
 TEffect* TCameraEditor::ActiveCamera() {

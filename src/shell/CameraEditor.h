@@ -8,7 +8,9 @@
 #include <string>
 
 #include "platform/Window.h"
+#include "timeline/TimelineEdit.h"
 
+class TEditSession;
 class TEffect;
 
 // A pixel of drag turns by one degree or moves by 1/400 of a unit.
@@ -23,9 +25,10 @@ public:
     TCameraEditor(const TCameraEditor&) = delete;
     TCameraEditor& operator=(const TCameraEditor&) = delete;
 
-    // A mouse button went down or up on the window.
+    // A mouse button went down or up on the window. With an edit session, a drag from press to
+    // release is one command of its edit model (one undo step).
     void Press(int x, int y);
-    void Release() { mouseDown_ = false; }
+    void Release();
     // The mouse moved to x, y. While a button pressed on the window is held, the left button turns
     // the camera about X and Y (or, in move mode, moves it along X and Z) and the right button
     // turns it about Z (or moves it along Y), by the distance from the last position of the drag.
@@ -42,6 +45,9 @@ public:
     // What the last save wrote on the console: where it went, or why it failed.
     const std::string& SaveMessage() const { return saveMessage_; }
 
+    // The edit session whose model records the drags; none: the keys change unrecorded.
+    TEditSession* Session = nullptr;
+
     bool MoveMode = false;  // drags move the camera instead of turning it; Space toggles
     bool MouseDown() const { return mouseDown_; }
     int32_t LastMouseX() const { return lastMouseX_; }
@@ -53,4 +59,6 @@ private:
     int32_t lastMouseX_ = 0;  // the previous mouse position of a drag
     int32_t lastMouseY_ = 0;
     std::string saveMessage_;
+    int dragEffect_ = -1;  // the camera being dragged, in the edit model; -1: none
+    TEffectTracksState dragBefore_;
 };

@@ -49,6 +49,8 @@ const char* UsageText() {
            "  --edit              edit mode: no dialog, a window unless --fullscreen, paused, with\n"
            "                      seeking, looping, reloading and the timeline overlay (see README)\n"
            "  --at SECS           where edit mode starts (default 0)\n"
+           "  --timeline DIR      edit mode: Ctrl+S also writes the effects' texts there\n"
+           "  --control PATH      edit mode: listen for commands on a local socket (docs/CONTROL.md)\n"
            "  --help              show this text\n"
            "  --version           show the version\n";
 }
@@ -123,6 +125,14 @@ bool ParseCommandLine(int argc, const char* const* argv, TCommandLine& options, 
             }
             options.EditAt = seconds;
             atGiven = true;
+        } else if (argument == "--timeline" || argument == "--control") {
+            const char* text = value(argument.c_str());
+            if (!text) return false;
+            if (!*text) {
+                error = "tarvex: " + argument + (argument == "--timeline" ? " needs a folder" : " needs a path");
+                return false;
+            }
+            (argument == "--timeline" ? options.TimelineFolder : options.ControlPath) = text;
         } else if (argument == "--help" || argument == "-h") {
             options.Help = true;
         } else if (argument == "--version") {
@@ -134,6 +144,11 @@ bool ParseCommandLine(int argc, const char* const* argv, TCommandLine& options, 
     }
     if (atGiven && !options.Edit) {
         error = "tarvex: --at is for edit mode (--edit)";
+        return false;
+    }
+    if (!options.Edit && (!options.TimelineFolder.empty() || !options.ControlPath.empty())) {
+        error = std::string("tarvex: ") + (options.ControlPath.empty() ? "--timeline" : "--control") +
+                " is for edit mode (--edit)";
         return false;
     }
     return true;

@@ -14,6 +14,8 @@ struct TCommandLine {
     std::optional<uint32_t> Seed;          // --seed N
     bool Edit = false;                     // --edit: edit mode, straight into the demo window
     double EditAt = 0;                     // --at SECONDS: where edit mode starts, paused
+    std::string TimelineFolder;            // --timeline DIR: edit mode's saves also write the texts there
+    std::string ControlPath;               // --control PATH: edit mode's control socket
     bool Help = false;
     bool Version = false;
 };

@@ -18,6 +18,8 @@ void ConfigureDemoWindow(TDemoWindow& window, const TDemoRunSettings& settings) 
     window.Assets = settings.Assets;
     window.QuitAfterSeconds = settings.QuitAfterSeconds;
     window.EditAt = settings.EditAt;
+    window.EditTimelineFolder = settings.TimelineFolder;
+    window.ControlPath = settings.ControlPath;
 }
 
 std::unique_ptr<TDemoWindow> MakeDemoWindow(const TDemoRunSettings& settings) {

@@ -37,6 +37,9 @@ struct TDemoRunSettings {
     float QuitAfterSeconds = -1.0f;
     // Edit mode, starting paused at this demo time.
     std::optional<double> EditAt;
+    // Edit mode's text sources (saves write the effects' texts there) and control socket; empty: none.
+    std::string TimelineFolder;
+    std::string ControlPath;
     // The program-wide generator's fixed seed; none for a seed from the time of day.
     std::optional<uint32_t> Seed;
     // The clock of the frame loop; null for the performance counter.

@@ -11,6 +11,8 @@
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
 #include "platform/System.h"
+#include "platform/Termination.h"
+#include "shell/ControlServer.h"
 #include "shell/EditMode.h"
 #include "shell/EditOverlay.h"
 #include "shell/SceneScript.h"
@@ -185,10 +187,32 @@ void TDemoWindow::MainLoop() {
     int64_t previousSample = ReadCounter();
     if (Music) Music->PlaySong();
     if (EditAt) Edit = std::make_unique<TEditSession>(EditTargets(), *EditAt);
+    Camera.Session = Edit.get();
+    if (Edit) {
+        // An edit must survive the program being ended from outside.
+        platform::WatchTermination();
+        if (!ControlPath.empty()) {
+            Control = std::make_unique<TControlServer>(*Edit, kDemoEndSeconds, [] { QuitRequested = true; });
+            std::string error;
+            if (Control->Listen(ControlPath, error)) {
+                Log("Control socket at " + ControlPath);
+            } else {
+                Log("No control socket: " + error);
+                std::fprintf(stderr, "tarvex: no control socket: %s\n", error.c_str());
+                Control.reset();
+            }
+        }
+    }
     if (Edit && ActiveDisplay == this) Overlay = std::make_unique<TEditOverlay>(Handle(), EffectList.get());
     float frameSeconds = 0;
     StartSeconds = float((long double)ReadCounter() / (long double)CounterFrequency);
     while (!QuitRequested) {
+        if (Edit && platform::TerminationRequested()) {
+            Edit->WriteRecovery();
+            QuitRequested = true;
+            break;
+        }
+        if (Control) Control->Serve();
         if (Edit)
             DemoTime = float(Edit->FrameTime());
         else
@@ -201,6 +225,7 @@ void TDemoWindow::MainLoop() {
         GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         GL.glLoadIdentity();
         if (EffectList) UpdateAndRenderEffects(*EffectList, DemoTime);
+        if (Control && Control->WantsFrame()) Control->FrameDrawn();
         TOverlayRequests requests;
         if (Overlay) requests = Overlay->Draw(OverlayView(frameSeconds));
         PresentDisplay();
@@ -215,7 +240,9 @@ void TDemoWindow::MainLoop() {
         if (platform::TApplication* application = platform::TApplication::Instance())
             application->ProcessMessages();
     }
+    Control.reset();
     Overlay.reset();
+    Camera.Session = nullptr;
     Edit.reset();
     if (Music) Music->StopSong();
     DemoTime = 0;
@@ -256,6 +283,8 @@ TEditTargets TDemoWindow::EditTargets() {
     if (Assets.IsFolder()) targets.CameraFolder = Assets.Path;
     targets.EndSeconds = kDemoEndSeconds;
     targets.FadeStartSeconds = kFadeStartSeconds;
+    targets.DataFolder = Assets.IsFolder() ? Assets.Path : std::string();
+    targets.TimelineFolder = EditTimelineFolder;
     return targets;
 }
 
@@ -274,6 +303,8 @@ TOverlayView TDemoWindow::OverlayView(float frameSeconds) {
     view.FrameRate = FrameRate;
     view.FrameSeconds = frameSeconds;
     view.ActiveCamera = Camera.ActiveCamera();
+    view.UnsavedEffects = Edit->UnsavedCount();
+    view.EditMessage = Edit->Message();
     return view;
 }
 

@@ -20,6 +20,7 @@ class TModulePlayer;
 class TDeviceOutput;
 class TEditSession;
 class TEditOverlay;
+class TControlServer;
 struct TEditTargets;
 struct TOverlayView;
 
@@ -105,6 +106,12 @@ public:
     std::optional<double> EditAt;
     // The edit session while the frame loop runs in edit mode.
     std::unique_ptr<TEditSession> Edit;
+    // Edit mode's saves also write the effects' texts here (--timeline DIR); empty: only the data.
+    std::string EditTimelineFolder;
+    // Edit mode's control socket (--control PATH); empty: none.
+    std::string ControlPath;
+    // The control socket while the frame loop runs in edit mode with ControlPath.
+    std::unique_ptr<TControlServer> Control;
     // Edit mode's overlay, where the window has a GL context of its own to draw it with.
     std::unique_ptr<TEditOverlay> Overlay;
 

@@ -59,6 +59,18 @@ TEditSession::TEditSession(const TEditTargets& targets, double startSeconds) : t
         }
     }
     lastPoll_ = ReadCounter();
+    if (EffectList) {
+        std::vector<TTrackSet*> sets;
+        for (int i = 0; i < EffectList->Count(); ++i) sets.push_back(&EffectList->Items(i));
+        edits_ = TTimelineEdit(std::move(sets));
+    }
+    if (!targets_.DataFolder.empty()) {
+        pendingRecovery_ = FindRecovery(targets_.DataFolder);
+        if (!pendingRecovery_.empty())
+            LogFmt("%d unsaved effects of an earlier session are in %s: load them with the control socket's "
+                   "\"recover\" (or drop them with \"discard-recovery\")",
+                   int(pendingRecovery_.size()), RecoveryFolder(targets_.DataFolder).c_str());
+    }
     // Effects set GL state in Start and leave it (lighting, blending, fog), so the state a frame
     // starts with depends on which effects ran before. Each seek starts from the state the frame
     // loop began with, as a capture does, kept here on the attribute stack. The viewport is left
@@ -229,7 +241,12 @@ void TEditSession::SaveCamera() {
             "(start with --data DIR to edit and save the parameter files in a folder)");
         return;
     }
-    targets_.Camera->SaveActiveCamera(*targets_.CameraFolder);
+    TEffect* camera = targets_.Camera->ActiveCamera();
+    if (!targets_.Camera->SaveActiveCamera(*targets_.CameraFolder).empty() && camera) {
+        // Written as it is now: saved, and not a change from outside to reload.
+        edits_.MarkSaved(edits_.IndexOf(camera));
+        RefreshWatchedTimes();
+    }
     notice_ = targets_.Camera->SaveMessage();
 }
 
@@ -251,6 +268,82 @@ void TEditSession::Reload(TWatchedFile& file) {
         return;
     }
     Log("Reloaded " + file.Name);
+    for (int e = 0; e < edits_.EffectCount(); ++e)
+        if (&edits_.Effect(e) == file.Effect) edits_.Reloaded(e);
+}
+
+void TEditSession::Follow(const TEditResult& result) {
+    if (!result.Ok) {
+        message_ = result.Error;
+        return;
+    }
+    message_.clear();
+    // The tracks are read afresh every frame; a new start or end changes which effects ran
+    // before this moment, which only the run-up rebuilds.
+    if (result.TimingChanged) Seek(Time());
+}
+
+TEditResult TEditSession::Apply(const TEditCommand& command) {
+    const TEditResult result = edits_.Apply(command);
+    Follow(result);
+    return result;
+}
+
+TEditResult TEditSession::Undo() {
+    const TEditResult result = edits_.Undo();
+    Follow(result);
+    return result;
+}
+
+TEditResult TEditSession::Redo() {
+    const TEditResult result = edits_.Redo();
+    Follow(result);
+    return result;
+}
+
+TSaveResult TEditSession::Save() {
+    const TSaveResult result = SaveEdits(edits_, {targets_.DataFolder, targets_.TimelineFolder});
+    message_ = result.Message;
+    Log(result.Message);
+    RefreshWatchedTimes();
+    return result;
+}
+
+void TEditSession::RefreshWatchedTimes() {
+    // Our own writes are not changes from outside: no reload (which would drop the undo history).
+    for (TWatchedFile& file : files_) {
+        std::error_code error;
+        const auto modified = std::filesystem::last_write_time(Loader->Path() + file.Name, error);
+        if (!error) file.Modified = modified;
+    }
+}
+
+std::string TEditSession::AcceptRecovery() {
+    if (targets_.DataFolder.empty() || pendingRecovery_.empty()) return "nothing to recover";
+    message_ = LoadRecovery(edits_, targets_.DataFolder);
+    pendingRecovery_ = FindRecovery(targets_.DataFolder);
+    Log(message_);
+    Seek(Time());
+    return message_;
+}
+
+void TEditSession::DiscardRecovery() {
+    if (targets_.DataFolder.empty()) return;
+    ::DiscardRecovery(targets_.DataFolder);
+    pendingRecovery_.clear();
+    Log("The recovered effects were thrown away");
+}
+
+std::string TEditSession::WriteRecovery() {
+    if (edits_.UnsavedCount() == 0) return {};
+    // In archive mode there is no data folder: the working directory keeps them.
+    std::string error;
+    const auto written = ::WriteRecovery(edits_, targets_.DataFolder, error);
+    std::string line = std::to_string(written.size()) + " unsaved effects written to " +
+                       RecoveryFolder(targets_.DataFolder);
+    if (!error.empty()) line += "; could not write all: " + error;
+    Log(line);
+    return line;
 }
 
 void TEditSession::ReloadAll() {
@@ -271,6 +364,14 @@ void TEditSession::ReloadChanged() {
 
 bool TEditSession::HandleKey(SDL_Keycode key, uint16_t modifiers) {
     const bool shift = (modifiers & KMOD_SHIFT) != 0;
+    if ((modifiers & KMOD_CTRL) != 0) {
+        switch (key) {
+            case SDLK_z: shift ? Redo() : Undo(); return true;
+            case SDLK_y: Redo(); return true;
+            case SDLK_s: Save(); return true;
+            default: return false;
+        }
+    }
     switch (key) {
         case SDLK_p: SetPaused(!paused_); return true;
         case SDLK_LEFT: Seek(Time() - (shift ? kEditLongSeekSeconds : kEditSeekSeconds)); return true;

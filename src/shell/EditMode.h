@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "timeline/TimelineEdit.h"
+#include "timeline/TimelineSave.h"
+
 class TCameraEditor;
 class TDeviceOutput;
 class TEffect;
@@ -39,6 +42,10 @@ struct TEditTargets {
     std::optional<std::string> CameraFolder;
     double EndSeconds = 0;              // the timeline's end: play stops there, seeks are held to it
     double FadeStartSeconds = 0;        // the music fades out from here; a seek before it restores the volume
+    // Where Ctrl+S writes the changed effects: their parameter files into the data folder (empty in
+    // archive mode: nothing to save to) and, when set, their texts into the production's sources.
+    std::string DataFolder;
+    std::string TimelineFolder;
 };
 
 class TEditSession {
@@ -87,6 +94,31 @@ public:
     // The music's order and row at the current time: the last row starting at or before it.
     bool MusicPosition(int& order, int& row) const;
 
+    // --- the track editor (the overlay, the camera editor and the control socket go through these) ---
+    // The edit model over the effect list's tracks.
+    TTimelineEdit& Edits() { return edits_; }
+    // Applies an edit; the next frame draws with it, and a change of an effect's start or end runs
+    // the seek's run-up again so the picture is the one continuous play would show. A refused
+    // edit sets Message() to why.
+    TEditResult Apply(const TEditCommand& command);
+    TEditResult Undo();  // Ctrl+Z
+    TEditResult Redo();  // Ctrl+Shift+Z, Ctrl+Y
+    // Ctrl+S: writes every changed effect (see TEditTargets), says on the console and in Message()
+    // what was written or why not; a failed save keeps the edits.
+    TSaveResult Save();
+    // The last save's or refused edit's line, for the overlay's status line; empty when none.
+    const std::string& Message() const { return message_; }
+    int UnsavedCount() const { return edits_.UnsavedCount(); }
+    // The parameter files a previous session left in the recovery folder, found at the start
+    // (folder mode); the overlay may offer to load them.
+    const std::vector<std::string>& PendingRecovery() const { return pendingRecovery_; }
+    // Loads them as unsaved edits (or throws them away) and says so.
+    std::string AcceptRecovery();
+    void DiscardRecovery();
+    // Writes the unsaved effects into the recovery folder (the program is being ended by a
+    // signal). Returns the console line; empty when there was nothing unsaved.
+    std::string WriteRecovery();
+
     // Rereads every effect's parameter file (R). In archive mode there is nothing to reread.
     void ReloadAll();
     // Rereads the parameter files whose modification time changed since the last look.
@@ -100,6 +132,10 @@ private:
     };
     // Reads one parameter file into its effect; a file that fails to read leaves the old tracks.
     void Reload(TWatchedFile& file);
+    // Takes the files' modification times as they are now (after the session's own writes).
+    void RefreshWatchedTimes();
+    // Carries out what an edit, undo or redo result asks of the picture.
+    void Follow(const TEditResult& result);
     // The clock's reading of demo time: it runs on between frames while playing.
     double ClockTime() const;
     void StartMusic();
@@ -120,4 +156,7 @@ private:
     uint8_t fullVolume_ = 0;      // the music's volume before any fade
     std::vector<TWatchedFile> files_;
     int64_t lastPoll_ = 0;        // clock counter of the last look at the files
+    TTimelineEdit edits_;
+    std::string message_;
+    std::vector<std::string> pendingRecovery_;
 };

@@ -163,6 +163,8 @@ void TEditOverlay::DrawStatus(const TOverlayView& view) {
     ImGui::SameLine();
     ImGui::PlotLines("##frametimes", frameMilliseconds_.data(), kFrameHistory, frameCursor_, nullptr, 0.0f, 50.0f,
                      ImVec2(120, 16));
+    ImGui::SameLine();
+    ImGui::Text("| %d unsaved %s", view.UnsavedEffects, view.EditMessage.c_str());
     ImGui::End();
     // The session's last message (a loop cleared, a camera save and why it failed) under the
     // status line, left of the tracks.

@@ -34,6 +34,8 @@ struct TOverlayView {
     float FrameSeconds = 0;         // the time the last frame took
     TEffect* ActiveCamera = nullptr;  // its tracks are shown until an effect is picked
     std::string Notice;             // the edit session's last message (loop, camera save), or empty
+    int UnsavedEffects = 0;         // effects with edits not yet saved (Ctrl+S)
+    std::string EditMessage;        // the last save's or refused edit's line
 };
 
 // What the user asked for on the overlay during one Draw; the window carries it out.

@@ -7,6 +7,7 @@
 #include "engine/Console.h"
 #include "engine/ErrorLog.h"
 #include "platform/System.h"
+#include "platform/Termination.h"
 #include "shell/CommandLine.h"
 #include "shell/DemoRun.h"
 
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     // A maker works beside the editor and the console: a window unless asked otherwise.
     settings.FullScreen = options.FullScreen.value_or(!options.Edit);
     if (options.Edit) settings.EditAt = options.EditAt;
+    settings.TimelineFolder = options.TimelineFolder;
+    settings.ControlPath = options.ControlPath;
 
     TDemoRunHooks hooks;
     hooks.OnFailure = [](const std::string& message, const std::exception* failure) {
@@ -59,5 +62,8 @@ int main(int argc, char** argv) {
     // The demo played on without them; the terminal is quiet otherwise, so this is where a user
     // learns that the show was not whole. Written last, after the console's own closing lines.
     if (!result.UnloadedAssets.empty()) std::fprintf(stderr, "%s\n", result.UnloadedAssets.c_str());
+    // Ended from outside (SIGTERM, SIGHUP) while editing: the edits are safe, and the parent sees
+    // the signal's status.
+    platform::EndAsTerminated();
     return result.Status;
 }

@@ -243,7 +243,7 @@ TEST_F(ChoreographyTest, WindowsCoverTheWholeShowAndEveryScenePlaysThroughACamer
     }
 }
 
-TEST(Choreography, CommittedTextsAreWhatTheGeneratorWrites) {
+TEST(Choreography, CommittedTextsHoldTheEffectsAndTracksTheGeneratorWrote) {
     const char* source = std::getenv("TARVEX_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     const std::filesystem::path folder = std::filesystem::path(source) / "content" / "timeline";
@@ -255,14 +255,13 @@ TEST(Choreography, CommittedTextsAreWhatTheGeneratorWrites) {
         SCOPED_TRACE(plan.Name);
         const std::string text = ReadText(folder / (plan.Name + ".txt"));
         ASSERT_FALSE(text.empty());
-        // The committed text parses to the file the generator makes now. Keys may differ in the last
-        // bit of a float: the generator's trigonometry rounds differently between optimised and
-        // unoptimised builds.
+        // The committed texts are the production's source: their keys and timing are the makers'
+        // (edited by hand or saved by the editor), so only what the effect's class reads by position
+        // has to stay as the generator first wrote it: the effect, its tracks' names and flags.
         const TParameterFile fromText = ParameterFileFromText(text, plan.Name + ".txt");
         const TParameterFile generated = plan.ToFile();
         EXPECT_EQ(fromText.EffectName, generated.EffectName);
-        EXPECT_EQ(fromText.StartTime, generated.StartTime);
-        EXPECT_EQ(fromText.EndTime, generated.EndTime);
+        EXPECT_LT(fromText.StartTime, fromText.EndTime);
         ASSERT_EQ(fromText.Tracks.size(), generated.Tracks.size());
         for (size_t t = 0; t < generated.Tracks.size(); ++t) {
             const TParameterTrack& a = fromText.Tracks[t];
@@ -272,11 +271,7 @@ TEST(Choreography, CommittedTextsAreWhatTheGeneratorWrites) {
             EXPECT_EQ(a.Flag2, b.Flag2);
             EXPECT_EQ(a.Flag3, b.Flag3);
             EXPECT_EQ(a.Smooth, b.Smooth);
-            ASSERT_EQ(a.Keys.size(), b.Keys.size()) << a.Name;
-            for (size_t k = 0; k < a.Keys.size(); ++k) {
-                EXPECT_NEAR(a.Keys[k].Time, b.Keys[k].Time, 1e-3f) << a.Name << " key " << k;
-                EXPECT_NEAR(a.Keys[k].Value, b.Keys[k].Value, 1e-3f) << a.Name << " key " << k;
-            }
+            EXPECT_LE(a.Keys.size(), size_t(kMaxKeyCount)) << a.Name;
         }
     }
 }

@@ -6,7 +6,8 @@
 
 TEST(CommandLine, ReadsEveryOption) {
     const char* argv[] = {"tarvex", "--no-dialog", "--window", "--quit-after", "2.5", "--print-console",
-                          "--data", "assets", "--archive", "other.plk", "--seed", "4294967295", "--edit", "--at", "150.5"};
+                          "--data", "assets", "--archive", "other.plk", "--seed", "4294967295", "--edit", "--at", "150.5",
+                          "--timeline", "content/timeline", "--control", "/tmp/editor.sock"};
     TCommandLine options;
     std::string error;
     ASSERT_TRUE(ParseCommandLine(int(std::size(argv)), argv, options, error)) << error;
@@ -20,6 +21,8 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(options.Seed, 4294967295u);
     EXPECT_TRUE(options.Edit);
     EXPECT_DOUBLE_EQ(options.EditAt, 150.5);
+    EXPECT_EQ(options.TimelineFolder, "content/timeline");
+    EXPECT_EQ(options.ControlPath, "/tmp/editor.sock");
 }
 
 TEST(CommandLine, EditAtIsHeldToTheProductionAsCaptureHoldsItsTimes) {
@@ -58,6 +61,10 @@ TEST(CommandLine, RefusesBadUsageWithOneLine) {
         {"tarvex", "--data"},
         {"tarvex", "--edit", "--at", "later"},
         {"tarvex", "--at", "10"},  // only with --edit
+        {"tarvex", "--control", "/tmp/s"},  // only with --edit
+        {"tarvex", "--timeline", "content/timeline"},
+        {"tarvex", "--edit", "--control", ""},
+        {"tarvex", "--edit", "--timeline"},
     };
     for (const auto& argv : cases) {
         TCommandLine options;

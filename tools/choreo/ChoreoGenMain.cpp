@@ -2,7 +2,8 @@
 //
 //   choreogen OUTDIR
 //
-// The texts are committed under content/timeline/ and turned into ".dat" files by the build.
+// It wrote the first version of the texts committed under content/timeline/; those texts are the
+// source now (the editor saves into them), and the build turns them into ".dat" files without it.
 #include <filesystem>
 #include <string>
 
@@ -18,8 +19,9 @@ constexpr const char* kUsage =
     "  writes \"<effect name>.txt\" for every effect of the timeline (datmake turns each into a .dat)\n";
 
 constexpr const char* kBanner =
-    "# Written by choreogen (tools/choreo) from the choreography in real units: change the generator\n"
-    "# and run it again rather than editing this file.\n";
+    "# First written by choreogen (tools/choreo) from the choreography in real units. This text is the\n"
+    "# production's source now: edit it here or in the editor (tarvex --edit --timeline); the build\n"
+    "# makes the .dat from it and never runs choreogen.\n";
 
 int Generate(const TToolArguments& arguments) {
     if (arguments.Positional().size() != 1) throw TUsageError("needs the folder to write to");

@@ -1,0 +1,288 @@
+#include "shell/ControlServer.h"
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/OutputFile.h"
+#include "engine/GLBinding.h"
+#include "shell/EditMode.h"
+
+namespace {
+
+// A number of the whole word, finite, in the C locale's form.
+bool ParseNumber(const std::string& word, double& value) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(word.c_str(), &end);
+    return end == word.c_str() + word.size() && std::isfinite(value);
+}
+
+std::string Number(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+std::string Quote(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void PutU32be(std::vector<uint8_t>& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
+}
+
+void PngChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
+    PutU32be(png, uint32_t(data.size()));
+    const size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    PutU32be(png, uint32_t(crc32(0, png.data() + start, uInt(png.size() - start))));
+}
+
+}  // namespace
+
+bool SplitCommandLine(const std::string& line, std::vector<std::string>& words, std::string& error) {
+    words.clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+            continue;
+        }
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                const char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size()) {
+                    word += line[i++];
+                    continue;
+                }
+                word += c;
+            }
+            if (!closed) {
+                error = "unfinished quote";
+                return false;
+            }
+            if (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+                error = "a closing quote must end the word";
+                return false;
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+                if (line[i] == '"') {
+                    error = "a quote inside a word";
+                    return false;
+                }
+                word += line[i++];
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    return true;
+}
+
+std::string TControlServer::Execute(const std::string& line) {
+    std::vector<std::string> words;
+    std::string error;
+    if (!SplitCommandLine(line, words, error)) return "error: " + error;
+    if (words.empty()) return "error: empty line";
+    const std::string& verb = words[0];
+    auto arguments = [&](size_t count, const char* usage) -> std::string {
+        if (words.size() != count + 1) return std::string("error: usage: ") + usage;
+        return {};
+    };
+    TTimelineEdit& edits = session_.Edits();
+    // The effect and track of a command by name.
+    int effect = -1, track = -1;
+    auto findTrack = [&](const std::string& effectName, const std::string* trackName) -> std::string {
+        effect = edits.FindEffect(effectName);
+        if (effect < 0) return "error: no effect " + Quote(effectName);
+        if (!trackName) return {};
+        track = edits.FindTrack(effect, *trackName);
+        if (track < 0) return "error: effect " + Quote(effectName) + " has no track " + Quote(*trackName);
+        return {};
+    };
+    auto answer = [](const TEditResult& result, const std::string& ok) {
+        return result.Ok ? ok : "error: " + result.Error;
+    };
+
+    if (verb == "seek") {
+        if (auto usage = arguments(1, "seek SECONDS"); !usage.empty()) return usage;
+        double seconds = 0;
+        if (!ParseNumber(words[1], seconds)) return "error: not a number: " + words[1];
+        if (seconds < 0 || seconds > endSeconds_) return "error: outside the timeline 0 .. " + Number(endSeconds_);
+        session_.Seek(seconds);
+        return "ok seek " + Number(seconds);
+    }
+    if (verb == "pause" || verb == "play") {
+        if (auto usage = arguments(0, verb == "pause" ? "pause" : "play"); !usage.empty()) return usage;
+        session_.SetPaused(verb == "pause");
+        return "ok " + verb;
+    }
+    if (verb == "key") {
+        if (auto usage = arguments(4, "key \"EFFECT\" \"TRACK\" SECONDS VALUE"); !usage.empty()) return usage;
+        double seconds = 0, value = 0;
+        if (!ParseNumber(words[3], seconds)) return "error: not a number: " + words[3];
+        if (!ParseNumber(words[4], value)) return "error: not a number: " + words[4];
+        if (auto why = findTrack(words[1], &words[2]); !why.empty()) return why;
+        // A key already at that time takes the value; otherwise a new key.
+        const int existing = edits.FindKey(effect, track, seconds);
+        const TEditResult result =
+            existing >= 0 ? session_.Apply(edit::TSetKeyValue{effect, track, existing, float(value)})
+                          : session_.Apply(edit::TInsertKey{effect, track, seconds, float(value)});
+        return answer(result, "ok key " + std::to_string(result.Key) + " of " +
+                                  std::to_string(edits.KeyCount(effect, track)));
+    }
+    if (verb == "delete-key") {
+        if (auto usage = arguments(3, "delete-key \"EFFECT\" \"TRACK\" SECONDS"); !usage.empty()) return usage;
+        double seconds = 0;
+        if (!ParseNumber(words[3], seconds)) return "error: not a number: " + words[3];
+        if (auto why = findTrack(words[1], &words[2]); !why.empty()) return why;
+        const int key = edits.FindKey(effect, track, seconds);
+        if (key < 0) return "error: no key at " + Number(seconds) + " s";
+        const TEditResult result = session_.Apply(edit::TDeleteKey{effect, track, key});
+        return answer(result, "ok deleted, " + std::to_string(edits.KeyCount(effect, track)) + " keys left");
+    }
+    if (verb == "retime") {
+        if (auto usage = arguments(3, "retime \"EFFECT\" START END"); !usage.empty()) return usage;
+        double start = 0, end = 0;
+        if (!ParseNumber(words[2], start)) return "error: not a number: " + words[2];
+        if (!ParseNumber(words[3], end)) return "error: not a number: " + words[3];
+        if (auto why = findTrack(words[1], nullptr); !why.empty()) return why;
+        // The file keeps tenths of a second.
+        const double startTenths = std::round(start * 10), endTenths = std::round(end * 10);
+        if (std::fabs(startTenths - start * 10) > 1e-6 || std::fabs(endTenths - end * 10) > 1e-6)
+            return "error: start and end are kept in tenths of a second";
+        if (startTenths > 2e9 || endTenths > 2e9) return "error: too late";
+        const TEditResult result = session_.Apply(edit::TRetime{effect, int32_t(startTenths), int32_t(endTenths)});
+        return answer(result, "ok retime " + Number(startTenths / 10) + " " + Number(endTenths / 10));
+    }
+    if (verb == "undo" || verb == "redo") {
+        if (auto usage = arguments(0, verb == "undo" ? "undo" : "redo"); !usage.empty()) return usage;
+        const TEditResult result = verb == "undo" ? session_.Undo() : session_.Redo();
+        return answer(result, "ok " + verb + ", " + std::to_string(session_.UnsavedCount()) + " unsaved");
+    }
+    if (verb == "save") {
+        if (auto usage = arguments(0, "save"); !usage.empty()) return usage;
+        const TSaveResult result = session_.Save();
+        return (result.Ok ? "ok " : "error: ") + result.Message;
+    }
+    if (verb == "frame") {
+        if (auto usage = arguments(1, "frame PATH.png"); !usage.empty()) return usage;
+        const std::string& path = words[1];
+        if (path.size() < 5 || path.compare(path.size() - 4, 4, ".png") != 0) return "error: the path must end in .png";
+        framePath_ = path;
+        return {};
+    }
+    if (verb == "state") {
+        if (auto usage = arguments(0, "state"); !usage.empty()) return usage;
+        char text[96];
+        std::snprintf(text, sizeof text, "ok time %.3f %s unsaved %d", session_.Time(),
+                      session_.Paused() ? "paused" : "playing", session_.UnsavedCount());
+        return text;
+    }
+    if (verb == "value") {
+        if (auto usage = arguments(3, "value \"EFFECT\" \"TRACK\" SECONDS"); !usage.empty()) return usage;
+        double seconds = 0;
+        if (!ParseNumber(words[3], seconds)) return "error: not a number: " + words[3];
+        if (auto why = findTrack(words[1], &words[2]); !why.empty()) return why;
+        const std::optional<float> value = edits.ValueAt(effect, track, seconds);
+        if (!value) return "error: " + Number(seconds) + " s is outside the effect";
+        return "ok " + Number(*value);
+    }
+    if (verb == "recover" || verb == "discard-recovery") {
+        if (auto usage = arguments(0, verb.c_str()); !usage.empty()) return usage;
+        if (session_.PendingRecovery().empty()) return "error: nothing to recover";
+        if (verb == "recover") return "ok " + session_.AcceptRecovery();
+        session_.DiscardRecovery();
+        return "ok discarded";
+    }
+    if (verb == "quit") {
+        if (auto usage = arguments(0, "quit"); !usage.empty()) return usage;
+        // Nothing is lost by quitting: unsaved edits go to the recovery folder.
+        const std::string kept = session_.WriteRecovery();
+        if (quit_) quit_();
+        return kept.empty() ? "ok quit" : "ok quit, " + kept;
+    }
+    return "error: unknown command " + Quote(verb);
+}
+
+void TControlServer::Serve() {
+    for (platform::TSocketLine& line : socket_.Poll()) {
+        if (line.TooLong) {
+            socket_.Send("error: line longer than " + std::to_string(platform::kLocalSocketMaxLine) + " bytes");
+            continue;
+        }
+        queued_.push_back(std::move(line.Text));
+    }
+    if (!socket_.Connected()) {
+        // A client that went away: what it sent and was not carried out yet is dropped.
+        queued_.clear();
+        framePath_.clear();
+        return;
+    }
+    while (!queued_.empty() && framePath_.empty()) {
+        const std::string line = std::move(queued_.front());
+        queued_.pop_front();
+        const std::string reply = Execute(line);
+        if (!reply.empty()) socket_.Send(reply);
+    }
+}
+
+void TControlServer::FrameDrawn() {
+    if (framePath_.empty()) return;
+    std::string error;
+    socket_.Send(WriteViewportPng(framePath_, error) ? "ok frame " + framePath_ : "error: " + error);
+    framePath_.clear();
+}
+
+bool WriteViewportPng(const std::string& path, std::string& error) {
+    GLint view[4] = {0, 0, 0, 0};
+    GL.glGetIntegerv(GL_VIEWPORT, view);
+    const int width = view[2], height = view[3];
+    if (width <= 0 || height <= 0) {
+        error = path + ": no picture to write";
+        return false;
+    }
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    GL.glReadPixels(view[0], view[1], width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<uint8_t> raw;
+    raw.reserve(size_t(height) * (size_t(width) * 3 + 1));
+    for (int y = height - 1; y >= 0; --y) {  // GL's rows run bottom up
+        raw.push_back(0);                    // no filter
+        const uint8_t* row = &pixels[size_t(y) * size_t(width) * 4];
+        for (int x = 0; x < width; ++x) raw.insert(raw.end(), row + x * 4, row + x * 4 + 3);
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK) {
+        error = path + ": cannot compress the picture";
+        return false;
+    }
+    packed.resize(packedSize);
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<uint8_t> header;
+    PutU32be(header, uint32_t(width));
+    PutU32be(header, uint32_t(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
+    PngChunk(png, "IHDR", header);
+    PngChunk(png, "IDAT", packed);
+    PngChunk(png, "IEND", {});
+    return WriteFileSafely(path, png, error);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Edit mode's control socket (tarvex --edit --control PATH): a line protocol for tools and tests,
+// served by the frame loop between frames without ever waiting on the client. The edits it makes
+// are the edit session's own commands, the same ones the overlay and the camera editor issue.
+// docs/CONTROL.md describes the protocol.
+//
+// Threads: GUI thread only, with the demo window's GL context current.
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/LocalSocket.h"
+
+class TEditSession;
+
+// The words of one command line: bare words and "quoted names" (\" and \\ inside quotes). False
+// with `error` set for an unfinished quote or a stray character after a closing quote.
+bool SplitCommandLine(const std::string& line, std::vector<std::string>& words, std::string& error);
+
+class TControlServer {
+public:
+    // Serves `session`; `endSeconds` holds seeks to the timeline; `quit` ends the frame loop.
+    TControlServer(TEditSession& session, double endSeconds, std::function<void()> quit)
+        : session_(session), endSeconds_(endSeconds), quit_(std::move(quit)) {}
+
+    // Listens at `path` (see TLocalListener::Listen).
+    bool Listen(const std::string& path, std::string& error) { return socket_.Listen(path, error); }
+
+    // Before each frame: takes the lines that arrived and carries them out in order, up to a
+    // `frame` command, which waits for the picture of the frame about to be drawn.
+    void Serve();
+    // A `frame` command waits for this frame's picture.
+    bool WantsFrame() const { return !framePath_.empty(); }
+    // After the effects drew the frame and before the overlay: writes the waiting picture.
+    void FrameDrawn();
+
+    // Carries out one line and returns its answer ("ok ..." or "error: ..."); `frame` answers
+    // empty and waits for FrameDrawn. Public for the tests.
+    std::string Execute(const std::string& line);
+
+private:
+    TEditSession& session_;
+    double endSeconds_;
+    std::function<void()> quit_;
+    platform::TLocalListener socket_;
+    std::deque<std::string> queued_;
+    std::string framePath_;
+};
+
+// Writes the picture of the current GL viewport (what the effects drew, bottom row first in GL)
+// as an RGB PNG file, through the safe writer. False with `error` set.
+bool WriteViewportPng(const std::string& path, std::string& error);

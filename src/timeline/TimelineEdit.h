@@ -1,0 +1,187 @@
+#pragma once
+// The track editor's model: every change a maker makes to the loaded timeline (a key inserted,
+// deleted, moved or set, an effect's start or end changed, a camera drag) is a command value applied
+// here, recorded for undo and redo, and counted towards the effects with unsaved changes. The
+// overlay, the camera editor and the control socket all issue the same commands.
+//
+// Callers speak demo seconds and the parameter's own units; the tracks keep what the parameter
+// file keeps: a key's time as a position 0..500 within the effect's span and its value as a
+// percentage of the parameter's range. So a retime stretches the keys with the effect.
+//
+// No GL, no SDL, no console: the model acts on TTrackSet (every effect is one) and reports in its
+// results; the shell prints and draws.
+//
+// Threads: one thread (the GUI thread in the program).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "timeline/Track.h"
+
+// The part of one effect's tracks a command changes, kept whole so undo puts back exactly the bits
+// that were there.
+struct TEffectTracksState {
+    int32_t StartTime = -1;  // tenths of a second
+    int32_t EndTime = -1;
+    struct TTrackKeys {
+        float TrackStart = 0;
+        float TrackEnd = 1.0f;
+        std::vector<TKeySlot> Keys;  // the KeyCount keys, slots 1..KeyCount
+        // Bit for bit: a not-a-number key equals itself, 0 and -0 differ (the file keeps them apart).
+        bool operator==(const TTrackKeys& other) const;
+    };
+    std::vector<TTrackKeys> Tracks;  // one per parameter, in list order
+    bool operator==(const TEffectTracksState&) const = default;  // tracks compared bit for bit
+};
+
+// The commands. Effect and Track are indices into the model's effects and that effect's parameter
+// list (FindEffect / FindTrack turn names into them); Key is a key's zero-based number in its track
+// (the key in slot Key + 1), in time order.
+namespace edit {
+
+// A key at `Seconds` with `Value`; the track's keys stay in time order. A key already at that
+// exact position is an error (use TMoveKey or TSetKeyValue), as is a 201st key.
+struct TInsertKey {
+    int Effect = -1;
+    int Track = -1;
+    double Seconds = 0;
+    float Value = 0;
+};
+
+struct TDeleteKey {
+    int Effect = -1;
+    int Track = -1;
+    int Key = -1;
+};
+
+// Moves key Key to a new time and/or value (an absent one is kept). Moving past a neighbour
+// reorders the keys; the result's Key is where the key ended up.
+struct TMoveKey {
+    int Effect = -1;
+    int Track = -1;
+    int Key = -1;
+    std::optional<double> Seconds;
+    std::optional<float> Value;
+};
+
+struct TSetKeyValue {
+    int Effect = -1;
+    int Track = -1;
+    int Key = -1;
+    float Value = 0;
+};
+
+// The effect's start and end in tenths of a second (as the file keeps them); Start < End, both
+// >= 0. Its tracks' span follows, so the keys stretch with it.
+struct TRetime {
+    int Effect = -1;
+    int32_t Start = 0;
+    int32_t End = 0;
+};
+
+// A change already made to the effect's tracks in place (the camera editor's drag changes keys
+// while the mouse moves, so the picture follows): recorded as one command from `Before` (taken
+// with TTimelineEdit::Snapshot when the drag began) to the tracks as they are now. Nothing
+// changed: nothing is recorded.
+struct TTracksChanged {
+    int Effect = -1;
+    TEffectTracksState Before;
+};
+
+}  // namespace edit
+
+using TEditCommand =
+    std::variant<edit::TInsertKey, edit::TDeleteKey, edit::TMoveKey, edit::TSetKeyValue, edit::TRetime,
+                 edit::TTracksChanged>;
+
+struct TEditResult {
+    bool Ok = false;
+    std::string Error;           // why not, when !Ok ("track \"X\" already holds 200 keys")
+    int Effect = -1;             // the effect changed (or that undo/redo changed)
+    int Key = -1;                // insert/move: the key's number after the command; else -1
+    bool TimingChanged = false;  // start or end changed: the picture needs the seek's run-up again
+};
+
+class TTimelineEdit {
+public:
+    TTimelineEdit() = default;
+    // The effects edited, in timeline order; they must outlive the model. Their current tracks are
+    // taken as saved.
+    explicit TTimelineEdit(std::vector<TTrackSet*> effects);
+
+    // --- commands ---
+    // Checks and applies one command. A command that fails changes nothing. Applied commands
+    // clear the redo list.
+    TEditResult Apply(const TEditCommand& command);
+    // Between BeginGroup and EndGroup applied commands become one undo step (a key dragged with
+    // the mouse is many moves and one undo). Groups do not nest; EndGroup without Begin is harmless.
+    void BeginGroup();
+    void EndGroup();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // Undo or redo one step. !Ok with Error "nothing to undo"/"nothing to redo" when there is none.
+    TEditResult Undo();
+    TEditResult Redo();
+
+    // --- unsaved state ---
+    // An effect is unsaved while its tracks differ from what was last saved (or loaded): undoing
+    // back to the saved state makes it saved again.
+    bool Unsaved(int effect) const;
+    int UnsavedCount() const;
+    std::vector<int> UnsavedEffects() const;
+    // After the effect's file was written: its current tracks become the saved state.
+    void MarkSaved(int effect);
+    // After the effect's file was read again from disk: the new tracks are the saved state, and
+    // the undo history (which no longer fits them) is dropped.
+    void Reloaded(int effect);
+    // Increases with every change (apply, undo, redo, save, reload): a view can tell when to
+    // refresh.
+    uint64_t Revision() const { return revision_; }
+
+    // --- lookups and queries ---
+    int EffectCount() const { return int(effects_.size()); }
+    TTrackSet& Effect(int effect) const { return *effects_[size_t(effect)]; }
+    // -1 when no effect / track has that name (byte for byte).
+    int FindEffect(const std::string& name) const;
+    // The index of an effect given by address; -1 when the model does not edit it.
+    int IndexOf(const TTrackSet* effect) const;
+    int FindTrack(int effect, const std::string& trackName) const;
+    // -1 when the track has no key at exactly that time (after conversion to its position).
+    int FindKey(int effect, int track, double seconds) const;
+    int KeyCount(int effect, int track) const;
+    double KeySeconds(int effect, int track, int key) const;
+    float KeyValue(int effect, int track, int key) const;  // parameter's units
+    // The track's value at `seconds`; nullopt outside the effect's span.
+    std::optional<float> ValueAt(int effect, int track, double seconds) const;
+    // A key's position 0..500 for demo seconds, in the track's own float arithmetic (so a key put at
+    // the playhead is hit exactly there).
+    static float TrackPosition(const TEffectParameter& track, double seconds);
+    static double PositionSeconds(const TEffectParameter& track, float position);
+
+    // The state commands record, for TTracksChanged.
+    TEffectTracksState Snapshot(int effect) const;
+    void Restore(int effect, const TEffectTracksState& state);
+
+private:
+    struct TStep {
+        int Effect = -1;
+        TEffectTracksState Before;
+        TEffectTracksState After;
+        bool TimingChanged = false;
+    };
+    TEditResult Check(const TEditCommand& command) const;
+    void Record(TStep step);
+
+    std::vector<TTrackSet*> effects_;
+    std::vector<TEffectTracksState> saved_;  // per effect
+    std::vector<std::vector<TStep>> undo_;   // each entry one undo step (one or more commands)
+    std::vector<std::vector<TStep>> redo_;
+    bool grouping_ = false;
+    bool groupOpen_ = false;  // the current group already has an undo entry
+    uint64_t revision_ = 0;
+};
+
+// Keys of the track editor, also handled by edit mode: Ctrl+Z undo, Ctrl+Shift+Z and Ctrl+Y redo,
+// Ctrl+S save.

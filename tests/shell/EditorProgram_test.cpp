@@ -1,0 +1,169 @@
+// The editor as a maker runs it: the real program in edit mode on SDL's offscreen driver, driven
+// through its control socket over a data folder of its own (links to the built content, so a save
+// replaces the link and never the build's file). An edit saved there shows in capture's picture
+// exactly as in the editor's frame; SIGTERM leaves the unsaved edit in the recovery folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TEditor {
+public:
+    TEditor(const fs::path& data, const fs::path& socket) : socket_(socket) {
+        const std::vector<std::string> arguments = {TARVEX_EXECUTABLE, "--edit", "--data", data.string(), "--control",
+                                                    socket.string()};
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (posix_spawn(&process_, TARVEX_EXECUTABLE, nullptr, nullptr, argv.data(), environ) != 0) process_ = -1;
+        // Loading the production takes a while on a busy machine.
+        for (int i = 0; i < 1200 && process_ > 0 && client_ < 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+            if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                client_ = descriptor;
+            else
+                ::close(descriptor);
+        }
+    }
+    ~TEditor() {
+        if (client_ >= 0) ::close(client_);
+        if (process_ > 0 && !ended_) {
+            ::kill(process_, SIGKILL);
+            Wait();
+        }
+    }
+    bool Connected() const { return client_ >= 0; }
+
+    // Sends one line and returns its answer.
+    std::string Ask(const std::string& line) {
+        const std::string text = line + "\n";
+        if (::send(client_, text.data(), text.size(), MSG_NOSIGNAL) != ssize_t(text.size())) return "(not sent)";
+        std::string answer;
+        char c;
+        while (::recv(client_, &c, 1, 0) == 1 && c != '\n') answer += c;
+        return answer;
+    }
+    void Signal(int signalNumber) { ::kill(process_, signalNumber); }
+    // The wait status of the ended program.
+    int Wait() {
+        int status = -1;
+        ::waitpid(process_, &status, 0);
+        ended_ = true;
+        return status;
+    }
+
+private:
+    fs::path socket_;
+    pid_t process_ = -1;
+    int client_ = -1;
+    bool ended_ = false;
+};
+
+// The decoded rows of an 8-bit RGB PNG with one IDAT (as both writers make them).
+std::vector<uint8_t> PngPixels(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t ihdr = png.find("IHDR"), idat = png.find("IDAT");
+    if (ihdr == std::string::npos || idat == std::string::npos) return {};
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+               uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
+    };
+    const uint32_t width = u32(ihdr + 4), height = u32(ihdr + 8), length = u32(idat - 4);
+    std::vector<uint8_t> raw(size_t(height) * (size_t(width) * 3 + 1));
+    uLongf size = uLongf(raw.size());
+    if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(png.data() + idat + 4), length) != Z_OK) return {};
+    return raw;
+}
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+class EditorProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("tarvex_editor_" + std::to_string(getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(data_);
+        for (const auto& entry : fs::directory_iterator(TARVEX_CONTENT_DIR))
+            if (entry.is_regular_file()) fs::create_symlink(entry.path(), data_ / entry.path().filename());
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path root_;
+    fs::path data_ = fs::temp_directory_path() / ("tarvex_editor_" + std::to_string(getpid())) / "data";
+    fs::path socket_ = fs::temp_directory_path() / ("tarvex_editor_" + std::to_string(getpid())) / "control";
+};
+
+constexpr const char* kCamera = "\"Camera 1 Szene 1\" \"X-Position\"";
+
+}  // namespace
+
+TEST_F(EditorProgram, ASavedEditIsInCapturesPictureAsInTheEditorsFrame) {
+    const fs::path editorFrame = root_ / "editor.png", before = root_ / "before", after = root_ / "after";
+    ASSERT_EQ(Shell(std::string("SDL_VIDEODRIVER=offscreen '") + CAPTURE_EXECUTABLE + "' --times 25 --data '" +
+                  data_.string() + "/' -o '" + before.string() + "' >/dev/null 2>&1"),
+              0);
+    {
+        TEditor editor(data_, socket_);
+        ASSERT_TRUE(editor.Connected());
+        const std::string value = editor.Ask(std::string("value ") + kCamera + " 25");
+        ASSERT_EQ(value.rfind("ok ", 0), 0u) << value;
+        const double moved = std::strtod(value.c_str() + 3, nullptr) + 0.5;
+        EXPECT_EQ(editor.Ask(std::string("key ") + kCamera + " 25 " + std::to_string(moved)).rfind("ok key", 0), 0u);
+        EXPECT_EQ(editor.Ask("save").rfind("ok saved 1 effect", 0), 0u);
+        EXPECT_EQ(editor.Ask("seek 25"), "ok seek 25");
+        EXPECT_EQ(editor.Ask("frame '" + editorFrame.string() + "'").rfind("error", 0), 0u);  // quotes are "
+        EXPECT_EQ(editor.Ask("frame \"" + editorFrame.string() + "\""), "ok frame " + editorFrame.string());
+        EXPECT_EQ(editor.Ask("quit"), "ok quit");
+        const int status = editor.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    // The save replaced the link with a file of its own; the build's content is untouched.
+    EXPECT_FALSE(fs::is_symlink(data_ / "Camera 1 Szene 1.dat"));
+    EXPECT_TRUE(fs::is_symlink(data_ / "Camera 2 Szene 1.dat"));
+    ASSERT_EQ(Shell(std::string("SDL_VIDEODRIVER=offscreen '") + CAPTURE_EXECUTABLE + "' --times 25 --data '" +
+                  data_.string() + "/' -o '" + after.string() + "' >/dev/null 2>&1"),
+              0);
+    const std::vector<uint8_t> edited = PngPixels(editorFrame);
+    ASSERT_FALSE(edited.empty());
+    EXPECT_TRUE(edited == PngPixels(after / "frame_025.000.png")) << "the editor's frame differs from capture's";
+    EXPECT_FALSE(edited == PngPixels(before / "frame_025.000.png")) << "the edit did not change the picture";
+}
+
+TEST_F(EditorProgram, SigtermWritesTheUnsavedEditToTheRecoveryFolder) {
+    TEditor editor(data_, socket_);
+    ASSERT_TRUE(editor.Connected());
+    EXPECT_EQ(editor.Ask(std::string("key ") + kCamera + " 25 0").rfind("ok key", 0), 0u);
+    EXPECT_EQ(editor.Ask("state").substr(0, 3), "ok ");
+    editor.Signal(SIGTERM);
+    const int status = editor.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(fs::is_regular_file(data_ / ".tarvex-recovery" / "Camera 1 Szene 1.dat"));
+    EXPECT_TRUE(fs::is_symlink(data_ / "Camera 1 Szene 1.dat"));  // nothing saved unasked
+    EXPECT_FALSE(fs::exists(socket_));                            // the socket went with the program
+}
