@@ -42,6 +42,9 @@ public:
     // Draws the effect for the demo time in seconds.
     virtual void Render(float time);
     virtual void Create();
+    // Forgets what earlier frames left behind (trails of past frames), as a fresh load has it. A
+    // seek calls it before its run-up so the run-up alone decides the picture.
+    virtual void ForgetHistory() { LastTime = 0; }
 
     // Switches Active by the demo time in seconds: active exactly while
     // StartTime <= 10 x time < EndTime, calling Start or Stop on a change.

@@ -26,6 +26,10 @@ public:
     TJetEffect();
     void Create() override;
     void Render(float time) override;
+    void ForgetHistory() override {
+        TMeshEffect::ForgetHistory();
+        AngleHistory.fill(0);
+    }
     void Build() override;
 
     // Only its faces, vertices, normals and texture coordinates are used.

@@ -16,6 +16,7 @@
 #include "shell/EditMode.h"
 #include "shell/EditOverlay.h"
 #include "shell/SceneScript.h"
+#include "shell/TimelineSeek.h"
 
 bool QuitRequested = false;
 bool LoopFinished = false;
@@ -193,6 +194,7 @@ void TDemoWindow::Go() {
 void TDemoWindow::MainLoop() {
     int64_t previousSample = ReadCounter();
     if (Music) Music->PlaySong();
+    SaveTimelineStart();
     if (EditAt) Edit = std::make_unique<TEditSession>(EditTargets(), *EditAt);
     if (Edit && ActiveDisplay == this) Overlay = std::make_unique<TEditOverlay>(Handle(), EffectList.get());
     float frameSeconds = 0;

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 #include "ExportProgress.h"
 #include "OffscreenTarget.h"
+#include "VideoParts.h"
 #include "assets/Archive.h"
 #include "common/Production.h"
 #include "effects/Effect.h"
@@ -28,7 +30,11 @@ const char* const kVideoUsage =
     "       capture --video OUT.mp4|OUT.mkv [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
     "               [--codec h264|ffv1] [--audio aac|flac|pcm] [--data DIR | --archive FILE]\n"
     "  renders the production (or the range) into one video file with its sound; defaults 1920x1080,\n"
-    "  60 fps (also 60000/1001 or 59.94), the whole production, H.264 with AAC\n";
+    "  60 fps (also 60000/1001 or 59.94), the whole production, H.264 with AAC\n"
+    "       capture --video PART.mkv --part K/N [the export's options]\n"
+    "  renders only the K-th of N consecutive frame ranges of the export, described in the file\n"
+    "       capture --join OUT.mp4|OUT.mkv PART... [--data DIR | --archive FILE]\n"
+    "  checks that the parts are one export's parts, copies their pictures and makes the sound once\n";
 
 namespace {
 
@@ -302,6 +308,9 @@ bool TVideoOptions::Take(const std::string& argument, const std::string& value) 
         } else {
             (argument == "--from" ? Request.From : Request.To) = *seconds;
         }
+    } else if (argument == "--part") {
+        if (const auto part = ParsePart(value)) std::tie(Request.PartIndex, Request.PartCount) = *part;
+        else Error = "--part takes K/N with 1 <= K <= N, not '" + value + "'";
     } else if (argument == "--codec") {
         if (!TVideoEncoder::VideoCodecByName(value, Request.Video)) Error = "--codec is h264 or ffv1, not '" + value + "'";
     } else if (argument == "--audio") {
@@ -328,6 +337,11 @@ std::string TVideoOptions::Validate() {
         return "--from " + SecondsText(r.From) + " is not before --to " + SecondsText(r.To);
     if (FramesInRange(r.From, r.To, r.Rate).FrameCount() <= 0)
         return "no frame at " + FrameRateText(r.Rate) + " fps falls between --from and --to";
+    if (r.PartCount > 0 && container != "matroska")
+        return "a part is written as Matroska: name it .mkv, not '" + r.OutputFile + "' (the join writes .mp4)";
+    if (r.PartCount > FramesInRange(r.From, r.To, r.Rate).FrameCount())
+        return "--part " + std::to_string(r.PartIndex) + "/" + std::to_string(r.PartCount) + " leaves parts without frames: the range holds " +
+               std::to_string(FramesInRange(r.From, r.To, r.Rate).FrameCount()) + " frames";
     if (!TVideoEncoder::ContainerHolds(container, r.Video))
         return std::string("--codec ") + (r.Video == TVideoCodec::H264 ? "h264" : "ffv1") + " cannot go into a " +
                (container == "mp4" ? ".mp4" : ".mkv") + " file (use .mkv)";
@@ -342,8 +356,25 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
         std::fprintf(stderr, "capture: cannot read the production: %s\n", missing.c_str());
         return 1;
     }
-    const TFrameRange range = FramesInRange(request.From, request.To, request.Rate);
+    TFrameRange range = FramesInRange(request.From, request.To, request.Rate);
     TVideoSettings settings;
+    if (request.PartCount > 0) {
+        TPartInfo part;
+        part.Width = request.Width;
+        part.Height = request.Height;
+        part.Rate = request.Rate;
+        part.Video = request.Video;
+        part.Audio = request.Audio;
+        part.Frames = range = PartRange(range, request.PartIndex, request.PartCount);
+        part.Index = request.PartIndex;
+        part.Count = request.PartCount;
+        part.Production = ProductionDigest(assets);
+        if (part.Production.empty()) {
+            std::fprintf(stderr, "capture: cannot read the production's data at %s\n", assets.Path.c_str());
+            return 1;
+        }
+        settings.Tags.emplace_back(kPartTag, DescribePart(part));
+    }
     settings.Container = ContainerOf(request.OutputFile);
     settings.Width = request.Width;
     settings.Height = request.Height;
