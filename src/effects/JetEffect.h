@@ -26,6 +26,7 @@ public:
     TJetEffect();
     void Create() override;
     void Render(float time) override;
+    void Advance(float time) override;
     void ForgetHistory() override {
         TMeshEffect::ForgetHistory();
         AngleHistory.fill(0);
@@ -41,4 +42,7 @@ public:
 
 private:
     TMeshArrays propArrays_, hullArrays_;
+
+private:
+    void RecordAngle(float angle);
 };

@@ -211,7 +211,12 @@ void TDemoWindow::MainLoop() {
         if (!Edit && DemoTime > kDemoEndSeconds) Close();
         GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         GL.glLoadIdentity();
-        if (EffectList) UpdateAndRenderEffects(*EffectList, DemoTime);
+        if (EffectList) {
+            if (ReplayFrames)
+                UpdateAndAdvanceEffects(*EffectList, DemoTime);
+            else
+                UpdateAndRenderEffects(*EffectList, DemoTime);
+        }
         TOverlayRequests requests;
         if (Overlay) requests = Overlay->Draw(OverlayView(frameSeconds));
         PresentDisplay();

@@ -43,6 +43,10 @@ constexpr int kMaxSide = 8192;
 constexpr int kRunUpWidth = 68;
 constexpr int kRunUpHeight = 40;
 constexpr int kMusicChunkBytes = 4096;
+// The run-up before the range only moves the effects' state on (Advance), but for its first frame
+// and its last frames, which are drawn: what drawing leaves in OpenGL's state is then as in a run
+// that drew every frame. More than a second at 60 fps, and more than the longest trail (51 frames).
+constexpr int64_t kDrawnRunUpFrames = 64;
 
 std::atomic<int> InterruptSignal{0};
 
@@ -118,12 +122,19 @@ struct TExportState {
     std::chrono::steady_clock::time_point RangeStart;
 };
 
+// Whether the run-up only replays `frame` (see kDrawnRunUpFrames).
+bool ReplaysFrame(int64_t frame, int64_t firstFrame) {
+    return frame > 0 && frame < firstFrame - kDrawnRunUpFrames;
+}
+
 // The last effect of the list: sees every frame after all others have drawn it. It moves the music
 // on, switches from the run-up target to the real one, reads the picture back and hands frames with
 // their sound to the encoder, and ends the frame loop after the range's last frame.
 class TVideoFrameEffect : public TEffect {
 public:
     TVideoFrameEffect(TExportState& state, TDemoWindow& window) : state_(state), window_(window) {}
+
+    void Advance(float time) override { Render(time); }
 
     void Render(float) override {
         const int64_t frame = frame_++;
@@ -136,6 +147,7 @@ public:
             // The picture needs every earlier frame drawn (trails, particles); the song does not:
             // it jumps to the range's first sample in one exact seek.
             state_.Progress.RunUp(frame + 1, state_.Range.FirstFrame);
+            window_.ReplayFrames = ReplaysFrame(frame + 1, state_.Range.FirstFrame);
             if (frame + 1 == state_.Range.FirstFrame) {
                 Music->SeekTo(FrameSampleStart(state_.Range.FirstFrame, state_.Request.Rate));
                 UseRealTarget();
@@ -241,6 +253,7 @@ public:
         target.Bind();
         SetupViewport(target.Width(), target.Height());
 
+        ReplayFrames = ReplaysFrame(0, state_.Range.FirstFrame);
         auto effect = std::make_unique<TVideoFrameEffect>(state_, *this);
         effect->StartTime = 0;
         effect->EndTime = 1 << 30;
