@@ -282,10 +282,11 @@ std::string ContainerOf(const std::string& fileName) {
     return {};
 }
 
-// Where an interrupted export keeps its frames: clip.mkv gives clip.partial.mkv.
+// Where an interrupted export keeps its frames: clip.mkv and clip.mp4 give clip.partial.mkv (the
+// frames are written as Matroska whatever the final container).
 std::string PartialName(const std::string& fileName) {
     std::filesystem::path path(fileName);
-    return (path.parent_path() / (path.stem().string() + ".partial" + path.extension().string())).string();
+    return (path.parent_path() / (path.stem().string() + ".partial.mkv")).string();
 }
 
 // Archive mode needs a readable archive; folder mode an existing folder. Missing single files are
@@ -388,7 +389,10 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
         }
         settings.Tags.emplace_back(kPartTag, DescribePart(part));
     }
-    settings.Container = ContainerOf(request.OutputFile);
+    // Matroska until the end, whatever the final container: a file cut off anywhere plays up to
+    // its last whole frame. An .mp4 is made from it at the end.
+    const std::string container = ContainerOf(request.OutputFile);
+    settings.Container = "matroska";
     settings.Width = request.Width;
     settings.Height = request.Height;
     settings.Rate = request.Rate;
@@ -396,6 +400,13 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
     settings.Audio = request.Audio;
     // Written under a name of its own and renamed at the end: the final name never holds a
     // half-written file.
+    const std::filesystem::path folder = std::filesystem::path(request.OutputFile).parent_path();
+    if (std::error_code error; !folder.empty() && !std::filesystem::is_directory(folder, error)) {
+        std::fprintf(stderr, "capture: cannot write %s: there is no folder %s\n", request.OutputFile.c_str(),
+                     folder.string().c_str());
+        return 1;
+    }
+    RemoveAbandonedParts(request.OutputFile);
     const std::string temporary = request.OutputFile + "." + std::to_string(::getpid()) + ".part";
     TVideoEncoder encoder;
     if (const TEncoderStatus opened = encoder.Open(settings, temporary); !opened) {
@@ -461,7 +472,18 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
         return 128 + state.Interrupted;
     }
     std::error_code error;
-    std::filesystem::rename(temporary, request.OutputFile, error);
+    if (container != "matroska") {
+        const std::string remuxed = temporary + "." + (container == "mp4" ? "mp4" : container);
+        if (const std::string failure = Remux(temporary, remuxed, container); !failure.empty()) {
+            std::remove(remuxed.c_str());
+            std::remove(temporary.c_str());
+            std::fprintf(stderr, "capture: %s; %s was not written\n", failure.c_str(), request.OutputFile.c_str());
+            return 1;
+        }
+        std::remove(temporary.c_str());
+        std::filesystem::rename(remuxed, temporary, error);
+    }
+    if (!error) std::filesystem::rename(temporary, request.OutputFile, error);
     if (error) {
         std::remove(temporary.c_str());
         std::fprintf(stderr, "capture: cannot name the file %s: %s\n", request.OutputFile.c_str(), error.message().c_str());

@@ -1,6 +1,9 @@
 #include "VideoParts.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
@@ -270,6 +273,67 @@ bool ReadPartDescription(const std::string& text, TPartInfo& part) {
     if (p.Production.size() != 16) return false;
     part = p;
     return true;
+}
+
+std::string Remux(const std::string& from, const std::string& to, const std::string& container) {
+    TInput input;
+    if (avformat_open_input(&input.Format, from.c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(input.Format, nullptr) < 0)
+        return "cannot read " + from;
+    AVFormatContext* output = nullptr;
+    if (avformat_alloc_output_context2(&output, nullptr, container.c_str(), to.c_str()) < 0 || !output)
+        return "cannot make a " + container + " file";
+    struct TOutput {
+        AVFormatContext* Format;
+        ~TOutput() {
+            if (Format->pb) avio_closep(&Format->pb);
+            avformat_free_context(Format);
+        }
+    } guard{output};
+    for (unsigned i = 0; i < input.Format->nb_streams; ++i) {
+        AVStream* stream = avformat_new_stream(output, nullptr);
+        if (!stream || avcodec_parameters_copy(stream->codecpar, input.Format->streams[i]->codecpar) < 0)
+            return "cannot copy the streams";
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = input.Format->streams[i]->time_base;
+        stream->avg_frame_rate = input.Format->streams[i]->avg_frame_rate;
+    }
+    if (avio_open(&output->pb, to.c_str(), AVIO_FLAG_WRITE) < 0) return "cannot write " + to;
+    if (avformat_write_header(output, nullptr) < 0) return "cannot write the file's header";
+    TPacket packet;
+    while (av_read_frame(input.Format, packet.Packet) >= 0) {
+        const AVStream* in = input.Format->streams[packet.Packet->stream_index];
+        av_packet_rescale_ts(packet.Packet, in->time_base, output->streams[packet.Packet->stream_index]->time_base);
+        packet.Packet->pos = -1;
+        const int result = av_interleaved_write_frame(output, packet.Packet);
+        av_packet_unref(packet.Packet);
+        if (result < 0) return "cannot write a packet";
+    }
+    if (av_write_trailer(output) < 0 || avio_closep(&output->pb) < 0) return "cannot finish the file";
+    return {};
+}
+
+void RemoveAbandonedParts(const std::string& outputFile) {
+    namespace fs = std::filesystem;
+    const fs::path output(outputFile);
+    const fs::path folder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+    const std::string prefix = output.filename().string() + ".";
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + 5 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 5, 5, ".part") != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 5);
+        if (digits.empty() || digits.size() > 9 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const pid_t pid = pid_t(std::stol(digits));
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
 }
 
 int RunJoin(const std::string& outputFile, const std::vector<std::string>& partFiles, const TAssetSource& assets) {

@@ -44,6 +44,14 @@ std::string ProductionDigest(const TAssetSource& assets);
 std::string DescribePart(const TPartInfo& part);
 bool ReadPartDescription(const std::string& text, TPartInfo& part);
 
+// Copies every stream of the file `from` into a new file `to` in `container` ("mp4"), packet by
+// packet; "" or what failed.
+std::string Remux(const std::string& from, const std::string& to, const std::string& container);
+
+// Removes the temporary files `OUT.<pid>.part` an export to OUT leaves when it is killed, for
+// every pid that no longer runs.
+void RemoveAbandonedParts(const std::string& outputFile);
+
 // Runs the join: 0 when OUT is written; 1, with one line on standard error naming the first
 // problem, when the parts are not one export's parts or a file cannot be read or written (OUT is
 // then not written).
