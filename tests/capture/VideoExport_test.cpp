@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -372,6 +373,35 @@ TEST_F(VideoExportTest, AJoinRefusesPartsThatAreNotOneExportsParts) {
     // A part of no frames, and a part in a container without the description, are refused before rendering.
     EXPECT_EQ(Capture("--video " + Path("many.mkv") + common + range + "--part 1/11").Status, 2);
     EXPECT_EQ(Capture("--video " + Path("p.mp4") + " --size 68x40 --from 3 --to 4 --part 1/2").Status, 2);
+}
+
+// A killed export's temporary file goes with the next export to that name, a live run's stays; an
+// .mp4 export interrupted keeps Matroska; a missing folder is named as the output's.
+TEST_F(VideoExportTest, TemporariesOfDeadRunsGoAndAMissingFolderNamesTheOutput) {
+    pid_t dead = 0;
+    for (pid_t pid = 4000000; pid > 1000; pid -= 997)
+        if (::kill(pid, 0) != 0 && errno == ESRCH) {
+            dead = pid;
+            break;
+        }
+    ASSERT_GT(dead, 0);
+    const std::string abandoned = Path("clip.mp4." + std::to_string(dead) + ".part");
+    const std::string alive = Path("clip.mp4." + std::to_string(::getpid()) + ".part");
+    const std::string other = Path("other.mp4." + std::to_string(dead) + ".part");
+    for (const std::string& name : {abandoned, alive, other}) std::ofstream(name) << "left over";
+    const TRun run = Capture("--video " + Path("clip.mp4") + " --size 68x40 --fps 10 --from 3 --to 3.5");
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(alive));
+    EXPECT_TRUE(fs::exists(other));
+    const TDecodedMedia clip = Decode("clip.mp4");
+    EXPECT_EQ(clip.Format.find("mp4") != std::string::npos, true) << clip.Format;
+    EXPECT_EQ(clip.Pictures.size(), 5u);
+
+    const std::string missing = Path("no/such/clip.mkv");
+    const TRun refused = Capture("--video " + missing + " --size 68x40 --from 3 --to 3.5");
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Errors, "capture: cannot write " + missing + ": there is no folder " + Path("no/such") + "\n");
 }
 
 }  // namespace
