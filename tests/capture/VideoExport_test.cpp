@@ -375,8 +375,8 @@ TEST_F(VideoExportTest, AJoinRefusesPartsThatAreNotOneExportsParts) {
     EXPECT_EQ(Capture("--video " + Path("p.mp4") + " --size 68x40 --from 3 --to 4 --part 1/2").Status, 2);
 }
 
-// A killed export's temporary file goes with the next export to that name, a live run's stays; an
-// .mp4 export interrupted keeps Matroska; a missing folder is named as the output's.
+// A killed export's temporary file goes with the next export to that name, a live run's stays; a
+// missing folder is named as the output's.
 TEST_F(VideoExportTest, TemporariesOfDeadRunsGoAndAMissingFolderNamesTheOutput) {
     pid_t dead = 0;
     for (pid_t pid = 4000000; pid > 1000; pid -= 997)

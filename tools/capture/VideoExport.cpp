@@ -282,11 +282,10 @@ std::string ContainerOf(const std::string& fileName) {
     return {};
 }
 
-// Where an interrupted export keeps its frames: clip.mkv and clip.mp4 give clip.partial.mkv (the
-// frames are written as Matroska whatever the final container).
+// Where an interrupted export keeps its frames: clip.mkv gives clip.partial.mkv.
 std::string PartialName(const std::string& fileName) {
     std::filesystem::path path(fileName);
-    return (path.parent_path() / (path.stem().string() + ".partial.mkv")).string();
+    return (path.parent_path() / (path.stem().string() + ".partial" + path.extension().string())).string();
 }
 
 // Archive mode needs a readable archive; folder mode an existing folder. Missing single files are
@@ -389,10 +388,7 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
         }
         settings.Tags.emplace_back(kPartTag, DescribePart(part));
     }
-    // Matroska until the end, whatever the final container: a file cut off anywhere plays up to
-    // its last whole frame. An .mp4 is made from it at the end.
-    const std::string container = ContainerOf(request.OutputFile);
-    settings.Container = "matroska";
+    settings.Container = ContainerOf(request.OutputFile);
     settings.Width = request.Width;
     settings.Height = request.Height;
     settings.Rate = request.Rate;
@@ -472,18 +468,7 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
         return 128 + state.Interrupted;
     }
     std::error_code error;
-    if (container != "matroska") {
-        const std::string remuxed = temporary + "." + (container == "mp4" ? "mp4" : container);
-        if (const std::string failure = Remux(temporary, remuxed, container); !failure.empty()) {
-            std::remove(remuxed.c_str());
-            std::remove(temporary.c_str());
-            std::fprintf(stderr, "capture: %s; %s was not written\n", failure.c_str(), request.OutputFile.c_str());
-            return 1;
-        }
-        std::remove(temporary.c_str());
-        std::filesystem::rename(remuxed, temporary, error);
-    }
-    if (!error) std::filesystem::rename(temporary, request.OutputFile, error);
+    std::filesystem::rename(temporary, request.OutputFile, error);
     if (error) {
         std::remove(temporary.c_str());
         std::fprintf(stderr, "capture: cannot name the file %s: %s\n", request.OutputFile.c_str(), error.message().c_str());

@@ -275,44 +275,6 @@ bool ReadPartDescription(const std::string& text, TPartInfo& part) {
     return true;
 }
 
-std::string Remux(const std::string& from, const std::string& to, const std::string& container) {
-    TInput input;
-    if (avformat_open_input(&input.Format, from.c_str(), nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(input.Format, nullptr) < 0)
-        return "cannot read " + from;
-    AVFormatContext* output = nullptr;
-    if (avformat_alloc_output_context2(&output, nullptr, container.c_str(), to.c_str()) < 0 || !output)
-        return "cannot make a " + container + " file";
-    struct TOutput {
-        AVFormatContext* Format;
-        ~TOutput() {
-            if (Format->pb) avio_closep(&Format->pb);
-            avformat_free_context(Format);
-        }
-    } guard{output};
-    for (unsigned i = 0; i < input.Format->nb_streams; ++i) {
-        AVStream* stream = avformat_new_stream(output, nullptr);
-        if (!stream || avcodec_parameters_copy(stream->codecpar, input.Format->streams[i]->codecpar) < 0)
-            return "cannot copy the streams";
-        stream->codecpar->codec_tag = 0;
-        stream->time_base = input.Format->streams[i]->time_base;
-        stream->avg_frame_rate = input.Format->streams[i]->avg_frame_rate;
-    }
-    if (avio_open(&output->pb, to.c_str(), AVIO_FLAG_WRITE) < 0) return "cannot write " + to;
-    if (avformat_write_header(output, nullptr) < 0) return "cannot write the file's header";
-    TPacket packet;
-    while (av_read_frame(input.Format, packet.Packet) >= 0) {
-        const AVStream* in = input.Format->streams[packet.Packet->stream_index];
-        av_packet_rescale_ts(packet.Packet, in->time_base, output->streams[packet.Packet->stream_index]->time_base);
-        packet.Packet->pos = -1;
-        const int result = av_interleaved_write_frame(output, packet.Packet);
-        av_packet_unref(packet.Packet);
-        if (result < 0) return "cannot write a packet";
-    }
-    if (av_write_trailer(output) < 0 || avio_closep(&output->pb) < 0) return "cannot finish the file";
-    return {};
-}
-
 void RemoveAbandonedParts(const std::string& outputFile) {
     namespace fs = std::filesystem;
     const fs::path output(outputFile);

@@ -44,10 +44,6 @@ std::string ProductionDigest(const TAssetSource& assets);
 std::string DescribePart(const TPartInfo& part);
 bool ReadPartDescription(const std::string& text, TPartInfo& part);
 
-// Copies every stream of the file `from` into a new file `to` in `container` ("mp4"), packet by
-// packet; "" or what failed.
-std::string Remux(const std::string& from, const std::string& to, const std::string& container);
-
 // Removes the temporary files `OUT.<pid>.part` an export to OUT leaves when it is killed, for
 // every pid that no longer runs.
 void RemoveAbandonedParts(const std::string& outputFile);
