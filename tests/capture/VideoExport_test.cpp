@@ -294,20 +294,21 @@ TEST_F(VideoExportTest, AnInterruptKeepsTheWholeFramesUnderAPartialName) {
         << text;
 }
 
-// Three parts of a range that starts at 0 and passes the fire (45-50 s) and the jet (95-101 s) at
-// 2 frames a second: the last part starts 67 s in, so its run-up replays most frames without
-// drawing them. Each part's frames are the one-machine export's, and the join is that export.
+// Four parts of a range that starts at 0 and passes the fire (45-50 s) and the jet (95-101 s) at
+// 2 frames a second: the last part starts 76 s in, so its run-up replays the fire without drawing
+// it (only its last 64 frames, 32 s, are drawn). Each part's frames are the one-machine export's,
+// and the join is that export.
 TEST_F(VideoExportTest, PartsAreTheWholeExportsFramesAndTheirJoinIsTheWhole) {
     const std::string common = " --codec ffv1 --audio flac --size 136x80 --fps 2 --to 101 ";
     ASSERT_EQ(Capture("--video " + Path("whole.mkv") + common).Status, 0);
-    for (const char* k : {"1", "2", "3"}) {
-        const TRun run = Capture("--video " + Path(std::string("part") + k + ".mkv") + common + "--part " + k + "/3");
+    for (const char* k : {"1", "2", "3", "4"}) {
+        const TRun run = Capture("--video " + Path(std::string("part") + k + ".mkv") + common + "--part " + k + "/4");
         ASSERT_EQ(run.Status, 0) << k << ": " << run.Errors;
     }
     const TDecodedMedia whole = Decode("whole.mkv");
     ASSERT_EQ(whole.Pictures.size(), 202u);
     size_t at = 0;
-    for (const auto& [name, frames] : {std::pair{"part1.mkv", 68u}, {"part2.mkv", 67u}, {"part3.mkv", 67u}}) {
+    for (const auto& [name, frames] : {std::pair{"part1.mkv", 51u}, {"part2.mkv", 51u}, {"part3.mkv", 50u}, {"part4.mkv", 50u}}) {
         const TDecodedMedia part = Decode(name);
         ASSERT_EQ(part.Pictures.size(), frames) << name;
         for (size_t i = 0; i < frames; ++i)
@@ -316,7 +317,7 @@ TEST_F(VideoExportTest, PartsAreTheWholeExportsFramesAndTheirJoinIsTheWhole) {
     }
     // In any order.
     const TRun join = Capture("--join " + Path("joined.mkv") + " " + Path("part3.mkv") + " " + Path("part1.mkv") + " " +
-                              Path("part2.mkv"));
+                              Path("part4.mkv") + " " + Path("part2.mkv"));
     ASSERT_EQ(join.Status, 0) << join.Errors;
     const TDecodedMedia joined = Decode("joined.mkv");
     ASSERT_EQ(joined.Pictures.size(), whole.Pictures.size());
