@@ -90,6 +90,9 @@ struct TPartFile {
     std::string Name;
     TPartInfo Info;
     std::vector<int64_t> Times;
+    // The first frame's time in the container's units: a container without negative times moves
+    // every stream later by the encoders' start-up delay.
+    int64_t StartPts = 0;
 };
 
 // Opens a part and finds its description and picture stream; "" or the problem.
@@ -121,12 +124,14 @@ std::string CheckPart(TPartFile& part) {
             else if (part.Times.empty() && !(packet.Packet->flags & AV_PKT_FLAG_KEY))
                 result = AVERROR_INVALIDDATA;
             else
-                part.Times.push_back(av_rescale_q(packet.Packet->pts, video->time_base, frame));
+                part.Times.push_back(packet.Packet->pts);
         }
         av_packet_unref(packet.Packet);
         if (result < 0) break;
     }
     if (result != AVERROR_EOF) return part.Name + ": damaged (cannot read its frames)";
+    if (!part.Times.empty()) part.StartPts = *std::min_element(part.Times.begin(), part.Times.end());
+    for (int64_t& time : part.Times) time = av_rescale_q(time - part.StartPts, video->time_base, frame);
     const int64_t expected = part.Info.Frames.FrameCount();
     std::vector<int64_t> sorted = part.Times;
     std::sort(sorted.begin(), sorted.end());
@@ -394,7 +399,7 @@ int RunJoin(const std::string& outputFile, const std::vector<std::string>& partF
                 av_packet_unref(packet.Packet);
                 return fail(part.Name + ": changed while it was joined");
             }
-            packet.Packet->pts = av_rescale_q(packet.Packet->pts, video->time_base, frameBase) + offset;
+            packet.Packet->pts = av_rescale_q(packet.Packet->pts - part.StartPts, video->time_base, frameBase) + offset;
             packet.Packet->dts = sorted[index] + offset - reorder;
             packet.Packet->duration = 1;
             ++index;
