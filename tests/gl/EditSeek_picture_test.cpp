@@ -141,7 +141,9 @@ TEST(EditSeekPicture, TheFrameAfterASeekIsTheCapturesPicture) {
                 }
             const double values = double(got.Pixels.size()) / 4 * 3;
             EXPECT_LT(sum / values, 0.5) << "mean difference at " << t << " s";
-            EXPECT_LT(double(off) / values, 0.002) << "values more than 8 apart at " << t << " s";
+            // A fire drawn from another point of the generator's sequence, or a propeller trail
+            // left from before the seek, puts several hundred values more than 8 apart.
+            EXPECT_LT(double(off) / values, 0.0001) << "values more than 8 apart at " << t << " s: " << off;
         }
     }
     fs::remove_all(folder);
