@@ -40,7 +40,7 @@ join=$(awk -v a="$rendered" -v b="$done_" 'BEGIN { printf "%.2f", b - a }')
 # Each part reports "N frames in S s (...; T s in all with loading and run-up)": T - S is its
 # loading and run-up, summed over the parts against their whole time.
 runup=$(cat "$folder"/part*.txt | sed -nE 's/.* frames in ([0-9.]+) s .*; ([0-9.]+) s in all.*/\1 \2/p' |
-        awk '{ frames += $1; all += $2 } END { printf "%.1f", all > 0 ? 100 * (all - frames) / all : 0 }')
+        awk '{ frames += $1; all += $2 } END { printf "%.1f", (all > 0 ? 100 * (all - frames) / all : 0) }')
 printf 'range %s-%s s at %s, 60 fps, H.264/AAC, %d parts on %d cores\n' "$from" "$to" "$size" "$parts" "$(nproc)"
 printf '%-28s %8s s\n' "one export" "$one" "$parts parts side by side + join" "$split" "of which the join" "$join"
 printf '%-28s %8s\n' "ratio one / split" "$(awk -v a="$one" -v b="$split" 'BEGIN { printf "%.2f", a / b }')"
