@@ -77,6 +77,14 @@ void UpdateAndRenderEffects(TEffectList& list, float time) {
     }
 }
 
+void UpdateAndAdvanceEffects(TEffectList& list, float time) {
+    for (int i = 0; i < list.Count(); ++i) {
+        TEffect& effect = list.Items(i);
+        effect.UpdateActive(time);
+        if (effect.Active) effect.Advance(time);
+    }
+}
+
 void AddPlacementParameters(TEffectParameterList& parameters) {
     parameters.Add(std::make_unique<TEffectParameter>("X-Position", -1.0f, 1.0f));
     parameters.Add(std::make_unique<TEffectParameter>("Y-Position", -1.0f, 1.0f));

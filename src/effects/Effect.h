@@ -42,6 +42,13 @@ public:
     // Draws the effect for the demo time in seconds.
     virtual void Render(float time);
     virtual void Create();
+    // Forgets what earlier frames left behind (trails of past frames), as a fresh load has it. A
+    // seek calls it before its run-up so the run-up alone decides the picture.
+    virtual void ForgetHistory() { LastTime = 0; }
+    // A frame that is not drawn: what Render would change in the effect's own state (trails,
+    // particles, phases) without touching OpenGL. Effects whose pictures carry nothing from frame
+    // to frame keep the default, which does nothing.
+    virtual void Advance(float) {}
 
     // Whether the effect is active at the demo time in seconds: enabled, and
     // StartTime <= 10 x time < EndTime. The one test for every reader (the frame, the overlay).
@@ -71,6 +78,9 @@ public:
 // One frame of the timeline: for each effect in list order UpdateActive(time), then Render(time)
 // if it is active. The count is read on every step, so an effect may append to the list.
 void UpdateAndRenderEffects(TEffectList& list, float time);
+// The same frame for the effects' state only: starts and stops as UpdateAndRenderEffects does, and
+// Advance in place of Render.
+void UpdateAndAdvanceEffects(TEffectList& list, float time);
 
 // The program's timeline, built by the scene script, walked by the frame loop, freed when the demo
 // ends. It lives here rather than with the demo window so that everything that walks it (frame

@@ -224,6 +224,12 @@ void TFireEffect::Start(float time) {
 
 void TFireEffect::Stop() {}
 
+void TFireEffect::Advance(float time) {
+    const float dt = time - LastTime;
+    for (auto& particle : Particles) particle->Update(dt);
+    LastTime = time;
+}
+
 void TFireEffect::Render(float time) {
     if (!Active) return;
     const float T = time * 10.0f;

@@ -85,6 +85,7 @@ public:
     void Start(float time) override;
     void Stop() override;
     void Render(float time) override;
+    void Advance(float time) override;
 
     void AddParticles(int count);
     void ResetAll();

@@ -73,7 +73,15 @@ void TJetEffect::Render(float time) {
     TMeshArrays::Unbind();
     GL.glPopMatrix();
     LastTime = time;
+    RecordAngle(angle);
+}
 
+void TJetEffect::Advance(float time) {
+    LastTime = time;
+    RecordAngle(TrackValue("Furzeldurz", time * 10.0f));
+}
+
+void TJetEffect::RecordAngle(float angle) {
     for (int k = kJetAngleSlotCount - 1; k >= 1; --k) AngleHistory[size_t(k)] = AngleHistory[size_t(k - 1)];
     AngleHistory[0] = angle;
 }

@@ -26,6 +26,11 @@ public:
     TJetEffect();
     void Create() override;
     void Render(float time) override;
+    void Advance(float time) override;
+    void ForgetHistory() override {
+        TMeshEffect::ForgetHistory();
+        AngleHistory.fill(0);
+    }
     void Build() override;
 
     // Only its faces, vertices, normals and texture coordinates are used.
@@ -37,4 +42,7 @@ public:
 
 private:
     TMeshArrays propArrays_, hullArrays_;
+
+private:
+    void RecordAngle(float angle);
 };

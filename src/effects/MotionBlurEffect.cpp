@@ -50,20 +50,7 @@ void TMotionBlurEffect::Render(float time) {
     GL.glEnable(GL_BLEND);
     GL.glBlendFunc(GL_SRC_ALPHA, Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
 
-    std::array<float, kChannelCount> pose{};
-    pose[kX] = TrackValue("X-Position", T);
-    pose[kY] = TrackValue("Y-Position", T);
-    pose[kZ] = TrackValue("Z-Position", T);
-    if (Additive) {
-        pose[kX] /= kAdditivePositionDivisor;
-        pose[kY] /= kAdditivePositionDivisor;
-        pose[kZ] /= kAdditivePositionDivisor;
-    }
-    pose[kRotX] = TrackValue("X-Rotation", T);
-    pose[kRotY] = TrackValue("Y-Rotation", T);
-    pose[kRotZ] = TrackValue("Z-Rotation", T) + Rotation.Z;
-    pose[kScale] = TrackValue("Scale", T);
-    if (Additive) pose[kScale] *= kAdditiveScaleFactor;
+    const std::array<float, kChannelCount> pose = PoseAt(T);
 
     // Halves go to even (2.5 gives 2, 3.5 gives 4). The track's range ends at 50, but a value above
     // 50.5 would name a slot past the history: such an N is clamped to the last slot, which keeps
@@ -118,10 +105,37 @@ void TMotionBlurEffect::Render(float time) {
     TMeshArrays::Unbind();
     LastTime = time;
 
+    RecordPose(pose);
+}
+
+std::array<float, TMotionBlurEffect::kChannelCount> TMotionBlurEffect::PoseAt(float T) {
+    std::array<float, kChannelCount> pose{};
+    pose[kX] = TrackValue("X-Position", T);
+    pose[kY] = TrackValue("Y-Position", T);
+    pose[kZ] = TrackValue("Z-Position", T);
+    if (Additive) {
+        pose[kX] /= kAdditivePositionDivisor;
+        pose[kY] /= kAdditivePositionDivisor;
+        pose[kZ] /= kAdditivePositionDivisor;
+    }
+    pose[kRotX] = TrackValue("X-Rotation", T);
+    pose[kRotY] = TrackValue("Y-Rotation", T);
+    pose[kRotZ] = TrackValue("Z-Rotation", T) + Rotation.Z;
+    pose[kScale] = TrackValue("Scale", T);
+    if (Additive) pose[kScale] *= kAdditiveScaleFactor;
+    return pose;
+}
+
+void TMotionBlurEffect::RecordPose(const std::array<float, kChannelCount>& pose) {
     for (int k = kMotionBlurSlotCount - 1; k >= 1; --k) {
         for (auto& channel : History) channel[size_t(k)] = channel[size_t(k - 1)];
         HistoryValid[size_t(k)] = HistoryValid[size_t(k - 1)];
     }
     for (int c = 0; c < kChannelCount; ++c) History[size_t(c)][0] = pose[size_t(c)];
     HistoryValid[0] = true;
+}
+
+void TMotionBlurEffect::Advance(float time) {
+    RecordPose(PoseAt(time * 10.0f));
+    LastTime = time;
 }

@@ -19,6 +19,7 @@ public:
     void Create() override;
     void Start(float time) override;
     void Render(float time) override;
+    void Advance(float time) override;
     void Build() override;
 
     // Slot 0 holds the pose sampled in the previous rendered frame, slot k the pose k frames earlier.
@@ -29,6 +30,8 @@ public:
     bool Additive = false;        // additive blending, positions / 10, scale x 0.002
 
 private:
+    std::array<float, kChannelCount> PoseAt(float T);
+    void RecordPose(const std::array<float, kChannelCount>& pose);
     TMeshArrays arrays_;
     std::vector<float> colours_;  // 4 per corner: white with the copy's alpha
 };

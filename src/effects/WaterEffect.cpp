@@ -33,14 +33,23 @@ void TWaterEffect::Build() {
     LoadTextures();
 }
 
+void TWaterEffect::AdvancePhase(float time) {
+    Phase = Phase + (time - LastTime) / kPhaseRate;
+    while (Phase > kTwoPi) Phase = Phase - kTwoPi;
+}
+
+void TWaterEffect::Advance(float time) {
+    AdvancePhase(time);
+    LastTime = time;
+}
+
 void TWaterEffect::Render(float time) {
     TMeshEffect::Render(time);
     if (!Active) return;
     const float T = time * 10.0f;
     // LastTime is 0 until the first drawn frame, so that frame advances by time / 10 reduced
     // modulo 2 pi.
-    Phase = Phase + (time - LastTime) / kPhaseRate;
-    while (Phase > kTwoPi) Phase = Phase - kTwoPi;
+    AdvancePhase(time);
 
     GL.glPushMatrix();
     GL.glTranslatef(TrackValue("X-Position", T), TrackValue("Y-Position", T), TrackValue("Z-Position", T));

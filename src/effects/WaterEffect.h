@@ -9,11 +9,13 @@ public:
     void Create() override;
     void Start(float time) override;
     void Render(float time) override;
+    void Advance(float time) override;
     void Build() override;
 
     float Phase = 0;  // ripple phase, radians, kept in 0..2 pi
 
 private:
+    void AdvancePhase(float time);
     TMeshArrays arrays_;
     std::vector<float> rippledTexCoords_;  // 2 per corner, remade every frame
 };

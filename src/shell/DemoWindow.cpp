@@ -16,6 +16,7 @@
 #include "shell/EditMode.h"
 #include "shell/EditOverlay.h"
 #include "shell/SceneScript.h"
+#include "shell/TimelineSeek.h"
 
 bool QuitRequested = false;
 bool LoopFinished = false;
@@ -186,6 +187,7 @@ void TDemoWindow::Go() {
 void TDemoWindow::MainLoop() {
     int64_t previousSample = ReadCounter();
     if (Music) Music->PlaySong();
+    SaveTimelineStart();
     if (EditAt) Edit = std::make_unique<TEditSession>(EditTargets(), *EditAt);
     Camera.Session = Edit.get();
     if (Edit) {
@@ -224,7 +226,12 @@ void TDemoWindow::MainLoop() {
         if (!Edit && DemoTime > kDemoEndSeconds) Close();
         GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         GL.glLoadIdentity();
-        if (EffectList) UpdateAndRenderEffects(*EffectList, DemoTime);
+        if (EffectList) {
+            if (ReplayFrames)
+                UpdateAndAdvanceEffects(*EffectList, DemoTime);
+            else
+                UpdateAndRenderEffects(*EffectList, DemoTime);
+        }
         if (Control && Control->WantsFrame()) Control->FrameDrawn();
         TOverlayRequests requests;
         if (Overlay) requests = Overlay->Draw(OverlayView(frameSeconds));

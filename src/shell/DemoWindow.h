@@ -93,6 +93,9 @@ public:
     // The --quit-after option: end as Escape would at the first frame at or past this demo time;
     // negative for never.
     float QuitAfterSeconds = -1.0f;
+    // While set, a frame of the loop moves the effects' state on (UpdateAndAdvanceEffects) without
+    // drawing: the video export's run-up before a late range.
+    bool ReplayFrames = false;
     // Where the assets come from: the archive file, or the folder in folder mode.
     TAssetSource Assets;
     // Makes AudioOut for Music and starts feeding the sound device (the song itself starts with

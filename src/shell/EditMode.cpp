@@ -135,7 +135,11 @@ void TEditSession::StopMusic() {
 void TEditSession::Seek(double seconds) {
     seconds = std::clamp(seconds, 0.0, targets_.EndSeconds);
     time_ = shown_ = seconds;
-    if (targets_.Music && seconds <= targets_.FadeStartSeconds) targets_.Music->MasterVolume.store(fullVolume_);
+    // The volume continuous play has there, at the video export's default step (a live run's
+    // frame steps vary, and with them how far its fade has gone).
+    if (targets_.Music)
+        targets_.Music->MasterVolume.store(
+            FadeVolumeAt(seconds, targets_.FadeStartSeconds, kEditFadeFramesPerSecond, fullVolume_));
     seekPending_ = true;
     anchor_ = ReadCounter();
 }

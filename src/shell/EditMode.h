@@ -26,6 +26,8 @@ class TModulePlayer;
 inline constexpr double kEditFrameStepSeconds = 1.0 / 60.0;  // the '.' key
 inline constexpr double kEditSeekSeconds = 1.0;              // Left / Right
 inline constexpr double kEditLongSeekSeconds = 10.0;         // Shift + Left / Right
+// The frame step a seek past the fade's start counts the fade with (the video export's default).
+inline constexpr double kEditFadeFramesPerSecond = 60.0;
 inline constexpr double kReloadPollSeconds = 0.5;
 // The shortest loop: one frame step. A shorter one would wrap at every frame, each paying a full
 // run-up and a music restart, and playback would stand still.

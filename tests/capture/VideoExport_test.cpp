@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -291,6 +292,117 @@ TEST_F(VideoExportTest, AnInterruptKeepsTheWholeFramesUnderAPartialName) {
                         std::to_string(partial.Pictures.size()) + " of 6000 frames"),
               std::string::npos)
         << text;
+}
+
+// Four parts of a range that starts at 0 and passes the fire (45-50 s) and the jet (95-101 s) at
+// 2 frames a second: the last part starts 76 s in, so its run-up replays the fire without drawing
+// it (only its last 64 frames, 32 s, are drawn). Each part's frames are the one-machine export's,
+// and the join is that export.
+TEST_F(VideoExportTest, PartsAreTheWholeExportsFramesAndTheirJoinIsTheWhole) {
+    const std::string common = " --codec ffv1 --audio flac --size 136x80 --fps 2 --to 101 ";
+    ASSERT_EQ(Capture("--video " + Path("whole.mkv") + common).Status, 0);
+    for (const char* k : {"1", "2", "3", "4"}) {
+        const TRun run = Capture("--video " + Path(std::string("part") + k + ".mkv") + common + "--part " + k + "/4");
+        ASSERT_EQ(run.Status, 0) << k << ": " << run.Errors;
+    }
+    const TDecodedMedia whole = Decode("whole.mkv");
+    ASSERT_EQ(whole.Pictures.size(), 202u);
+    size_t at = 0;
+    for (const auto& [name, frames] : {std::pair{"part1.mkv", 51u}, {"part2.mkv", 51u}, {"part3.mkv", 50u}, {"part4.mkv", 50u}}) {
+        const TDecodedMedia part = Decode(name);
+        ASSERT_EQ(part.Pictures.size(), frames) << name;
+        for (size_t i = 0; i < frames; ++i)
+            EXPECT_TRUE(part.Pictures[i] == whole.Pictures[at + i]) << name << " frame " << i << " (of the whole " << at + i << ")";
+        at += frames;
+    }
+    // In any order.
+    const TRun join = Capture("--join " + Path("joined.mkv") + " " + Path("part3.mkv") + " " + Path("part1.mkv") + " " +
+                              Path("part4.mkv") + " " + Path("part2.mkv"));
+    ASSERT_EQ(join.Status, 0) << join.Errors;
+    const TDecodedMedia joined = Decode("joined.mkv");
+    ASSERT_EQ(joined.Pictures.size(), whole.Pictures.size());
+    for (size_t i = 0; i < whole.Pictures.size(); ++i) EXPECT_TRUE(joined.Pictures[i] == whole.Pictures[i]) << "frame " << i;
+    EXPECT_EQ(joined.SampleFrames, whole.SampleFrames);
+    EXPECT_TRUE(joined.Samples == whole.Samples) << "the joined sound differs from the export's";
+    EXPECT_FALSE(whole.Pictures[100] == whole.Pictures[190]);
+}
+
+// What a join refuses: one line naming the first problem, exit 1, no file, no temporary.
+TEST_F(VideoExportTest, AJoinRefusesPartsThatAreNotOneExportsParts) {
+    const std::string common = " --codec ffv1 --audio flac --size 68x40 ";
+    const std::string range = "--fps 10 --from 3 --to 4 ";
+    for (const auto& [name, extra] : {std::pair{"a1.mkv", range + "--part 1/3"}, {"a2.mkv", range + "--part 2/3"},
+                                      {"a3.mkv", range + "--part 3/3"}, {"b2.mkv", range + "--part 2/2"},
+                                      {"fast.mkv", "--fps 20 --from 3 --to 4 --part 2/3"}, {"whole.mkv", range},
+                                      {"late3.mkv", "--fps 10 --from 2.8 --to 3.8 --part 3/3"}}) {
+        const TRun run = Capture("--video " + Path(name) + common + extra);
+        ASSERT_EQ(run.Status, 0) << name << ": " << run.Errors;
+    }
+    {
+        // Cut short: the frames at its end are gone.
+        const uintmax_t size = fs::file_size(Path("a3.mkv"));
+        fs::copy_file(Path("a3.mkv"), Path("cut.mkv"));
+        fs::resize_file(Path("cut.mkv"), size / 2);
+    }
+    std::ofstream(Path("text.mkv")) << "not a video\n";
+    struct TCase {
+        std::vector<std::string> Parts;
+        std::string Line;
+    };
+    const TCase cases[] = {
+        {{"a1.mkv", "a3.mkv"}, "frames 34-36 are missing between " + Path("a1.mkv") + " and " + Path("a3.mkv")},
+        {{"a1.mkv", "a2.mkv"}, "part 3 of 3 is missing"},
+        {{"a1.mkv", "a2.mkv", "late3.mkv"}, Path("a2.mkv") + " and " + Path("late3.mkv") + " overlap"},
+        {{"a1.mkv", "b2.mkv", "a3.mkv"}, Path("b2.mkv") + ": a part of 2, not of 3"},
+        {{"a1.mkv", "a2.mkv", "a2.mkv", "a3.mkv"}, "are both part 2 of 3"},
+        {{"a1.mkv", "fast.mkv", "a3.mkv"}, Path("fast.mkv") + ": 20 fps, not 10"},
+        {{"a1.mkv", "a2.mkv", "cut.mkv"}, Path("cut.mkv") + ": damaged"},
+        {{"whole.mkv"}, Path("whole.mkv") + ": not a part of an export"},
+        {{"a1.mkv", "text.mkv"}, Path("text.mkv") + ": cannot be read as a video file"},
+    };
+    for (const TCase& c : cases) {
+        std::string command = "--join " + Path("joined.mkv");
+        for (const std::string& part : c.Parts) command += " " + Path(part);
+        const TRun run = Capture(command);
+        EXPECT_EQ(run.Status, 1) << command;
+        EXPECT_NE(run.Errors.find(c.Line), std::string::npos) << run.Errors;
+        EXPECT_EQ(std::count(run.Errors.begin(), run.Errors.end(), '\n'), 1) << run.Errors;
+        EXPECT_FALSE(fs::exists(Path("joined.mkv"))) << command;
+    }
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+    // A part of no frames, and a part in a container without the description, are refused before rendering.
+    EXPECT_EQ(Capture("--video " + Path("many.mkv") + common + range + "--part 1/11").Status, 2);
+    EXPECT_EQ(Capture("--video " + Path("p.mp4") + " --size 68x40 --from 3 --to 4 --part 1/2").Status, 2);
+}
+
+// A killed export's temporary file goes with the next export to that name, a live run's stays; a
+// missing folder is named as the output's.
+TEST_F(VideoExportTest, TemporariesOfDeadRunsGoAndAMissingFolderNamesTheOutput) {
+    pid_t dead = 0;
+    for (pid_t pid = 4000000; pid > 1000; pid -= 997)
+        if (::kill(pid, 0) != 0 && errno == ESRCH) {
+            dead = pid;
+            break;
+        }
+    ASSERT_GT(dead, 0);
+    const std::string abandoned = Path("clip.mp4." + std::to_string(dead) + ".part");
+    const std::string alive = Path("clip.mp4." + std::to_string(::getpid()) + ".part");
+    const std::string other = Path("other.mp4." + std::to_string(dead) + ".part");
+    for (const std::string& name : {abandoned, alive, other}) std::ofstream(name) << "left over";
+    const TRun run = Capture("--video " + Path("clip.mp4") + " --size 68x40 --fps 10 --from 3 --to 3.5");
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(alive));
+    EXPECT_TRUE(fs::exists(other));
+    const TDecodedMedia clip = Decode("clip.mp4");
+    EXPECT_EQ(clip.Format.find("mp4") != std::string::npos, true) << clip.Format;
+    EXPECT_EQ(clip.Pictures.size(), 5u);
+
+    const std::string missing = Path("no/such/clip.mkv");
+    const TRun refused = Capture("--video " + missing + " --size 68x40 --from 3 --to 3.5");
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Errors, "capture: cannot write " + missing + ": there is no folder " + Path("no/such") + "\n");
 }
 
 }  // namespace

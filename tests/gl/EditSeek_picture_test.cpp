@@ -93,8 +93,9 @@ private:
 TEST(EditSeekPicture, TheFrameAfterASeekIsTheCapturesPicture) {
     const fs::path folder = fs::temp_directory_path() / ("tarvex-editseek-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    // Water, characters and the motion-blur newspaper; the jet; greetings with text plates.
-    const double times[] = {150.0, 16.0, 95.0};
+    // Water, characters and the motion-blur newspaper; the jet and its propellers; greetings with
+    // text plates; the fire, which draws from the program-wide generator, after earlier seeks.
+    const double times[] = {150.0, 16.0, 95.0, 100.0, 48.0, 45.0, 49.5};
     for (double t : times) {
         char command[1024];
         std::snprintf(command, sizeof command, "%s --times %.2f --archive %s -o %s > /dev/null 2>&1", CAPTURE_PATH, t,
@@ -140,7 +141,9 @@ TEST(EditSeekPicture, TheFrameAfterASeekIsTheCapturesPicture) {
                 }
             const double values = double(got.Pixels.size()) / 4 * 3;
             EXPECT_LT(sum / values, 0.5) << "mean difference at " << t << " s";
-            EXPECT_LT(double(off) / values, 0.002) << "values more than 8 apart at " << t << " s";
+            // A fire drawn from another point of the generator's sequence, or a propeller trail
+            // left from before the seek, puts several hundred values more than 8 apart.
+            EXPECT_LT(double(off) / values, 0.0001) << "values more than 8 apart at " << t << " s: " << off;
         }
     }
     fs::remove_all(folder);

@@ -12,6 +12,7 @@
 #include "engine/Clock.h"
 #include "music/ModulePlayer.h"
 #include "platform/Window.h"
+#include "shell/TimelineSeek.h"
 #include "support/DemoWindowTest.h"
 #include "support/GLRecorder.h"
 
@@ -100,6 +101,12 @@ TEST_F(FrameLoopTest, FadesFrom218SecondsAndDrawsTheFirstFramePast224Last) {
     }
     for (size_t i = fadeStart; i < frames_.size(); ++i)
         EXPECT_EQ(frames_[i].Volume, 240 - int(i - fadeStart + 1)) << "frame " << i;
+    // What a seek sets the volume to is what this continuous run had at each frame, before the
+    // frame's own step.
+    for (size_t i = 0; i < frames_.size(); ++i) {
+        const int before = i == 0 ? 240 : frames_[i - 1].Volume;
+        EXPECT_EQ(int(FadeVolumeAt(frames_[i].Time, kFadeStartSeconds, 10.0, 240)), before) << "frame " << i;
+    }
     EXPECT_TRUE(LoopFinished);
     EXPECT_EQ(DemoTime, 0.0f);
     EXPECT_EQ(Console().Lines().back(), "mainloop leave");

@@ -23,6 +23,7 @@
 #include "Picture.h"
 #include "ToolCommandLine.h"
 #include "VideoExport.h"
+#include "VideoParts.h"
 #include "assets/Loader.h"
 #include "common/Production.h"
 #include "effects/Effect.h"
@@ -201,7 +202,28 @@ std::vector<double> ParseTimes(const std::string& text) {
     return result;
 }
 
+// capture --join OUT PART...: the parts' pictures with the sound made once (VideoParts.h).
+int Join(const TToolArguments& arguments) {
+    for (const char* option : {"--times", "-o"})
+        if (arguments.Has(option)) throw TUsageError(std::string(option) + " does not go with --join");
+    for (const char* option : kVideoOptionNames)
+        if (arguments.Has(option)) throw TUsageError(std::string(option) + " does not go with --join: the parts say what they hold");
+    if (arguments.Has("--data") && arguments.Has("--archive")) throw TUsageError("--data and --archive exclude each other");
+    if (arguments.Positional().empty()) throw TUsageError("--join OUT needs the parts to join");
+    TAssetSource assets;
+    std::string sourceError;
+    const std::optional<std::string> dataFolder =
+        arguments.Has("--data") ? std::optional<std::string>(arguments.Value("--data")) : std::nullopt;
+    if (!ChooseAssetSource(dataFolder, arguments.Value("--archive"), platform::ExecutableFolder(), assets, sourceError))
+        throw TInputError(sourceError);
+    std::vector<std::string> inputs = arguments.Positional();
+    if (assets.IsArchive()) inputs.push_back(assets.Path);
+    RefuseOutputOverInput(arguments.Value("--join"), inputs);
+    return RunJoin(arguments.Value("--join"), arguments.Positional(), assets);
+}
+
 int Capture(const TToolArguments& arguments) {
+    if (arguments.Has("--join")) return Join(arguments);
     if (!arguments.Positional().empty()) throw TUsageError("unexpected '" + arguments.Positional()[0] + "'");
     if (arguments.Has("--data") && arguments.Has("--archive")) throw TUsageError("--data and --archive exclude each other");
     TVideoOptions video;
@@ -290,7 +312,7 @@ int Capture(const TToolArguments& arguments) {
 
 int main(int argc, char** argv) {
     static const std::string usage = std::string(kUsage) + kVideoUsage;
-    std::vector<TToolOption> options{{"--times", true}, {"--data", true}, {"--archive", true}, {"-o", true}};
+    std::vector<TToolOption> options{{"--times", true}, {"--data", true}, {"--archive", true}, {"-o", true}, {"--join", true}};
     for (const char* option : kVideoOptionNames) options.push_back({option, true});
     return RunTool({"capture", usage.c_str(), options}, argc, argv, Capture);
 }

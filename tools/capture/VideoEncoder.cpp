@@ -75,6 +75,7 @@ struct TVideoEncoder::TState {
     int64_t VideoPts = 0;
     int64_t AudioPts = 0;
     bool HeaderWritten = false;
+    AVRational Rate{1, 60};  // copy mode: the time base of the packets handed in (one frame)
 
     ~TState() {
         sws_freeContext(Scaler);
@@ -133,6 +134,8 @@ TEncoderStatus TVideoEncoder::Open(const TVideoSettings& settings, const std::st
     }
     const bool globalHeader = (s.Format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
 
+    if (settings.CopiedVideo) return OpenCopy(settings, path);
+
     // The picture.
     const AVCodec* videoCodec = settings.Video == TVideoCodec::H264 ? avcodec_find_encoder_by_name("libx264")
                                                                     : avcodec_find_encoder(AV_CODEC_ID_FFV1);
@@ -170,25 +173,7 @@ TEncoderStatus TVideoEncoder::Open(const TVideoSettings& settings, const std::st
     s.VideoStream->time_base = s.Video->time_base;
     s.VideoStream->avg_frame_rate = s.Video->framerate;
 
-    // The sound.
-    const AVCodec* audioCodec = avcodec_find_encoder(AudioCodecId(settings.Audio));
-    if (!audioCodec) {
-        return OpenFailure("this libavcodec has no encoder for the chosen sound");
-    }
-    s.Audio = avcodec_alloc_context3(audioCodec);
-    s.Audio->sample_rate = kSampleRate;
-    av_channel_layout_default(&s.Audio->ch_layout, kChannelCount);
-    s.Audio->sample_fmt = settings.Audio == TAudioCodec::Aac ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
-    s.Audio->time_base = AVRational{1, kSampleRate};
-    if (settings.Audio == TAudioCodec::Aac) s.Audio->bit_rate = kAacBitRate;
-    if (globalHeader) s.Audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if ((result = avcodec_open2(s.Audio, audioCodec, nullptr)) < 0) {
-        return OpenFailure(std::string("cannot open the ") + audioCodec->name + " encoder: " + AvError(result));
-    }
-    s.AudioFrameSamples = s.Audio->frame_size > 0 ? s.Audio->frame_size : kDefaultAudioFrameSamples;
-    s.AudioStream = avformat_new_stream(s.Format, nullptr);
-    avcodec_parameters_from_context(s.AudioStream->codecpar, s.Audio);
-    s.AudioStream->time_base = s.Audio->time_base;
+    if (TEncoderStatus sound = OpenSound(settings); !sound) return sound;
 
     s.Scaler = sws_getContext(s.Width, s.Height, AV_PIX_FMT_BGRA, s.Width, s.Height, pixelFormat, SWS_BILINEAR,
                               nullptr, nullptr, nullptr);
@@ -209,13 +194,7 @@ TEncoderStatus TVideoEncoder::Open(const TVideoSettings& settings, const std::st
         return OpenFailure("out of memory for a frame: " + AvError(result));
     }
 
-    if ((result = avio_open(&s.Format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
-        return OpenFailure("cannot write " + path + ": " + AvError(result));
-    }
-    if ((result = avformat_write_header(s.Format, nullptr)) < 0) {
-        return OpenFailure("cannot write the file's header: " + AvError(result));
-    }
-    s.HeaderWritten = true;
+    if (TEncoderStatus file = OpenFile(settings, path); !file) return file;
 
     for (int i = 0; i < kQueueFrames; ++i) {
         frames_.push_back(std::make_unique<TEncoderFrame>());
@@ -224,6 +203,84 @@ TEncoderStatus TVideoEncoder::Open(const TVideoSettings& settings, const std::st
     }
     thread_ = std::thread([this] { Run(); });
     return {};
+}
+
+TEncoderStatus TVideoEncoder::OpenSound(const TVideoSettings& settings) {
+    TState& s = *state_;
+    const bool globalHeader = (s.Format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+    int result = 0;
+    const AVCodec* audioCodec = avcodec_find_encoder(AudioCodecId(settings.Audio));
+    if (!audioCodec) {
+        return OpenFailure("this libavcodec has no encoder for the chosen sound");
+    }
+    s.Audio = avcodec_alloc_context3(audioCodec);
+    s.Audio->sample_rate = kSampleRate;
+    av_channel_layout_default(&s.Audio->ch_layout, kChannelCount);
+    s.Audio->sample_fmt = settings.Audio == TAudioCodec::Aac ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
+    s.Audio->time_base = AVRational{1, kSampleRate};
+    if (settings.Audio == TAudioCodec::Aac) s.Audio->bit_rate = kAacBitRate;
+    if (globalHeader) s.Audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((result = avcodec_open2(s.Audio, audioCodec, nullptr)) < 0) {
+        return OpenFailure(std::string("cannot open the ") + audioCodec->name + " encoder: " + AvError(result));
+    }
+    s.AudioFrameSamples = s.Audio->frame_size > 0 ? s.Audio->frame_size : kDefaultAudioFrameSamples;
+    s.AudioStream = avformat_new_stream(s.Format, nullptr);
+    avcodec_parameters_from_context(s.AudioStream->codecpar, s.Audio);
+    s.AudioStream->time_base = s.Audio->time_base;
+
+    return {};
+}
+
+TEncoderStatus TVideoEncoder::OpenFile(const TVideoSettings& settings, const std::string& path) {
+    TState& s = *state_;
+    for (const auto& [key, value] : settings.Tags) av_dict_set(&s.Format->metadata, key.c_str(), value.c_str(), 0);
+    int result = avio_open(&s.Format->pb, path.c_str(), AVIO_FLAG_WRITE);
+    if (result < 0) return OpenFailure("cannot write " + path + ": " + AvError(result));
+    if ((result = avformat_write_header(s.Format, nullptr)) < 0) {
+        return OpenFailure("cannot write the file's header: " + AvError(result));
+    }
+    s.HeaderWritten = true;
+    return {};
+}
+
+TEncoderStatus TVideoEncoder::OpenCopy(const TVideoSettings& settings, const std::string& path) {
+    TState& s = *state_;
+    s.Rate = AVRational{int(settings.Rate.Denominator), int(settings.Rate.Numerator)};
+    s.VideoStream = avformat_new_stream(s.Format, nullptr);
+    int result = avcodec_parameters_copy(s.VideoStream->codecpar, settings.CopiedVideo);
+    if (result < 0) return OpenFailure("cannot copy the parts' picture settings: " + AvError(result));
+    s.VideoStream->codecpar->codec_tag = 0;  // the tag of the parts' container may not be this one's
+    s.VideoStream->time_base = s.Rate;
+    s.VideoStream->avg_frame_rate = AVRational{int(settings.Rate.Numerator), int(settings.Rate.Denominator)};
+    if (TEncoderStatus sound = OpenSound(settings); !sound) return sound;
+    s.Packet = av_packet_alloc();
+    s.Sound = av_frame_alloc();
+    return OpenFile(settings, path);
+}
+
+bool TVideoEncoder::WriteCopiedFrame(AVPacket* packet, const std::vector<int16_t>& samples) {
+    TState& s = *state_;
+    av_packet_rescale_ts(packet, s.Rate, s.VideoStream->time_base);
+    packet->stream_index = s.VideoStream->index;
+    packet->pos = -1;
+    if (const int result = av_interleaved_write_frame(s.Format, packet); result < 0) {
+        Fail("cannot write a picture: " + AvError(result));
+        return false;
+    }
+    return QueueSound(samples);
+}
+
+bool TVideoEncoder::QueueSound(const std::vector<int16_t>& samples) {
+    TState& s = *state_;
+    s.PendingSamples.insert(s.PendingSamples.end(), samples.begin(), samples.end());
+    size_t used = 0;
+    const size_t frameValues = size_t(s.AudioFrameSamples) * kChannelCount;
+    while (s.PendingSamples.size() - used >= frameValues) {
+        if (!EncodeSound(s.PendingSamples.data() + used, s.AudioFrameSamples)) return false;
+        used += frameValues;
+    }
+    s.PendingSamples.erase(s.PendingSamples.begin(), s.PendingSamples.begin() + std::ptrdiff_t(used));
+    return true;
 }
 
 TEncoderFrame* TVideoEncoder::AcquireFrame() {
@@ -251,6 +308,7 @@ TEncoderStatus TVideoEncoder::OpenFailure(const std::string& message) {
 }
 
 TEncoderStatus TVideoEncoder::Finish() {
+    if (state_ && !state_->Video && state_->HeaderWritten && !failed_.load()) Drain();
     if (thread_.joinable()) {
         {
             std::lock_guard lock(mutex_);
@@ -338,14 +396,7 @@ bool TVideoEncoder::EncodeFrame(TEncoderFrame& frame) {
         Fail("cannot encode or write a picture: " + AvError(result));
         return false;
     }
-    s.PendingSamples.insert(s.PendingSamples.end(), frame.Samples.begin(), frame.Samples.end());
-    size_t used = 0;
-    const size_t frameValues = size_t(s.AudioFrameSamples) * kChannelCount;
-    while (s.PendingSamples.size() - used >= frameValues) {
-        if (!EncodeSound(s.PendingSamples.data() + used, s.AudioFrameSamples)) return false;
-        used += frameValues;
-    }
-    s.PendingSamples.erase(s.PendingSamples.begin(), s.PendingSamples.begin() + std::ptrdiff_t(used));
+    if (!QueueSound(frame.Samples)) return false;
     const double encoding = SecondsSince(start);
 
     std::lock_guard lock(mutex_);
@@ -393,7 +444,7 @@ bool TVideoEncoder::Drain() {
         !EncodeSound(s.PendingSamples.data(), int(s.PendingSamples.size() / kChannelCount)))
         return false;
     s.PendingSamples.clear();
-    int result = SendAndWrite(s.Format, s.Video, s.VideoStream, s.Packet, nullptr);
+    int result = s.Video ? SendAndWrite(s.Format, s.Video, s.VideoStream, s.Packet, nullptr) : 0;
     if (result >= 0) result = SendAndWrite(s.Format, s.Audio, s.AudioStream, s.Packet, nullptr);
     if (result >= 0) result = av_write_trailer(s.Format);
     if (result >= 0) result = avio_closep(&s.Format->pb);

@@ -15,9 +15,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "VideoTiming.h"
+
+struct AVCodecParameters;
+struct AVPacket;
 
 enum class TVideoCodec { H264, Ffv1 };
 enum class TAudioCodec { Aac, Flac, Pcm };
@@ -29,6 +33,11 @@ struct TVideoSettings {
     TFrameRate Rate{60, 1};
     TVideoCodec Video = TVideoCodec::H264;
     TAudioCodec Audio = TAudioCodec::Aac;
+    // Written into the container's metadata (a part's description).
+    std::vector<std::pair<std::string, std::string>> Tags;
+    // Set for a join: the picture is not encoded but copied, packet by packet, from parts encoded
+    // with these parameters (WriteCopiedFrame); everything then runs on the caller's thread.
+    const AVCodecParameters* CopiedVideo = nullptr;
 };
 
 // One frame on its way to the file.
@@ -65,6 +74,9 @@ public:
     TEncoderFrame* AcquireFrame();
     // Hands the frame from AcquireFrame to the encoder thread.
     void Submit(TEncoderFrame* frame);
+    // Copy mode: writes one picture packet, its time in frames from the file's first frame
+    // (pts and dts), and encodes the frame's sound behind it, as Submit does for a rendered frame.
+    bool WriteCopiedFrame(AVPacket* packet, const std::vector<int16_t>& samples);
     // Encodes what was submitted, flushes both encoders and closes the file; fails with the first
     // thing that failed on the way (the open included).
     TEncoderStatus Finish();
@@ -83,6 +95,10 @@ private:
     void Run();
     void Fail(const std::string& message);
     TEncoderStatus OpenFailure(const std::string& message);
+    TEncoderStatus OpenSound(const TVideoSettings& settings);
+    TEncoderStatus OpenFile(const TVideoSettings& settings, const std::string& path);
+    TEncoderStatus OpenCopy(const TVideoSettings& settings, const std::string& path);
+    bool QueueSound(const std::vector<int16_t>& samples);
     bool EncodeFrame(TEncoderFrame& frame);
     bool EncodeSound(const int16_t* samples, int count);
     bool Drain();

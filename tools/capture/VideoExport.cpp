@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 #include "ExportProgress.h"
 #include "OffscreenTarget.h"
+#include "VideoParts.h"
 #include "assets/Archive.h"
 #include "common/Production.h"
 #include "effects/Effect.h"
@@ -28,7 +30,11 @@ const char* const kVideoUsage =
     "       capture --video OUT.mp4|OUT.mkv [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
     "               [--codec h264|ffv1] [--audio aac|flac|pcm] [--data DIR | --archive FILE]\n"
     "  renders the production (or the range) into one video file with its sound; defaults 1920x1080,\n"
-    "  60 fps (also 60000/1001 or 59.94), the whole production, H.264 with AAC\n";
+    "  60 fps (also 60000/1001 or 59.94), the whole production, H.264 with AAC\n"
+    "       capture --video PART.mkv --part K/N [the export's options]\n"
+    "  renders only the K-th of N consecutive frame ranges of the export, described in the file\n"
+    "       capture --join OUT.mp4|OUT.mkv PART... [--data DIR | --archive FILE]\n"
+    "  checks that the parts are one export's parts, copies their pictures and makes the sound once\n";
 
 namespace {
 
@@ -37,6 +43,10 @@ constexpr int kMaxSide = 8192;
 constexpr int kRunUpWidth = 68;
 constexpr int kRunUpHeight = 40;
 constexpr int kMusicChunkBytes = 4096;
+// The run-up before the range only moves the effects' state on (Advance), but for its first frame
+// and its last frames, which are drawn: what drawing leaves in OpenGL's state is then as in a run
+// that drew every frame. More than a second at 60 fps, and more than the longest trail (51 frames).
+constexpr int64_t kDrawnRunUpFrames = 64;
 
 std::atomic<int> InterruptSignal{0};
 
@@ -112,12 +122,19 @@ struct TExportState {
     std::chrono::steady_clock::time_point RangeStart;
 };
 
+// Whether the run-up only replays `frame` (see kDrawnRunUpFrames).
+bool ReplaysFrame(int64_t frame, int64_t firstFrame) {
+    return frame > 0 && frame < firstFrame - kDrawnRunUpFrames;
+}
+
 // The last effect of the list: sees every frame after all others have drawn it. It moves the music
 // on, switches from the run-up target to the real one, reads the picture back and hands frames with
 // their sound to the encoder, and ends the frame loop after the range's last frame.
 class TVideoFrameEffect : public TEffect {
 public:
     TVideoFrameEffect(TExportState& state, TDemoWindow& window) : state_(state), window_(window) {}
+
+    void Advance(float time) override { Render(time); }
 
     void Render(float) override {
         const int64_t frame = frame_++;
@@ -130,6 +147,7 @@ public:
             // The picture needs every earlier frame drawn (trails, particles); the song does not:
             // it jumps to the range's first sample in one exact seek.
             state_.Progress.RunUp(frame + 1, state_.Range.FirstFrame);
+            window_.ReplayFrames = ReplaysFrame(frame + 1, state_.Range.FirstFrame);
             if (frame + 1 == state_.Range.FirstFrame) {
                 Music->SeekTo(FrameSampleStart(state_.Range.FirstFrame, state_.Request.Rate));
                 UseRealTarget();
@@ -235,6 +253,7 @@ public:
         target.Bind();
         SetupViewport(target.Width(), target.Height());
 
+        ReplayFrames = ReplaysFrame(0, state_.Range.FirstFrame);
         auto effect = std::make_unique<TVideoFrameEffect>(state_, *this);
         effect->StartTime = 0;
         effect->EndTime = 1 << 30;
@@ -309,6 +328,9 @@ bool TVideoOptions::Take(const std::string& argument, const std::string& value) 
         } else {
             (argument == "--from" ? Request.From : Request.To) = *seconds;
         }
+    } else if (argument == "--part") {
+        if (const auto part = ParsePart(value)) std::tie(Request.PartIndex, Request.PartCount) = *part;
+        else Error = "--part takes K/N with 1 <= K <= N, not '" + value + "'";
     } else if (argument == "--codec") {
         if (!TVideoEncoder::VideoCodecByName(value, Request.Video)) Error = "--codec is h264 or ffv1, not '" + value + "'";
     } else if (argument == "--audio") {
@@ -335,6 +357,11 @@ std::string TVideoOptions::Validate() {
         return "--from " + SecondsText(r.From) + " is not before --to " + SecondsText(r.To);
     if (FramesInRange(r.From, r.To, r.Rate).FrameCount() <= 0)
         return "no frame at " + FrameRateText(r.Rate) + " fps falls between --from and --to";
+    if (r.PartCount > 0 && container != "matroska")
+        return "a part is written as Matroska: name it .mkv, not '" + r.OutputFile + "' (the join writes .mp4)";
+    if (r.PartCount > FramesInRange(r.From, r.To, r.Rate).FrameCount())
+        return "--part " + std::to_string(r.PartIndex) + "/" + std::to_string(r.PartCount) + " leaves parts without frames: the range holds " +
+               std::to_string(FramesInRange(r.From, r.To, r.Rate).FrameCount()) + " frames";
     if (!TVideoEncoder::ContainerHolds(container, r.Video))
         return std::string("--codec ") + (r.Video == TVideoCodec::H264 ? "h264" : "ffv1") + " cannot go into a " +
                (container == "mp4" ? ".mp4" : ".mkv") + " file (use .mkv)";
@@ -349,8 +376,25 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
         std::fprintf(stderr, "capture: cannot read the production: %s\n", missing.c_str());
         return 1;
     }
-    const TFrameRange range = FramesInRange(request.From, request.To, request.Rate);
+    TFrameRange range = FramesInRange(request.From, request.To, request.Rate);
     TVideoSettings settings;
+    if (request.PartCount > 0) {
+        TPartInfo part;
+        part.Width = request.Width;
+        part.Height = request.Height;
+        part.Rate = request.Rate;
+        part.Video = request.Video;
+        part.Audio = request.Audio;
+        part.Frames = range = PartRange(range, request.PartIndex, request.PartCount);
+        part.Index = request.PartIndex;
+        part.Count = request.PartCount;
+        part.Production = ProductionDigest(assets);
+        if (part.Production.empty()) {
+            std::fprintf(stderr, "capture: cannot read the production's data at %s\n", assets.Path.c_str());
+            return 1;
+        }
+        settings.Tags.emplace_back(kPartTag, DescribePart(part));
+    }
     settings.Container = ContainerOf(request.OutputFile);
     settings.Width = request.Width;
     settings.Height = request.Height;
@@ -359,6 +403,13 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
     settings.Audio = request.Audio;
     // Written under a name of its own and renamed at the end: the final name never holds a
     // half-written file.
+    const std::filesystem::path folder = std::filesystem::path(request.OutputFile).parent_path();
+    if (std::error_code error; !folder.empty() && !std::filesystem::is_directory(folder, error)) {
+        std::fprintf(stderr, "capture: cannot write %s: there is no folder %s\n", request.OutputFile.c_str(),
+                     folder.string().c_str());
+        return 1;
+    }
+    RemoveAbandonedParts(request.OutputFile);
     const std::string temporary = request.OutputFile + "." + std::to_string(::getpid()) + ".part";
     TVideoEncoder encoder;
     if (const TEncoderStatus opened = encoder.Open(settings, temporary); !opened) {

@@ -24,6 +24,9 @@ struct TVideoRequest {
     TFraction To{int64_t(kDemoEndSeconds), 1};
     TVideoCodec Video = TVideoCodec::H264;
     TAudioCodec Audio = TAudioCodec::Aac;
+    // --part K/N: only the K-th of N consecutive frame ranges of the range (0/0: the whole range).
+    int PartIndex = 0;
+    int PartCount = 0;
 };
 
 // The video options of the capture command line.
@@ -48,7 +51,7 @@ public:
 std::string ParsePictureSize(const std::string& text, int& width, int& height);
 
 // The options of the export, each taking a value.
-inline constexpr const char* kVideoOptionNames[] = {"--video", "--size", "--fps", "--from", "--to", "--codec", "--audio"};
+inline constexpr const char* kVideoOptionNames[] = {"--video", "--size", "--fps", "--from", "--to", "--codec", "--audio", "--part"};
 
 // The lines for capture's usage text.
 extern const char* const kVideoUsage;

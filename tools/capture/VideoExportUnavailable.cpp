@@ -1,6 +1,9 @@
 // capture --video where the video libraries are not part of the build (the Windows build): the
 // options are known, so that asking for a video gets a plain answer rather than "unknown option".
 #include "VideoExport.h"
+#include "VideoParts.h"
+
+#include <cstdio>
 
 const char* const kVideoUsage =
     "  (this build has no video export: --video and its options need the Linux build)\n";
@@ -16,5 +19,10 @@ std::string TVideoOptions::Validate() {
 }
 
 int RunVideoExport(const TVideoRequest&, const std::string&, const std::string&) {
+    return 2;
+}
+
+int RunJoin(const std::string&, const std::vector<std::string>&, const TAssetSource&) {
+    std::fprintf(stderr, "capture: --join: this build has no video export; join parts with the Linux build\n");
     return 2;
 }

@@ -1,0 +1,54 @@
+#pragma once
+// An export split into parts and joined again: `capture --video OUT --part K/N` renders the K-th
+// of N consecutive frame ranges of the export's range and describes itself in its container's
+// metadata; `capture --join OUT PART...` checks that the parts make one export, copies their
+// picture packets and makes the sound of the whole range once, from the module.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "VideoEncoder.h"
+#include "VideoTiming.h"
+#include "assets/AssetSource.h"
+
+// The metadata key of a part's description.
+inline constexpr const char* kPartTag = "TARVEX_PART";
+
+// What a part is, as its container's metadata records it.
+struct TPartInfo {
+    int Width = 0;
+    int Height = 0;
+    TFrameRate Rate{60, 1};
+    TVideoCodec Video = TVideoCodec::H264;
+    TAudioCodec Audio = TAudioCodec::Aac;
+    TFrameRange Frames;      // the part's frames, counted from demo time 0
+    int Index = 0;           // K, from 1
+    int Count = 0;           // N
+    std::string Production;  // ProductionDigest of the data it was rendered from
+};
+
+// "K/N" with 1 <= K <= N <= 100000; nullopt otherwise.
+std::optional<std::pair<int, int>> ParsePart(const std::string& text);
+
+// The K-th of N consecutive ranges of `whole`, split by whole frames as evenly as integers allow:
+// the first (frame count mod N) parts are one frame longer. Empty when N exceeds the frame count.
+TFrameRange PartRange(const TFrameRange& whole, int index, int count);
+
+// A digest of the production's data (the archive's bytes, or every file of the data folder with
+// its name), as 16 hexadecimal digits; empty when it cannot be read.
+std::string ProductionDigest(const TAssetSource& assets);
+
+// The description in the metadata, one line of "key=value" words, and its reader (false for a
+// text that is not a whole, consistent description).
+std::string DescribePart(const TPartInfo& part);
+bool ReadPartDescription(const std::string& text, TPartInfo& part);
+
+// Removes the temporary files `OUT.<pid>.part` an export to OUT leaves when it is killed, for
+// every pid that no longer runs.
+void RemoveAbandonedParts(const std::string& outputFile);
+
+// Runs the join: 0 when OUT is written; 1, with one line on standard error naming the first
+// problem, when the parts are not one export's parts or a file cannot be read or written (OUT is
+// then not written).
+int RunJoin(const std::string& outputFile, const std::vector<std::string>& partFiles, const TAssetSource& assets);
