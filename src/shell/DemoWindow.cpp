@@ -15,6 +15,9 @@
 #include "music/ModulePlayer.h"
 #include "shell/EditMode.h"
 #include "shell/EditOverlay.h"
+#include "shell/SongStrip.h"
+#include "timeline/TimelineEdit.h"
+#include "timeline/TimelineSave.h"
 #include "shell/SceneScript.h"
 
 bool QuitRequested = false;
@@ -120,12 +123,14 @@ void TDemoWindow::HandleRawEvent(const SDL_Event& event) {
         if (Overlay) Overlay->Visible = !Overlay->Visible;
         return;
     }
+    if (Overlay && Overlay->HandleKey(event.key.keysym.sym, event.key.keysym.mod)) return;
     Edit->HandleKey(event.key.keysym.sym, event.key.keysym.mod);
 }
 
 TDemoWindow::~TDemoWindow() {
     Overlay.reset();
     Edit.reset();
+    EditModel.reset();
     AudioOut.reset();
     // The effects own textures and display lists of this window's context, which the base class
     // destroys next: they go while it still exists and is current.
@@ -194,7 +199,7 @@ void TDemoWindow::MainLoop() {
     int64_t previousSample = ReadCounter();
     if (Music) Music->PlaySong();
     if (EditAt) Edit = std::make_unique<TEditSession>(EditTargets(), *EditAt);
-    if (Edit && ActiveDisplay == this) Overlay = std::make_unique<TEditOverlay>(Handle(), EffectList.get());
+    if (Edit) StartEditing();
     float frameSeconds = 0;
     StartSeconds = float((long double)ReadCounter() / (long double)CounterFrequency);
     while (!QuitRequested) {
@@ -216,6 +221,9 @@ void TDemoWindow::MainLoop() {
         ClockSource().FramePresented();
         if (Edit) Edit->FramePresented();
         if (requests.Seek) Edit->Seek(*requests.Seek);
+        // A changed start or end: the run-up again, so the picture is the one play would show.
+        if (requests.TimingChanged && !requests.Seek) Edit->Seek(Edit->Time());
+        if (requests.Choice) CarryOut(*requests.Choice);
         frameSeconds = SecondsSince(previousSample);
         FrameRate = 1.0f / frameSeconds;
         previousSample = ReadCounter();
@@ -226,6 +234,7 @@ void TDemoWindow::MainLoop() {
     }
     Overlay.reset();
     Edit.reset();
+    EditModel.reset();
     if (Music) Music->StopSong();
     DemoTime = 0;
     LoopFinished = true;
@@ -239,6 +248,8 @@ void TDemoWindow::DeInitDemo() {
 }
 
 void TDemoWindow::FormKeyPress(char character) {
+    // With unsaved edits Escape asks first (save, discard or go back), in the overlay.
+    if (character == 27 && Overlay && Overlay->AskBeforeClosing()) return;
     if (character == 27) QuitRequested = true;
     if (character == 32) Camera.MoveMode = !Camera.MoveMode;
 }
@@ -282,11 +293,51 @@ TOverlayView TDemoWindow::OverlayView(float frameSeconds) {
     view.FrameRate = FrameRate;
     view.FrameSeconds = frameSeconds;
     view.ActiveCamera = Camera.ActiveCamera();
+    view.Model = EditModel.get();
+    view.Message = editMessage_;
+    view.RecoveredFiles = recoveredFiles_;
     return view;
+}
+
+void TDemoWindow::StartEditing() {
+    std::vector<TTrackSet*> effects;
+    if (EffectList)
+        for (int i = 0; i < EffectList->Count(); ++i) effects.push_back(&EffectList->Items(i));
+    EditModel = std::make_unique<TTimelineEdit>(std::move(effects));
+    if (Assets.IsFolder()) recoveredFiles_ = int(FindRecovery(Assets.Path).size());
+    if (ActiveDisplay != this) return;
+    Overlay = std::make_unique<TEditOverlay>(Handle(), EffectList.get());
+    if (Music && Music->Loaded) Overlay->SetSong(SongRowMarks(*Music), Music->FilePath, kDemoEndSeconds);
+}
+
+void TDemoWindow::CarryOut(TPromptChoice choice) {
+    const std::string folder = Assets.IsFolder() ? Assets.Path : std::string();
+    switch (choice) {
+        case TPromptChoice::Save: {
+            TSaveTargets targets;
+            targets.DataFolder = folder;
+            const TSaveResult result = SaveEdits(*EditModel, targets);
+            editMessage_ = result.Message;
+            Log(result.Message);
+            // A failed save keeps the program and the edits: the status line says why.
+            if (result.Ok) QuitRequested = true;
+            break;
+        }
+        case TPromptChoice::Discard: QuitRequested = true; break;
+        case TPromptChoice::LoadRecovered:
+            editMessage_ = LoadRecovery(*EditModel, folder);
+            Log(editMessage_);
+            break;
+        case TPromptChoice::DiscardRecovered:
+            DiscardRecovery(folder);
+            editMessage_ = "the recovered edits were discarded";
+            break;
+    }
 }
 
 bool TDemoWindow::FormCloseQuery() {
     if (LoopFinished) return true;
+    if (Overlay && Overlay->AskBeforeClosing()) return false;
     QuitRequested = true;
     return false;
 }
@@ -308,6 +359,8 @@ void TDemoWindow::FormResize() {
 }
 
 void TDemoWindow::FormDblClick() {
+    // A double-click on the overlay opens a key's value, not full screen.
+    if (Overlay && Overlay->WantsMouse()) return;
     if (Bordered()) {
         SetFullScreen(true);
         platform::ShowCursor(false);

@@ -22,6 +22,8 @@ class TEditSession;
 class TEditOverlay;
 struct TEditTargets;
 struct TOverlayView;
+class TTimelineEdit;
+enum class TPromptChoice;
 
 // Shared state of the demo window (one instance each).
 extern bool QuitRequested;   // the frame loop ends before its next frame
@@ -107,6 +109,8 @@ public:
     std::unique_ptr<TEditSession> Edit;
     // Edit mode's overlay, where the window has a GL context of its own to draw it with.
     std::unique_ptr<TEditOverlay> Overlay;
+    // The track editor's model of the loaded timeline while edit mode runs: the overlay's edits.
+    std::unique_ptr<TTimelineEdit> EditModel;
 
 private:
     // Edit mode's keys arrive here as key codes (arrows, Home, Tab), before the character handler.
@@ -116,6 +120,12 @@ private:
     TEditTargets EditTargets();
     // The overlay's view of the frame just drawn, which took `frameSeconds`.
     TOverlayView OverlayView(float frameSeconds);
+    // Edit mode's model and overlay, made when the frame loop starts.
+    void StartEditing();
+    // What the overlay's prompt asked for: save (then end), discard (end), the recovered edits.
+    void CarryOut(TPromptChoice choice);
+    std::string editMessage_;   // the last save's or recovery's outcome, on the status line
+    int recoveredFiles_ = 0;    // waiting in the recovery folder when edit mode started
 };
 
 // The one demo window of the program, while it exists.
