@@ -29,9 +29,11 @@ struct TEffectTracksState {
         float TrackStart = 0;
         float TrackEnd = 1.0f;
         std::vector<TKeySlot> Keys;  // the KeyCount keys, slots 1..KeyCount
+        // Bit for bit: a not-a-number key equals itself, 0 and -0 differ (the file keeps them apart).
+        bool operator==(const TTrackKeys& other) const;
     };
     std::vector<TTrackKeys> Tracks;  // one per parameter, in list order
-    bool operator==(const TEffectTracksState&) const = default;
+    bool operator==(const TEffectTracksState&) const = default;  // tracks compared bit for bit
 };
 
 // The commands. Effect and Track are indices into the model's effects and that effect's parameter

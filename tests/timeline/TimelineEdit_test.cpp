@@ -1,0 +1,432 @@
+// The track editor's model and its save: command sequences checked against the parameter file
+// they save, undo and redo, the limits a command is refused by, saves that fail part way (a
+// read-only folder, a full disk) and the recovery folder.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "common/Stream.h"
+#include "timeline/ParameterFile.h"
+#include "timeline/ParameterFileText.h"
+#include "timeline/TimelineEdit.h"
+#include "timeline/TimelineSave.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "Fade" runs from 10 s to 20 s; its "Alpha" goes 0 .. 1 with a key at each end, its "Height"
+// (-10 .. 10) has one key at the middle.
+std::unique_ptr<TTrackSet> FadeEffect() {
+    auto set = std::make_unique<TTrackSet>();
+    set->Name = "Fade";
+    set->StartTime = 100;
+    set->EndTime = 200;
+    auto alpha = std::make_unique<TEffectParameter>("Alpha", 0.0f, 1.0f);
+    auto height = std::make_unique<TEffectParameter>("Height", -10.0f, 10.0f, "m");
+    for (TEffectParameter* track : {alpha.get(), height.get()}) {
+        track->TrackStart = 100;
+        track->TrackEnd = 200;
+    }
+    alpha->KeyCount = 2;
+    alpha->Keys[1] = {0, 0};
+    alpha->Keys[2] = {500, 100};
+    alpha->Keys[0] = alpha->Keys[1];
+    alpha->Keys[3] = alpha->Keys[2];
+    height->KeyCount = 1;
+    height->Keys[1] = {250, 50};
+    height->Keys[0] = height->Keys[2] = height->Keys[1];
+    set->Parameters.Add(std::move(alpha));
+    set->Parameters.Add(std::move(height));
+    return set;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The saved parameter file as datdump prints it.
+std::string SavedText(const fs::path& path) {
+    TFileStream stream(path.string(), TFileStream::TMode::OpenRead);
+    return ParameterFileToText(ReadParameterFile(stream, path.string()));
+}
+
+// The lines of a text form that say the timing and the keys of one track.
+std::string TimingAndKeys(const std::string& text, const std::string& track) {
+    std::istringstream in(text);
+    std::string line, out;
+    bool inTrack = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("start ", 0) == 0 || line.rfind("end ", 0) == 0) out += line + "\n";
+        if (line.rfind("track ", 0) == 0) inTrack = line.rfind("track \"" + track + "\"", 0) == 0;
+        if (inTrack && line.rfind("key ", 0) == 0) out += line + "\n";
+    }
+    return out;
+}
+
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& tag)
+        : path_(fs::temp_directory_path() / ("tarvex_edit_" + tag + "_" + std::to_string(getpid()))) {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code code;
+        fs::remove_all(path_, code);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+struct TUndo {};
+struct TRedo {};
+struct TSave {};
+using TStep = std::variant<TEditCommand, TUndo, TRedo, TSave>;
+
+struct TSequence {
+    const char* Name;
+    std::vector<TStep> Steps;
+    const char* Expected;  // timing and Alpha's keys in the last saved file
+    int UnsavedAfter;
+};
+
+constexpr int F = 0;  // the effect
+constexpr int A = 0;  // Alpha
+constexpr int H = 1;  // Height
+
+}  // namespace
+
+TEST(TimelineEdit, CommandSequencesSaveTheFileTheyDescribe) {
+    const std::vector<TSequence> table = {
+        {"insert at the middle",
+         {edit::TInsertKey{F, A, 15.0, 0.5f}, TSave{}},
+         "start 100\nend 200\nkey 0 0\nkey 250 50\nkey 500 100\n", 0},
+        {"move a key past its neighbour reorders the track",
+         {edit::TInsertKey{F, A, 15.0, 0.5f}, edit::TInsertKey{F, A, 12.0, 0.25f},
+          edit::TMoveKey{F, A, 1, 17.0, std::nullopt}, TSave{}},
+         "start 100\nend 200\nkey 0 0\nkey 250 50\nkey 350 25\nkey 500 100\n", 0},
+        {"move only the value",
+         {edit::TMoveKey{F, A, 1, std::nullopt, 0.75f}, TSave{}},
+         "start 100\nend 200\nkey 0 0\nkey 500 75\n", 0},
+        {"set a value exactly",
+         {edit::TSetKeyValue{F, A, 0, 0.125f}, TSave{}},
+         "start 100\nend 200\nkey 0 12.5\nkey 500 100\n", 0},
+        {"delete down to no key",
+         {edit::TDeleteKey{F, A, 1}, edit::TDeleteKey{F, A, 0}, TSave{}},
+         "start 100\nend 200\n", 0},
+        {"retime keeps the keys' positions",
+         {edit::TRetime{F, 50, 250}, TSave{}},
+         "start 50\nend 250\nkey 0 0\nkey 500 100\n", 0},
+        {"a key after a retime lands in the new span",
+         {edit::TRetime{F, 0, 100}, edit::TInsertKey{F, A, 2.5, 1.0f}, TSave{}},
+         "start 0\nend 100\nkey 0 0\nkey 125 100\nkey 500 100\n", 0},
+        {"undo after a save makes the effect unsaved, and saving it writes the old keys",
+         {edit::TInsertKey{F, A, 15.0, 0.5f}, TSave{}, TUndo{}, TSave{}},
+         "start 100\nend 200\nkey 0 0\nkey 500 100\n", 0},
+        {"redo across saves",
+         {edit::TInsertKey{F, A, 15.0, 0.5f}, TSave{}, TUndo{}, TSave{}, TRedo{}, TSave{}},
+         "start 100\nend 200\nkey 0 0\nkey 250 50\nkey 500 100\n", 0},
+        {"an edit after the last save is unsaved",
+         {edit::TRetime{F, 100, 300}, TSave{}, edit::TDeleteKey{F, A, 0}},
+         "start 100\nend 300\nkey 0 0\nkey 500 100\n", 1},
+        {"undo back to the saved state is saved again",
+         {TSave{}, edit::TInsertKey{F, A, 15.0, 0.5f}, edit::TRetime{F, 0, 50}, TUndo{}, TUndo{}},
+         "start 100\nend 200\nkey 0 0\nkey 500 100\n", 0},
+    };
+    for (const TSequence& sequence : table) {
+        SCOPED_TRACE(sequence.Name);
+        TempFolder folder("table");
+        auto effect = FadeEffect();
+        TTimelineEdit model({effect.get()});
+        for (const TStep& step : sequence.Steps) {
+            if (const auto* command = std::get_if<TEditCommand>(&step)) {
+                const TEditResult result = model.Apply(*command);
+                EXPECT_TRUE(result.Ok) << result.Error;
+            } else if (std::holds_alternative<TUndo>(step)) {
+                EXPECT_TRUE(model.Undo().Ok);
+            } else if (std::holds_alternative<TRedo>(step)) {
+                EXPECT_TRUE(model.Redo().Ok);
+            } else {
+                const TSaveResult saved = SaveEdits(model, {folder.Path().string(), ""});
+                EXPECT_TRUE(saved.Ok) << saved.Message;
+            }
+        }
+        EXPECT_EQ(model.UnsavedCount(), sequence.UnsavedAfter);
+        const fs::path file = folder.Path() / "Fade.dat";
+        if (fs::exists(file)) {
+            EXPECT_EQ(TimingAndKeys(SavedText(file), "Alpha"), sequence.Expected);
+        } else {
+            // Nothing was ever unsaved at a save: the tracks in memory are what the file would say.
+            EXPECT_EQ(TimingAndKeys(ParameterFileToText([&] {
+                          TMemoryStream s(WriteParameterFile(*effect));
+                          return ReadParameterFile(s, "Fade.dat");
+                      }()),
+                                    "Alpha"),
+                      sequence.Expected);
+        }
+    }
+}
+
+TEST(TimelineEdit, RefusedCommandsChangeNothing) {
+    auto effect = FadeEffect();
+    TTimelineEdit model({effect.get()});
+    const TEffectTracksState before = model.Snapshot(F);
+    struct TCase {
+        const char* Name;
+        TEditCommand Command;
+        const char* Error;  // a part of the message
+    };
+    const std::vector<TCase> cases = {
+        {"value above the range", edit::TInsertKey{F, H, 15.0, 10.5f}, "outside \"Height\"'s range -10 .. 10"},
+        {"value not a number", edit::TSetKeyValue{F, A, 0, std::nanf("")}, "range"},
+        {"time before the effect", edit::TInsertKey{F, A, 9.9, 0.5f}, "outside \"Fade\"'s span 10 .. 20 s"},
+        {"time after the effect", edit::TMoveKey{F, A, 0, 20.5, std::nullopt}, "span"},
+        {"a key at an existing key's time", edit::TInsertKey{F, A, 20.0, 0.5f}, "already"},
+        {"no such effect", edit::TInsertKey{1, A, 15.0, 0.5f}, "no such effect"},
+        {"no such track", edit::TDeleteKey{F, 2, 0}, "no such track"},
+        {"no such key", edit::TDeleteKey{F, H, 1}, "no such key"},
+        {"end before start", edit::TRetime{F, 200, 100}, "before the end"},
+        {"negative start", edit::TRetime{F, -1, 100}, "at least 0"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TEditResult result = model.Apply(c.Command);
+        EXPECT_FALSE(result.Ok);
+        EXPECT_NE(result.Error.find(c.Error), std::string::npos) << result.Error;
+    }
+    EXPECT_EQ(model.Snapshot(F), before);
+    EXPECT_FALSE(model.CanUndo());
+    EXPECT_EQ(model.UnsavedCount(), 0);
+}
+
+TEST(TimelineEdit, TheTwoHundredAndFirstKeyIsAnError) {
+    auto effect = FadeEffect();
+    TTimelineEdit model({effect.get()});
+    // Height has one key at 15 s; 199 more fill it, spread over the span.
+    for (int k = 0; k < 199; ++k) {
+        const double seconds = 10.01 + 0.05 * k;  // never on the key at 15 s
+        ASSERT_TRUE(model.Apply(edit::TInsertKey{F, H, seconds, 1.0f}).Ok) << k;
+    }
+    EXPECT_EQ(model.KeyCount(F, H), kMaxKeyCount);
+    const TEditResult full = model.Apply(edit::TInsertKey{F, H, 19.99, 1.0f});
+    EXPECT_FALSE(full.Ok);
+    EXPECT_NE(full.Error.find("already holds 200 keys"), std::string::npos) << full.Error;
+    EXPECT_EQ(model.KeyCount(F, H), kMaxKeyCount);
+}
+
+TEST(TimelineEdit, TheTracksFollowEveryEditAtOnceInTheirOwnUnits) {
+    auto effect = FadeEffect();
+    TTimelineEdit model({effect.get()});
+    const TEffectParameter& height = effect->Parameters.Items(H);
+    // A key set at a time and value is read back there exactly, in the parameter's own units.
+    const TEditResult inserted = model.Apply(edit::TInsertKey{F, H, 11.0, -7.5f});
+    ASSERT_TRUE(inserted.Ok);
+    EXPECT_EQ(inserted.Key, 0);
+    EXPECT_FLOAT_EQ(height.ValueAt(110.0f), -7.5f);
+    EXPECT_FLOAT_EQ(*model.ValueAt(F, H, 11.0), -7.5f);
+    EXPECT_DOUBLE_EQ(model.KeySeconds(F, H, 0), 11.0);
+    EXPECT_EQ(model.FindKey(F, H, 11.0), 0);
+    EXPECT_FALSE(model.ValueAt(F, H, 25.0).has_value());
+    // The curve's end copies follow the first and last key (the smooth curve reads them).
+    EXPECT_EQ(height.Keys[0].Time, height.Keys[1].Time);
+    EXPECT_EQ(height.Keys[3].Value, height.Keys[2].Value);
+    // A retime stretches the keys with the effect: the key halfway stays halfway.
+    const TEditResult retimed = model.Apply(edit::TRetime{F, 0, 400});
+    ASSERT_TRUE(retimed.Ok);
+    EXPECT_TRUE(retimed.TimingChanged);
+    EXPECT_FLOAT_EQ(*model.ValueAt(F, H, 20.0), 0.0f);  // the middle key (50 %) of -10 .. 10
+    EXPECT_DOUBLE_EQ(model.KeySeconds(F, H, 1), 20.0);
+    EXPECT_TRUE(model.Undo().TimingChanged);
+    EXPECT_EQ(effect->StartTime, 100);
+    EXPECT_EQ(height.TrackEnd, 200.0f);
+}
+
+TEST(TimelineEdit, ADragIsOneUndoStep) {
+    auto effect = FadeEffect();
+    TTimelineEdit model({effect.get()});
+    // A key dragged with the mouse: many moves, one step.
+    model.BeginGroup();
+    for (double seconds : {11.0, 12.0, 13.0})
+        ASSERT_TRUE(model.Apply(edit::TMoveKey{F, H, 0, seconds, std::nullopt}).Ok);
+    model.EndGroup();
+    EXPECT_DOUBLE_EQ(model.KeySeconds(F, H, 0), 13.0);
+    ASSERT_TRUE(model.Undo().Ok);
+    EXPECT_DOUBLE_EQ(model.KeySeconds(F, H, 0), 15.0);
+    EXPECT_FALSE(model.CanUndo());
+
+    // The camera editor changes keys in place while the mouse moves and records the whole drag.
+    const TEffectTracksState before = model.Snapshot(F);
+    effect->Parameters.Items(A).SetKeyValue(0, 0.25f);
+    effect->Parameters.Items(A).SetKeyValue(1, 0.5f);
+    ASSERT_TRUE(model.Apply(edit::TTracksChanged{F, before}).Ok);
+    EXPECT_EQ(model.UnsavedCount(), 1);
+    ASSERT_TRUE(model.Undo().Ok);
+    EXPECT_EQ(model.Snapshot(F), before);
+    EXPECT_EQ(model.UnsavedCount(), 0);
+    ASSERT_TRUE(model.Redo().Ok);
+    EXPECT_FLOAT_EQ(effect->Parameters.Items(A).KeyValue(1), 0.5f);
+    // A drag that moved nothing records nothing; a new command drops the redo list.
+    ASSERT_TRUE(model.Undo().Ok);
+    ASSERT_TRUE(model.Apply(edit::TTracksChanged{F, model.Snapshot(F)}).Ok);
+    EXPECT_TRUE(model.CanRedo());
+    ASSERT_TRUE(model.Apply(edit::TSetKeyValue{F, A, 0, 1.0f}).Ok);
+    EXPECT_FALSE(model.CanRedo());
+    EXPECT_EQ(model.Redo().Error, "nothing to redo");
+}
+
+TEST(TimelineSave, WritesTheDataFileAndTheSourceTextThatDatmakeReads) {
+    TempFolder data("data"), texts("texts");
+    auto effect = FadeEffect();
+    auto other = FadeEffect();
+    other->Name = "Other";
+    TTimelineEdit model({effect.get(), other.get()});
+    EXPECT_EQ(SaveEdits(model, {data.Path().string(), texts.Path().string()}).Message, "nothing to save");
+    ASSERT_TRUE(model.Apply(edit::TInsertKey{F, A, 15.0, 0.5f}).Ok);
+    const TSaveResult saved = SaveEdits(model, {data.Path().string(), texts.Path().string()});
+    ASSERT_TRUE(saved.Ok) << saved.Message;
+    EXPECT_EQ(saved.Written.size(), 2u);
+    // Only the changed effect is written.
+    EXPECT_FALSE(fs::exists(data.Path() / "Other.dat"));
+    const std::string text = ReadText(texts.Path() / "Fade.txt");
+    EXPECT_EQ(text.rfind("# ", 0), 0u);
+    EXPECT_NE(text.find("choreogen wrote its first version"), std::string::npos);
+    // The text reads back to the very bytes of the data file.
+    const TParameterFile fromText = ParameterFileFromText(text, "Fade.txt");
+    TFileStream stream((data.Path() / "Fade.dat").string(), TFileStream::TMode::OpenRead);
+    EXPECT_EQ(WriteParameterFile(fromText), stream.ReadAll());
+
+    // Archive mode: nothing written, the edit kept, the message points at --data.
+    ASSERT_TRUE(model.Apply(edit::TDeleteKey{F, A, 1}).Ok);
+    const TSaveResult archive = SaveEdits(model, {"", ""});
+    EXPECT_FALSE(archive.Ok);
+    EXPECT_NE(archive.Message.find("--data"), std::string::npos);
+    EXPECT_EQ(model.UnsavedCount(), 1);
+}
+
+namespace {
+
+// A small tmpfs of our own (root only), unmounted when done.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& tag, const char* options) : folder_(tag) {
+        if (geteuid() != 0) {
+            reason_ = "needs root to mount a small tmpfs";
+            return;
+        }
+        if (mount("tmpfs", folder_.Path().c_str(), "tmpfs", 0, options) != 0) {
+            reason_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+    }
+    ~SmallDisk() {
+        if (mounted_) umount2(folder_.Path().c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    const std::string& Reason() const { return reason_; }
+    const fs::path& Path() const { return folder_.Path(); }
+    bool ReadOnly() { return mount("tmpfs", Path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+
+private:
+    TempFolder folder_;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+// Saves the untouched effect once so the folder holds its old file, then edits it.
+std::string PrepareOldFile(TTimelineEdit& model, const fs::path& folder) {
+    EXPECT_TRUE(model.Apply(edit::TInsertKey{F, A, 15.0, 0.5f}).Ok);
+    EXPECT_TRUE(SaveEdits(model, {folder.string(), ""}).Ok);
+    const std::string old = ReadText(folder / "Fade.dat");
+    EXPECT_TRUE(model.Apply(edit::TRetime{F, 0, 300}).Ok);
+    return old;
+}
+
+}  // namespace
+
+TEST(TimelineSave, AFailedSaveKeepsTheOldFileWholeAndTheEdits) {
+    struct TCase {
+        const char* Name;
+        const char* Options;
+        bool ReadOnly;  // remount read-only; otherwise fill the disk
+        const char* Reason;
+    };
+    for (const TCase& c : {TCase{"read-only folder", "size=256k", true, "Read-only file system"},
+                           TCase{"full disk", "size=64k", false, "No space left on device"}}) {
+        SCOPED_TRACE(c.Name);
+        SmallDisk disk("disk", c.Options);
+        if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+        auto effect = FadeEffect();
+        TTimelineEdit model({effect.get()});
+        const std::string old = PrepareOldFile(model, disk.Path());
+        if (c.ReadOnly) {
+            ASSERT_TRUE(disk.ReadOnly());
+        } else {
+            std::ofstream filler(disk.Path() / "filler", std::ios::binary);
+            const std::string block(4096, 'x');
+            while (filler.write(block.data(), block.size())) {}
+        }
+        const TSaveResult result = SaveEdits(model, {disk.Path().string(), ""});
+        EXPECT_FALSE(result.Ok);
+        EXPECT_NE(result.Message.find(c.Reason), std::string::npos) << result.Message;
+        EXPECT_NE(result.Message.find("edits kept"), std::string::npos) << result.Message;
+        EXPECT_EQ(ReadText(disk.Path() / "Fade.dat"), old);
+        EXPECT_EQ(model.UnsavedCount(), 1);
+        EXPECT_EQ(effect->StartTime, 0);
+        // No temporary file is left beside it.
+        for (const auto& entry : fs::directory_iterator(disk.Path()))
+            EXPECT_TRUE(entry.path().filename() == "Fade.dat" || entry.path().filename() == "filler") << entry.path();
+    }
+}
+
+TEST(TimelineSave, TheRecoveryFolderTakesTheUnsavedEffectsAndGivesThemBack) {
+    TempFolder data("recovery");
+    std::vector<uint8_t> edited;
+    {
+        auto effect = FadeEffect();
+        auto other = FadeEffect();
+        other->Name = "Other";
+        TTimelineEdit model({effect.get(), other.get()});
+        ASSERT_TRUE(model.Apply(edit::TInsertKey{F, A, 15.0, 0.5f}).Ok);
+        ASSERT_TRUE(model.Apply(edit::TRetime{F, 100, 300}).Ok);
+        std::string error;
+        const auto written = WriteRecovery(model, data.Path().string(), error);
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(written.size(), 1u);
+        edited = WriteParameterFile(*effect);
+    }
+    const auto found = FindRecovery(data.Path().string());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(fs::path(found[0]).filename(), "Fade.dat");
+    EXPECT_EQ(fs::path(found[0]).parent_path().filename(), kRecoveryFolderName);
+
+    // The next session loads them as unsaved edits that undo can take back.
+    auto effect = FadeEffect();
+    auto other = FadeEffect();
+    other->Name = "Other";
+    TTimelineEdit model({effect.get(), other.get()});
+    const std::string summary = LoadRecovery(model, data.Path().string());
+    EXPECT_EQ(summary.rfind("recovered 1 effect", 0), 0u) << summary;
+    EXPECT_EQ(WriteParameterFile(*effect), edited);
+    EXPECT_EQ(model.UnsavedCount(), 1);
+    EXPECT_TRUE(FindRecovery(data.Path().string()).empty());
+    ASSERT_TRUE(model.Undo().Ok);
+    EXPECT_EQ(effect->EndTime, 200);
+}
