@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "assets/Loader.h"
 #include "effects/Effect.h"
@@ -117,6 +118,8 @@ TDemoWindow::TDemoWindow(int clientWidth, int clientHeight)
 
 void TDemoWindow::HandleRawEvent(const SDL_Event& event) {
     if (!Edit) return;
+    // The window's own close asks about unsaved edits; a quit from outside (a signal) does not.
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) closeFromWindow_ = true;
     if (Overlay) Overlay->ProcessEvent(event);
     if (event.type != SDL_KEYDOWN) return;
     if (event.key.keysym.sym == SDLK_TAB) {
@@ -337,7 +340,7 @@ void TDemoWindow::CarryOut(TPromptChoice choice) {
 
 bool TDemoWindow::FormCloseQuery() {
     if (LoopFinished) return true;
-    if (Overlay && Overlay->AskBeforeClosing()) return false;
+    if (std::exchange(closeFromWindow_, false) && Overlay && Overlay->AskBeforeClosing()) return false;
     QuitRequested = true;
     return false;
 }

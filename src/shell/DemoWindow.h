@@ -126,6 +126,7 @@ private:
     void CarryOut(TPromptChoice choice);
     std::string editMessage_;   // the last save's or recovery's outcome, on the status line
     int recoveredFiles_ = 0;    // waiting in the recovery folder when edit mode started
+    bool closeFromWindow_ = false;  // the close under way is the window's own (not a signal's)
 };
 
 // The one demo window of the program, while it exists.

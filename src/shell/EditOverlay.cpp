@@ -487,8 +487,11 @@ void TEditOverlay::DrawTracks(TEffect& effect, const TOverlayView& view, TOverla
             if (io.KeyShift)
                 seconds = std::clamp(SnapToRow(rows_, seconds), double(track.TrackStart) / 10.0, double(track.TrackEnd) / 10.0);
             const float value = track.MinValue + YToPercent(box, io.MousePos.y) / 100.0f * range;
-            const TEditResult result = view.Model->Apply(edit::TMoveKey{index, p, key_, seconds, value});
-            if (result.Ok) key_ = result.Key;
+            // The mouse held still moves nothing: no command for an unchanged key.
+            if (view.Model->KeySeconds(index, p, key_) != seconds || view.Model->KeyValue(index, p, key_) != value) {
+                const TEditResult result = view.Model->Apply(edit::TMoveKey{index, p, key_, seconds, value});
+                if (result.Ok) key_ = result.Key;
+            }
         }
         if (dragging_ && p == track_ && ImGui::IsItemDeactivated()) {
             view.Model->EndGroup();
