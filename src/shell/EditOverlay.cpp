@@ -252,14 +252,18 @@ void TEditOverlay::DrawRowGrid(ImDrawList* draw, float left, float top, float wi
     const auto rowCount = std::distance(first, last);
     if (rowCount == 0) return;
     const auto beatCount = std::count_if(first, last, [](const TRowMark& mark) { return mark.Beat; });
+    const auto patternCount = std::count_if(first, last, [](const TRowMark& mark) { return mark.Pattern; });
+    // The finest grid that leaves room between its lines: rows, else beats, else patterns.
     const bool rows = width / float(rowCount) >= kGridSpacing;
     const bool beats = beatCount > 0 && width / float(beatCount) >= kGridSpacing;
-    if (!rows && !beats) return;
+    const bool patterns = patternCount > 0 && width / float(patternCount) >= kGridSpacing;
+    if (!rows && !beats && !patterns) return;
     const double scale = double(width) / (to - from);
     for (auto mark = first; mark != last; ++mark) {
-        if (!mark->Beat && !rows) continue;
+        const bool coarse = beats ? mark->Beat : mark->Pattern;
+        if (!rows && !coarse) continue;
         const float x = left + float((mark->Seconds - from) * scale);
-        draw->AddLine(ImVec2(x, top), ImVec2(x, top + height), mark->Beat ? kBeatLineColour : kRowLineColour);
+        draw->AddLine(ImVec2(x, top), ImVec2(x, top + height), rows && !mark->Beat ? kRowLineColour : kBeatLineColour);
     }
 }
 

@@ -37,10 +37,11 @@ int HitKey(const TEffectParameter& track, const TTrackBox& box, float x, float y
 enum class TBarEnd { None, Start, End };
 TBarEnd HitBarEnd(float left, float right, float x, float grab);
 
-// The start of a row the song plays, in seconds, with whether it begins a beat.
+// The start of a row the song plays, in seconds, with whether it begins a beat or a pattern.
 struct TRowMark {
     double Seconds = 0;
     bool Beat = false;
+    bool Pattern = false;
 };
 // The row start nearest to `seconds`; `seconds` itself when there are no rows.
 double SnapToRow(const std::vector<TRowMark>& marks, double seconds);

@@ -16,7 +16,8 @@ std::vector<TRowMark> SongRowMarks(const TModulePlayer& music) {
             if (number >= 0 && number < kDmfMaxPatterns && music.Patterns[size_t(number)])
                 rowsPerBeat = music.Patterns[size_t(number)]->Beat;
         }
-        marks.push_back({double(start.Frame) / kDmfOutputRate, rowsPerBeat > 0 && start.Row % rowsPerBeat == 0});
+        marks.push_back({double(start.Frame) / kDmfOutputRate, rowsPerBeat > 0 && start.Row % rowsPerBeat == 0,
+                         start.Row == 0});
     }
     return marks;
 }

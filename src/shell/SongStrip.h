@@ -17,7 +17,7 @@ class TModulePlayer;
 inline constexpr int kPeaksPerSecond = 50;
 
 // Every row the player's table holds, a row beginning a beat when its number is a multiple of its
-// pattern's rows per beat.
+// pattern's rows per beat, and a pattern when it is row 0.
 std::vector<TRowMark> SongRowMarks(const TModulePlayer& music);
 
 // The largest magnitude, 0..1, of each run of framesPerPeak stereo frames (16-bit, interleaved) of

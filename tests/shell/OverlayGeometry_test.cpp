@@ -167,6 +167,7 @@ TEST_F(SongStripFile, RowMarksFollowThePlayersRowsWithTheirBeats) {
     for (size_t i = 0; i < 64; ++i) {
         EXPECT_NEAR(marks[i].Seconds - marks[0].Seconds, double(i) / 15.0, 1e-3) << i;
         EXPECT_EQ(marks[i].Beat, i % 4 == 0) << i;
+        EXPECT_EQ(marks[i].Pattern, i == 0) << i;
     }
     music.StopSong();
 }
