@@ -84,6 +84,13 @@ TEditOverlay::~TEditOverlay() {
 
 void TEditOverlay::ProcessEvent(const SDL_Event& event) {
     ImGui::SetCurrentContext(gui_);
+    // The system's double-click, counted by SDL: a slow frame may hold both clicks of a double-click,
+    // and the GUI then sees one press.
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT && event.button.clicks >= 2) {
+        doubleClick_ = true;
+        doubleClickX_ = float(event.button.x);
+        doubleClickY_ = float(event.button.y);
+    }
     ImGui_ImplSDL2_ProcessEvent(&event);
 }
 
@@ -137,6 +144,7 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     // Until an effect is picked on the timeline, the tracks shown are the active camera's.
     if (shown) DrawTracks(*shown, view, requests);
     DrawPrompt(view, requests);
+    doubleClick_ = false;
     ImGui::Render();
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     return requests;
@@ -144,6 +152,12 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
 
 bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t) {
     ImGui::SetCurrentContext(gui_);
+    // Enter sets the typed value: taken from the key itself, as a slow frame can hold its press and
+    // release together and the GUI would miss it.
+    if (editValue_ && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
+        commitValue_ = true;
+        return true;
+    }
     if (ImGui::GetIO().WantTextInput) return true;  // typed into the value field
     if (askClose_) {  // the prompt's keys: S saves, D discards (Escape goes back)
         if (key == SDLK_s) pendingChoice_ = TPromptChoice::Save;
@@ -436,7 +450,8 @@ void TEditOverlay::DrawTracks(TEffect& effect, const TOverlayView& view, TOverla
             ImGui::SetKeyboardFocusHere();
             focusValue_ = false;
         }
-        if (ImGui::InputFloat("##value", &typedValue_, 0, 0, "%.4f", ImGuiInputTextFlags_EnterReturnsTrue)) {
+        ImGui::InputFloat("##value", &typedValue_, 0, 0, "%.4f");
+        if (std::exchange(commitValue_, false)) {
             if (index < 0) {
                 Refuse("no edit model: the tracks can only be shown");
             } else if (!(typedValue_ >= low && typedValue_ <= high)) {
@@ -477,13 +492,20 @@ void TEditOverlay::DrawTracks(TEffect& effect, const TOverlayView& view, TOverla
         if (ImGui::IsItemActivated()) {
             track_ = p;
             key_ = HitKey(track, box, io.MousePos.x, io.MousePos.y, kKeyGrab);
-            if (key_ >= 0 && index >= 0 && io.MouseDoubleClicked[0]) {
-                editValue_ = true;
-                focusValue_ = true;
-                typedValue_ = track.KeyValue(key_);
-            } else if (key_ >= 0 && index >= 0) {
+            if (key_ >= 0 && index >= 0) {
                 dragging_ = true;
                 view.Model->BeginGroup();
+            }
+        }
+        // A double-click on a key opens its value for typing.
+        if (doubleClick_ && index >= 0) {
+            const int hit = HitKey(track, box, doubleClickX_, doubleClickY_, kKeyGrab);
+            if (hit >= 0) {
+                track_ = p;
+                key_ = hit;
+                editValue_ = true;
+                focusValue_ = true;
+                typedValue_ = track.KeyValue(hit);
             }
         }
         if (dragging_ && p == track_ && key_ >= 0 && ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 2.0f)) {

@@ -134,7 +134,10 @@ private:
     TBarEnd barEnd_ = TBarEnd::None;
     // The value field opened by a double-click on a key.
     bool editValue_ = false;
+    bool doubleClick_ = false;       // a double-click arrived since the last Draw, at:
+    float doubleClickX_ = 0, doubleClickY_ = 0;
     bool focusValue_ = false;
+    bool commitValue_ = false;       // Enter was pressed in the value field
     float typedValue_ = 0;
     bool askClose_ = false;
     std::optional<TPromptChoice> pendingChoice_;  // a prompt key, answered at the next Draw
