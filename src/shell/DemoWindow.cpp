@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "assets/Loader.h"
 #include "effects/Effect.h"
@@ -15,6 +16,9 @@
 #include "shell/ControlServer.h"
 #include "shell/EditMode.h"
 #include "shell/EditOverlay.h"
+#include "shell/SongStrip.h"
+#include "timeline/TimelineEdit.h"
+#include "timeline/TimelineSave.h"
 #include "shell/SceneScript.h"
 #include "shell/TimelineSeek.h"
 
@@ -108,12 +112,15 @@ TDemoWindow::TDemoWindow(int clientWidth, int clientHeight)
 
 void TDemoWindow::HandleRawEvent(const SDL_Event& event) {
     if (!Edit) return;
+    // The window's own close asks about unsaved edits; a quit from outside (a signal) does not.
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) closeFromWindow_ = true;
     if (Overlay) Overlay->ProcessEvent(event);
     if (event.type != SDL_KEYDOWN) return;
     if (event.key.keysym.sym == SDLK_TAB) {
         if (Overlay) Overlay->Visible = !Overlay->Visible;
         return;
     }
+    if (Overlay && Overlay->HandleKey(event.key.keysym.sym, event.key.keysym.mod)) return;
     Edit->HandleKey(event.key.keysym.sym, event.key.keysym.mod);
 }
 
@@ -205,7 +212,7 @@ void TDemoWindow::MainLoop() {
             }
         }
     }
-    if (Edit && ActiveDisplay == this) Overlay = std::make_unique<TEditOverlay>(Handle(), EffectList.get());
+    if (Edit) StartEditing();
     float frameSeconds = 0;
     StartSeconds = float((long double)ReadCounter() / (long double)CounterFrequency);
     while (!QuitRequested) {
@@ -239,6 +246,9 @@ void TDemoWindow::MainLoop() {
         ClockSource().FramePresented();
         if (Edit) Edit->FramePresented();
         if (requests.Seek) Edit->Seek(*requests.Seek);
+        // A changed start or end: the run-up again, so the picture is the one play would show.
+        if (requests.TimingChanged && !requests.Seek) Edit->Seek(Edit->Time());
+        if (requests.Choice) CarryOut(*requests.Choice);
         frameSeconds = SecondsSince(previousSample);
         FrameRate = 1.0f / frameSeconds;
         previousSample = ReadCounter();
@@ -264,6 +274,8 @@ void TDemoWindow::DeInitDemo() {
 }
 
 void TDemoWindow::FormKeyPress(char character) {
+    // With unsaved edits Escape asks first (save, discard or go back), in the overlay.
+    if (character == 27 && Overlay && Overlay->AskBeforeClosing()) return;
     if (character == 27) QuitRequested = true;
     if (character == 32) Camera.MoveMode = !Camera.MoveMode;
 }
@@ -310,13 +322,33 @@ TOverlayView TDemoWindow::OverlayView(float frameSeconds) {
     view.FrameRate = FrameRate;
     view.FrameSeconds = frameSeconds;
     view.ActiveCamera = Camera.ActiveCamera();
-    view.UnsavedEffects = Edit->UnsavedCount();
-    view.EditMessage = Edit->Message();
+    view.Model = &Edit->Edits();
+    view.Message = Edit->Message();
+    view.RecoveredFiles = int(Edit->PendingRecovery().size());
     return view;
+}
+
+void TDemoWindow::StartEditing() {
+    if (ActiveDisplay != this) return;
+    Overlay = std::make_unique<TEditOverlay>(Handle(), EffectList.get());
+    if (Music && Music->Loaded) Overlay->SetSong(SongRowMarks(*Music), Music->FilePath, kDemoEndSeconds);
+}
+
+void TDemoWindow::CarryOut(TPromptChoice choice) {
+    switch (choice) {
+        case TPromptChoice::Save:
+            // A failed save keeps the program and the edits: the status line says why.
+            if (Edit->Save().Ok) QuitRequested = true;
+            break;
+        case TPromptChoice::Discard: QuitRequested = true; break;
+        case TPromptChoice::LoadRecovered: Edit->AcceptRecovery(); break;
+        case TPromptChoice::DiscardRecovered: Edit->DiscardRecovery(); break;
+    }
 }
 
 bool TDemoWindow::FormCloseQuery() {
     if (LoopFinished) return true;
+    if (std::exchange(closeFromWindow_, false) && Overlay && Overlay->AskBeforeClosing()) return false;
     QuitRequested = true;
     return false;
 }
@@ -338,6 +370,8 @@ void TDemoWindow::FormResize() {
 }
 
 void TDemoWindow::FormDblClick() {
+    // A double-click on the overlay opens a key's value, not full screen.
+    if (Overlay && Overlay->WantsMouse()) return;
     if (Bordered()) {
         SetFullScreen(true);
         platform::ShowCursor(false);

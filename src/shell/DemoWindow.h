@@ -23,6 +23,8 @@ class TEditOverlay;
 class TControlServer;
 struct TEditTargets;
 struct TOverlayView;
+class TTimelineEdit;
+enum class TPromptChoice;
 
 // Shared state of the demo window (one instance each).
 extern bool QuitRequested;   // the frame loop ends before its next frame
@@ -126,6 +128,11 @@ private:
     TEditTargets EditTargets();
     // The overlay's view of the frame just drawn, which took `frameSeconds`.
     TOverlayView OverlayView(float frameSeconds);
+    // Edit mode's overlay, made when the frame loop starts; it edits through the session's model.
+    void StartEditing();
+    // What the overlay's prompt asked for: save (then end), discard (end), the recovered edits.
+    void CarryOut(TPromptChoice choice);
+    bool closeFromWindow_ = false;  // the close under way is the window's own (not a signal's)
 };
 
 // The one demo window of the program, while it exists.

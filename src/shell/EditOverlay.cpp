@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 #include <imgui.h>
 #include <backends/imgui_impl_opengl2.h>
@@ -16,6 +17,8 @@
 
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
+#include "shell/SongStrip.h"
+#include "timeline/TimelineEdit.h"
 
 namespace {
 
@@ -24,6 +27,10 @@ constexpr float kTimelineShare = 0.45f;   // of the window's height
 constexpr float kLabelWidth = 150.0f;      // effect names left of the bars
 constexpr float kAxisHeight = 18.0f;
 constexpr float kRowHeight = 12.0f;
+constexpr float kWaveHeight = 22.0f;
+constexpr float kBarGrab = 4.0f;     // pixels either side of a bar's end that grab it
+constexpr float kKeyGrab = 6.0f;     // pixels round a key's dot that hit it
+constexpr float kGridSpacing = 4.0f; // the closest grid lines are drawn
 constexpr float kTrackHeight = 46.0f;
 constexpr int kCurveSamples = 120;
 constexpr float kPanelAlpha = 0.78f;
@@ -38,6 +45,11 @@ const ImU32 kLoopColour = IM_COL32(80, 200, 120, 90);
 const ImU32 kCurveColour = IM_COL32(120, 200, 255, 255);
 const ImU32 kKeyColour = IM_COL32(255, 255, 255, 255);  // also the frame of the picked effect's bar
 const ImU32 kAxisColour = IM_COL32(40, 40, 48, 255);
+const ImU32 kSelectedKeyColour = IM_COL32(255, 200, 40, 255);
+const ImU32 kRowLineColour = IM_COL32(255, 255, 255, 22);
+const ImU32 kBeatLineColour = IM_COL32(255, 255, 255, 60);
+const ImU32 kWaveColour = IM_COL32(110, 190, 130, 255);
+const ImU32 kRefusalColour = IM_COL32(255, 120, 100, 255);
 
 // Demo seconds of a track time in tenths of a second.
 double Seconds(float tenths) { return double(tenths) / 10.0; }
@@ -73,6 +85,13 @@ TEditOverlay::~TEditOverlay() {
 
 void TEditOverlay::ProcessEvent(const SDL_Event& event) {
     ImGui::SetCurrentContext(gui_);
+    // The system's double-click, counted by SDL: a slow frame may hold both clicks of a double-click,
+    // and the GUI then sees one press.
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT && event.button.clicks >= 2) {
+        doubleClick_ = true;
+        doubleClickX_ = float(event.button.x);
+        doubleClickY_ = float(event.button.y);
+    }
     ImGui_ImplSDL2_ProcessEvent(&event);
     // The mouse as the events place it, in the window's own coordinates. The GUI backend reads it
     // from the global pointer less the window's position, which without a window manager is stale
@@ -127,6 +146,16 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     TOverlayRequests requests;
     frameMilliseconds_[size_t(frameCursor_)] = view.FrameSeconds * 1000.0f;
     frameCursor_ = (frameCursor_ + 1) % kFrameHistory;
+    model_ = view.Model;
+    TEffect* shown = Selected ? Selected : view.ActiveCamera;
+    if (shown != selectionOf_) {
+        selectionOf_ = shown;
+        track_ = 0;
+        key_ = -1;
+        editValue_ = false;
+    }
+    // Keys pressed while the overlay was hidden act all the same: the selection is still there.
+    if (shown) ApplyKeys(*shown, view);
     if (!Visible) return requests;
     ImGui::SetCurrentContext(gui_);
     ImGui_ImplOpenGL2_NewFrame();
@@ -136,10 +165,90 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     DrawStatus(view);
     DrawTimeline(view, requests);
     // Until an effect is picked on the timeline, the tracks shown are the active camera's.
-    if (TEffect* shown = Selected ? Selected : view.ActiveCamera) DrawTracks(*shown, view.DemoTime);
+    if (shown) DrawTracks(*shown, view, requests);
+    DrawPrompt(view, requests);
+    doubleClick_ = false;
     ImGui::Render();
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     return requests;
+}
+
+bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t) {
+    ImGui::SetCurrentContext(gui_);
+    // Enter sets the typed value: taken from the key itself, as a slow frame can hold its press and
+    // release together and the GUI would miss it.
+    if (editValue_ && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
+        commitValue_ = true;
+        return true;
+    }
+    if (ImGui::GetIO().WantTextInput) return true;  // typed into the value field
+    if (askClose_) {  // the prompt's keys: S saves, D discards (Escape goes back)
+        if (key == SDLK_s) pendingChoice_ = TPromptChoice::Save;
+        if (key == SDLK_d) pendingChoice_ = TPromptChoice::Discard;
+        return key != SDLK_ESCAPE;
+    }
+    switch (key) {
+        case SDLK_INSERT:
+        case SDLK_i: insertPending_ = true; return true;
+        case SDLK_DELETE: deletePending_ = true; return true;
+        default: return false;
+    }
+}
+
+bool TEditOverlay::AskBeforeClosing() {
+    if (editValue_) {  // Escape leaves the value field first
+        editValue_ = false;
+        return true;
+    }
+    if (askClose_) {  // asked already: Escape again is "go back"
+        askClose_ = false;
+        return true;
+    }
+    if (!model_ || model_->UnsavedCount() == 0) return false;
+    askClose_ = true;
+    Visible = true;
+    return true;
+}
+
+void TEditOverlay::SetSong(std::vector<TRowMark> rows, const std::string& modulePath, double seconds) {
+    rows_ = std::move(rows);
+    peaks_.reset();
+    if (!modulePath.empty()) peaks_ = std::make_unique<TSongPeaks>(modulePath, seconds);
+}
+
+int TEditOverlay::ModelIndex(const TOverlayView& view, const TEffect* effect) const {
+    if (!view.Model || !effect) return -1;
+    for (int i = 0; i < view.Model->EffectCount(); ++i)
+        if (&view.Model->Effect(i) == static_cast<const TTrackSet*>(effect)) return i;
+    return -1;
+}
+
+void TEditOverlay::Refuse(const std::string& why) {
+    refusal_ = why;
+    std::fprintf(stderr, "edit: %s\n", why.c_str());
+}
+
+void TEditOverlay::ApplyKeys(TEffect& effect, const TOverlayView& view) {
+    const bool insert = std::exchange(insertPending_, false);
+    const bool remove = std::exchange(deletePending_, false);
+    if (!insert && !remove) return;
+    const int index = ModelIndex(view, &effect);
+    if (index < 0) return Refuse("no edit model: the tracks can only be shown");
+    if (track_ < 0 || track_ >= effect.Parameters.Count()) return Refuse("no track selected");
+    refusal_.clear();
+    if (insert) {
+        const std::optional<float> value = view.Model->ValueAt(index, track_, view.Time);
+        if (!value) return Refuse("the playhead is outside " + effect.Name + "'s span: no key there");
+        const TEditResult result = view.Model->Apply(edit::TInsertKey{index, track_, view.Time, *value});
+        if (!result.Ok) return Refuse(result.Error);
+        key_ = result.Key;
+    }
+    if (remove) {
+        if (key_ < 0) return Refuse("no key selected to delete");
+        const TEditResult result = view.Model->Apply(edit::TDeleteKey{index, track_, key_});
+        if (!result.Ok) return Refuse(result.Error);
+        key_ = -1;
+    }
 }
 
 void TEditOverlay::DrawStatus(const TOverlayView& view) {
@@ -157,14 +266,21 @@ void TEditOverlay::DrawStatus(const TOverlayView& view) {
         std::snprintf(loop, sizeof loop, "loop from %.2f s", view.LoopStart);
     else if (view.LoopEnd >= 0)
         std::snprintf(loop, sizeof loop, "loop to %.2f s", view.LoopEnd);
+    char unsaved[32] = "";
+    if (view.Model) std::snprintf(unsaved, sizeof unsaved, " | unsaved %d", view.Model->UnsavedCount());
     const float last = frameMilliseconds_[size_t((frameCursor_ + kFrameHistory - 1) % kFrameHistory)];
-    ImGui::Text("%.2f s %s | %s | %s | underruns %llu | %.1f fps %.1f ms", view.Time, view.Paused ? "paused" : "playing",
-                music, loop, view.UnderrunCount, double(view.FrameRate), double(last));
+    ImGui::Text("%.2f s %s%s | %s | %s | underruns %llu | %.1f fps %.1f ms", view.Time, view.Paused ? "paused" : "playing",
+                unsaved, music, loop, view.UnderrunCount, double(view.FrameRate), double(last));
     ImGui::SameLine();
     ImGui::PlotLines("##frametimes", frameMilliseconds_.data(), kFrameHistory, frameCursor_, nullptr, 0.0f, 50.0f,
                      ImVec2(120, 16));
-    ImGui::SameLine();
-    ImGui::Text("| %d unsaved %s", view.UnsavedEffects, view.EditMessage.c_str());
+    const std::string& message = refusal_.empty() ? view.Message : refusal_;
+    if (!message.empty()) {
+        ImGui::SameLine();
+        ImGui::PushStyleColor(ImGuiCol_Text, refusal_.empty() ? IM_COL32(230, 230, 160, 255) : kRefusalColour);
+        ImGui::TextUnformatted(message.c_str());
+        ImGui::PopStyleColor();
+    }
     ImGui::End();
     // The session's last message (a loop cleared, a camera save and why it failed) under the
     // status line, left of the tracks.
@@ -175,6 +291,51 @@ void TEditOverlay::DrawStatus(const TOverlayView& view) {
         ImGui::Begin("Notice", nullptr, kPanelFlags | ImGuiWindowFlags_NoScrollbar);
         ImGui::TextWrapped("%s", view.Notice.c_str());
         ImGui::End();
+    }
+}
+
+void TEditOverlay::DrawRowGrid(ImDrawList* draw, float left, float top, float width, float height, double from,
+                               double to) {
+    if (rows_.empty() || !(to > from) || !(width > 0)) return;
+    auto first = std::lower_bound(rows_.begin(), rows_.end(), from,
+                                  [](const TRowMark& mark, double s) { return mark.Seconds < s; });
+    auto last = std::upper_bound(first, rows_.end(), to, [](double s, const TRowMark& mark) { return s < mark.Seconds; });
+    const auto rowCount = std::distance(first, last);
+    if (rowCount == 0) return;
+    const auto beatCount = std::count_if(first, last, [](const TRowMark& mark) { return mark.Beat; });
+    const auto patternCount = std::count_if(first, last, [](const TRowMark& mark) { return mark.Pattern; });
+    // The finest grid that leaves room between its lines: rows, else beats, else patterns.
+    const bool rows = width / float(rowCount) >= kGridSpacing;
+    const bool beats = beatCount > 0 && width / float(beatCount) >= kGridSpacing;
+    const bool patterns = patternCount > 0 && width / float(patternCount) >= kGridSpacing;
+    if (!rows && !beats && !patterns) return;
+    const double scale = double(width) / (to - from);
+    for (auto mark = first; mark != last; ++mark) {
+        const bool coarse = beats ? mark->Beat : mark->Pattern;
+        if (!rows && !coarse) continue;
+        const float x = left + float((mark->Seconds - from) * scale);
+        draw->AddLine(ImVec2(x, top), ImVec2(x, top + height), rows && !mark->Beat ? kRowLineColour : kBeatLineColour);
+    }
+}
+
+void TEditOverlay::DrawSongStrip(ImDrawList* draw, float left, float top, float width, double end) {
+    draw->AddRectFilled(ImVec2(left, top), ImVec2(left + width, top + kWaveHeight), IM_COL32(20, 24, 22, 255));
+    if (!peaks_ || !peaks_->Ready()) {
+        if (peaks_) draw->AddText(ImVec2(left + 4, top + 3), IM_COL32(140, 140, 140, 255), "rendering the waveform...");
+        return;
+    }
+    const std::vector<float>& peaks = peaks_->Peaks();
+    if (peaks.empty() || !(end > 0)) return;
+    const float middle = top + kWaveHeight / 2;
+    const double perPixel = end / double(width) * kPeaksPerSecond;
+    for (int column = 0; column < int(width); ++column) {
+        const auto from = size_t(double(column) * perPixel);
+        const auto to = std::max(from + 1, size_t(double(column + 1) * perPixel));
+        if (from >= peaks.size()) break;
+        const float peak = *std::max_element(peaks.begin() + long(from), peaks.begin() + long(std::min(to, peaks.size())));
+        const float half = std::max(peak * (kWaveHeight / 2 - 1), 0.5f);
+        draw->AddLine(ImVec2(left + float(column) + 0.5f, middle - half), ImVec2(left + float(column) + 0.5f, middle + half),
+                      kWaveColour);
     }
 }
 
@@ -191,15 +352,13 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
     const float axisLeft = origin.x + kLabelWidth;
     const double end = view.EndSeconds;
     auto xOf = [&](double seconds) { return axisLeft + float(seconds / end) * axisWidth; };
+    auto secondsAt = [&](float x) { return std::clamp(double(x - axisLeft) / axisWidth * end, 0.0, end); };
 
     // The axis: ten-second marks, the loop range, and the place to click or drag to seek.
     ImDrawList* axis = ImGui::GetWindowDrawList();
     ImGui::SetCursorScreenPos(ImVec2(axisLeft, origin.y));
     ImGui::InvisibleButton("axis", ImVec2(axisWidth, kAxisHeight));
-    if (ImGui::IsItemActive()) {
-        const double seconds = double(ImGui::GetIO().MousePos.x - axisLeft) / axisWidth * end;
-        requests.Seek = std::clamp(seconds, 0.0, end);
-    }
+    if (ImGui::IsItemActive()) requests.Seek = secondsAt(ImGui::GetIO().MousePos.x);
     axis->AddRectFilled(ImVec2(axisLeft, origin.y), ImVec2(axisLeft + axisWidth, origin.y + kAxisHeight), kAxisColour);
     if (view.LoopStart >= 0 && view.LoopEnd > view.LoopStart)
         axis->AddRectFilled(ImVec2(xOf(view.LoopStart), origin.y), ImVec2(xOf(view.LoopEnd), origin.y + kAxisHeight), kLoopColour);
@@ -212,14 +371,20 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
             axis->AddText(ImVec2(x + 2, origin.y), IM_COL32(200, 200, 200, 255), label);
         }
     }
+    // Under the axis, the song's waveform: the hits keys are synced to.
+    DrawSongStrip(axis, axisLeft, origin.y + kAxisHeight, axisWidth, end);
     const float playhead = xOf(view.Time);
-    axis->AddLine(ImVec2(playhead, origin.y), ImVec2(playhead, origin.y + kAxisHeight), kPlayheadColour, 2.0f);
+    axis->AddLine(ImVec2(playhead, origin.y), ImVec2(playhead, origin.y + kAxisHeight + kWaveHeight), kPlayheadColour, 2.0f);
 
     // One row per effect under its scene's heading, in the timeline's order.
-    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + kAxisHeight + 2));
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + kAxisHeight + kWaveHeight + 2));
     ImGui::BeginChild("rows", ImVec2(0, 0), false);
     ImDrawList* rows = ImGui::GetWindowDrawList();
+    const ImVec2 childMin = ImGui::GetWindowPos();
+    // The music's rows behind the bars.
+    DrawRowGrid(rows, axisLeft, childMin.y, axisWidth, ImGui::GetWindowHeight(), 0, end);
     const float now = float(view.Time);
+    const bool shift = ImGui::GetIO().KeyShift;
     // The rows follow the playhead: when the first scene with an active effect changes (play
     // moves on, a seek), its heading scrolls to the top.
     int playing = -1;
@@ -231,7 +396,7 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
             }
     for (size_t g = 0; g < groups_.size(); ++g) {
         const TGroup& group = groups_[g];
-        if (int(g) == playing && playing != scrolledGroup_) {
+        if (int(g) == playing && playing != scrolledGroup_ && !barEffect_) {
             ImGui::SetScrollHereY(0.0f);
             scrolledGroup_ = playing;
         }
@@ -243,10 +408,43 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
                           active ? kActiveBarColour : IM_COL32(190, 190, 190, 255), effect->Name.c_str());
             const float left = xOf(Seconds(float(effect->StartTime)));
             const float right = std::max(xOf(Seconds(float(effect->EndTime))), left + 2);
-            ImGui::SetCursorScreenPos(ImVec2(left, rowStart.y + 1));
+            // The button reaches a grab beyond either end, so the ends can be taken from outside.
+            ImGui::SetCursorScreenPos(ImVec2(left - kBarGrab, rowStart.y + 1));
             ImGui::PushID(effect);
-            if (ImGui::InvisibleButton("bar", ImVec2(right - left, kRowHeight - 2))) Selected = effect;
-            if (ImGui::IsItemHovered())
+            const bool released = ImGui::InvisibleButton("bar", ImVec2(right - left + 2 * kBarGrab, kRowHeight - 2));
+            const float mouseX = ImGui::GetIO().MousePos.x;
+            const int index = ModelIndex(view, effect);
+            if (ImGui::IsItemHovered() && index >= 0 && HitBarEnd(left, right, mouseX, kBarGrab) != TBarEnd::None)
+                ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+            if (ImGui::IsItemActivated()) {
+                barEnd_ = index >= 0 ? HitBarEnd(left, right, mouseX, kBarGrab) : TBarEnd::None;
+                barEffect_ = effect;
+                if (barEnd_ != TBarEnd::None) view.Model->BeginGroup();
+            }
+            if (barEffect_ == effect && barEnd_ != TBarEnd::None && ImGui::IsItemActive() && index >= 0) {
+                double seconds = secondsAt(mouseX);
+                if (shift) seconds = SnapToRow(rows_, seconds);
+                int32_t start = effect->StartTime, stop = effect->EndTime;
+                if (barEnd_ == TBarEnd::Start)
+                    start = std::clamp(SecondsToTenths(seconds), 0, stop - 1);
+                else
+                    stop = std::max(SecondsToTenths(seconds), start + 1);
+                if (start != effect->StartTime || stop != effect->EndTime) {
+                    const TEditResult result = view.Model->Apply(edit::TRetime{index, start, stop});
+                    if (!result.Ok) Refuse(result.Error);
+                }
+            }
+            if (barEffect_ == effect && ImGui::IsItemDeactivated()) {
+                if (barEnd_ != TBarEnd::None) {
+                    view.Model->EndGroup();
+                    requests.TimingChanged = true;
+                } else if (released) {
+                    Selected = effect;
+                }
+                barEffect_ = nullptr;
+                barEnd_ = TBarEnd::None;
+            }
+            if (ImGui::IsItemHovered() && !ImGui::IsItemActive())
                 ImGui::SetTooltip("%s\n%s\n%.1f s to %.1f s", effect->Name.c_str(), EffectClassName(*effect).c_str(),
                                   Seconds(float(effect->StartTime)), Seconds(float(effect->EndTime)));
             ImGui::PopID();
@@ -258,13 +456,12 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
         }
     }
     ImGui::Dummy(ImVec2(1, 1));
-    const ImVec2 childMin = ImGui::GetWindowPos();
     rows->AddLine(ImVec2(playhead, childMin.y), ImVec2(playhead, childMin.y + ImGui::GetWindowHeight()), kPlayheadColour, 1.0f);
     ImGui::EndChild();
     ImGui::End();
 }
 
-void TEditOverlay::DrawTracks(TEffect& effect, float demoTime) {
+void TEditOverlay::DrawTracks(TEffect& effect, const TOverlayView& view, TOverlayRequests&) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float top = kStatusHeight + 4;
     const float bottom = display.y - std::floor(display.y * kTimelineShare) - 4;
@@ -275,7 +472,38 @@ void TEditOverlay::DrawTracks(TEffect& effect, float demoTime) {
     ImGui::Begin("Tracks", nullptr, kPanelFlags);
     ImGui::Text("%s (%s) %.1f-%.1f s", effect.Name.c_str(), EffectClassName(effect).c_str(), Seconds(float(effect.StartTime)),
                 Seconds(float(effect.EndTime)));
-    const float T = demoTime * 10.0f;
+    const int index = ModelIndex(view, &effect);
+    const ImGuiIO& io = ImGui::GetIO();
+    const float T = view.DemoTime * 10.0f;
+    if (editValue_ && (track_ >= effect.Parameters.Count() || key_ < 0 || key_ >= effect.Parameters.Items(track_).KeyCount))
+        editValue_ = false;
+    if (editValue_) {
+        // The exact value of the selected key, typed in the parameter's own units.
+        const TEffectParameter& track = effect.Parameters.Items(track_);
+        const float low = std::min(track.MinValue, track.MaxValue), high = std::max(track.MinValue, track.MaxValue);
+        ImGui::Text("%s key %d: value in %s (%g to %g), Enter sets, Escape leaves", track.Name.c_str(), key_ + 1,
+                    track.ValueUnit.empty() ? "units" : track.ValueUnit.c_str(), double(low), double(high));
+        if (focusValue_) {
+            ImGui::SetKeyboardFocusHere();
+            focusValue_ = false;
+        }
+        ImGui::InputFloat("##value", &typedValue_, 0, 0, "%.4f");
+        if (std::exchange(commitValue_, false)) {
+            if (index < 0) {
+                Refuse("no edit model: the tracks can only be shown");
+            } else if (!(typedValue_ >= low && typedValue_ <= high)) {
+                Refuse("value out of range " + std::to_string(low) + " to " + std::to_string(high) + " " + track.ValueUnit);
+            } else {
+                const TEditResult result = view.Model->Apply(edit::TSetKeyValue{index, track_, key_, typedValue_});
+                if (result.Ok) {
+                    refusal_.clear();
+                    editValue_ = false;
+                } else {
+                    Refuse(result.Error);
+                }
+            }
+        }
+    }
     for (int p = 0; p < effect.Parameters.Count(); ++p) {
         const TEffectParameter& track = effect.Parameters.Items(p);
         const bool inside = T >= track.TrackStart && T <= track.TrackEnd;
@@ -283,30 +511,113 @@ void TEditOverlay::DrawTracks(TEffect& effect, float demoTime) {
             ImGui::Text("%s = %.3f %s", track.Name.c_str(), double(track.ValueAt(T)), track.ValueUnit.c_str());
         else
             ImGui::Text("%s", track.Name.c_str());
-        const ImVec2 box = ImGui::GetCursorScreenPos();
-        const float width = ImGui::GetContentRegionAvail().x;
-        ImGui::Dummy(ImVec2(width, kTrackHeight));
+        const ImVec2 corner = ImGui::GetCursorScreenPos();
+        const float width = std::max(ImGui::GetContentRegionAvail().x, 10.0f);
+        ImGui::PushID(p);
+        ImGui::InvisibleButton("track", ImVec2(width, kTrackHeight));
+        ImGui::PopID();
+        const TTrackBox box{corner.x, corner.y, width, kTrackHeight, 2};
         ImDrawList* draw = ImGui::GetWindowDrawList();
-        draw->AddRectFilled(box, ImVec2(box.x + width, box.y + kTrackHeight), IM_COL32(30, 30, 36, 255));
+        draw->AddRectFilled(corner, ImVec2(corner.x + width, corner.y + kTrackHeight), IM_COL32(30, 30, 36, 255));
+        if (p == track_) draw->AddRect(corner, ImVec2(corner.x + width, corner.y + kTrackHeight), IM_COL32(120, 120, 140, 255));
         const float span = track.TrackEnd - track.TrackStart;
         const float range = track.MaxValue - track.MinValue;
         if (!(span > 0) || range == 0) continue;
-        auto yOf = [&](float value) { return box.y + kTrackHeight - 2 - (value - track.MinValue) / range * (kTrackHeight - 4); };
+
+        // Press: the track is selected, and the key under the mouse; a drag moves that key (one
+        // undo step), snapped to the music's rows while Shift is held.
+        if (ImGui::IsItemActivated()) {
+            track_ = p;
+            key_ = HitKey(track, box, io.MousePos.x, io.MousePos.y, kKeyGrab);
+            if (key_ >= 0 && index >= 0) {
+                dragging_ = true;
+                view.Model->BeginGroup();
+            }
+        }
+        // A double-click on a key opens its value for typing.
+        if (doubleClick_ && index >= 0) {
+            const int hit = HitKey(track, box, doubleClickX_, doubleClickY_, kKeyGrab);
+            if (hit >= 0) {
+                track_ = p;
+                key_ = hit;
+                editValue_ = true;
+                focusValue_ = true;
+                typedValue_ = track.KeyValue(hit);
+            }
+        }
+        if (dragging_ && p == track_ && key_ >= 0 && ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 2.0f)) {
+            double seconds = KeyTimeToSeconds(track, XToKeyTime(box, io.MousePos.x));
+            if (io.KeyShift)
+                seconds = std::clamp(SnapToRow(rows_, seconds), double(track.TrackStart) / 10.0, double(track.TrackEnd) / 10.0);
+            const float value = track.MinValue + YToPercent(box, io.MousePos.y) / 100.0f * range;
+            // The mouse held still moves nothing: no command for an unchanged key.
+            if (view.Model->KeySeconds(index, p, key_) != seconds || view.Model->KeyValue(index, p, key_) != value) {
+                const TEditResult result = view.Model->Apply(edit::TMoveKey{index, p, key_, seconds, value});
+                if (result.Ok) key_ = result.Key;
+            }
+        }
+        if (dragging_ && p == track_ && ImGui::IsItemDeactivated()) {
+            view.Model->EndGroup();
+            dragging_ = false;
+        }
+
+        const float boxTop = corner.y;
+        DrawRowGrid(draw, corner.x, boxTop, width, kTrackHeight, double(track.TrackStart) / 10.0, double(track.TrackEnd) / 10.0);
+        auto yOf = [&](float value) { return PercentToY(box, (value - track.MinValue) / range * 100.0f); };
         std::array<ImVec2, kCurveSamples> curve;
         for (int i = 0; i < kCurveSamples; ++i) {
             const float t = track.TrackStart + span * float(i) / float(kCurveSamples - 1);
-            curve[size_t(i)] = ImVec2(box.x + width * float(i) / float(kCurveSamples - 1), yOf(track.ValueAt(t)));
+            curve[size_t(i)] = ImVec2(box.Left + width * float(i) / float(kCurveSamples - 1), yOf(track.ValueAt(t)));
         }
         draw->AddPolyline(curve.data(), kCurveSamples, kCurveColour, 0, 1.0f);
-        for (int k = 0; k < track.KeyCount; ++k) {
-            const float x = box.x + width * track.Keys[size_t(k) + 1].Time / kTrackTimeSpan;
-            draw->AddCircleFilled(ImVec2(x, yOf(track.KeyValue(k))), 2.5f, kKeyColour);
+        for (int k = 0; k < std::min(int(track.KeyCount), kMaxKeyCount); ++k) {
+            const TKeySlot& slot = track.Keys[size_t(k) + 1];
+            const ImVec2 dot(KeyTimeToX(box, slot.Time), PercentToY(box, slot.Value));
+            if (p == track_ && k == key_) {
+                draw->AddCircleFilled(dot, 4.5f, kSelectedKeyColour);
+                draw->AddCircle(dot, 6.0f, kKeyColour);
+            } else {
+                draw->AddCircleFilled(dot, 2.5f, kKeyColour);
+            }
         }
         if (inside) {
-            const float x = box.x + width * (T - track.TrackStart) / span;
-            draw->AddLine(ImVec2(x, box.y), ImVec2(x, box.y + kTrackHeight), kPlayheadColour);
+            const float x = box.Left + width * (T - track.TrackStart) / span;
+            draw->AddLine(ImVec2(x, boxTop), ImVec2(x, boxTop + kTrackHeight), kPlayheadColour);
             draw->AddCircleFilled(ImVec2(x, yOf(track.ValueAt(T))), 3.5f, kPlayheadColour);
         }
+    }
+    ImGui::End();
+}
+
+void TEditOverlay::DrawPrompt(const TOverlayView& view, TOverlayRequests& requests) {
+    const bool unsaved = view.Model && view.Model->UnsavedCount() > 0;
+    if (askClose_ && !unsaved) askClose_ = false;  // saved meanwhile: nothing to ask
+    const bool recovery = view.RecoveredFiles > 0 && !recoveryAsked_;
+    if (!askClose_) pendingChoice_.reset();
+    if (!askClose_ && !recovery) return;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 3), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowBgAlpha(0.95f);
+    ImGui::Begin("Prompt", nullptr, kPanelFlags | ImGuiWindowFlags_AlwaysAutoResize);
+    if (askClose_) {
+        ImGui::Text("%d effect%s unsaved changes.", view.Model->UnsavedCount(),
+                    view.Model->UnsavedCount() == 1 ? " has" : "s have");
+        if (ImGui::Button("Save and quit (S)")) requests.Choice = TPromptChoice::Save;
+        ImGui::SameLine();
+        if (ImGui::Button("Discard and quit (D)")) requests.Choice = TPromptChoice::Discard;
+        ImGui::SameLine();
+        if (ImGui::Button("Go back (Escape)")) askClose_ = false;
+        if (pendingChoice_) requests.Choice = std::exchange(pendingChoice_, std::nullopt);
+        if (requests.Choice) askClose_ = false;
+    } else {
+        ImGui::Text("Edits of %d effect%s from an earlier session were kept in the recovery folder.", view.RecoveredFiles,
+                    view.RecoveredFiles == 1 ? "" : "s");
+        if (ImGui::Button("Load them")) requests.Choice = TPromptChoice::LoadRecovered;
+        ImGui::SameLine();
+        if (ImGui::Button("Discard them")) requests.Choice = TPromptChoice::DiscardRecovered;
+        ImGui::SameLine();
+        if (ImGui::Button("Later")) recoveryAsked_ = true;
+        if (requests.Choice) recoveryAsked_ = true;
     }
     ImGui::End();
 }

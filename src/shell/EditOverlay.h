@@ -9,13 +9,20 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "shell/OverlayGeometry.h"
+
+struct ImDrawList;
 struct ImGuiContext;
 class TEffect;
 class TEffectList;
+class TSongPeaks;
+class TTimelineEdit;
 
 // What the overlay shows of one frame, gathered by the window that runs edit mode.
 struct TOverlayView {
@@ -34,15 +41,26 @@ struct TOverlayView {
     float FrameSeconds = 0;         // the time the last frame took
     TEffect* ActiveCamera = nullptr;  // its tracks are shown until an effect is picked
     std::string Notice;             // the edit session's last message (loop, camera save), or empty
-    int UnsavedEffects = 0;         // effects with edits not yet saved (Ctrl+S)
-    std::string EditMessage;        // the last save's or refused edit's line
+    // The edit model the overlay's key and bar edits go through; none: the tracks are only shown.
+    TTimelineEdit* Model = nullptr;
+    // A line for the status line: the last save's outcome, an edit refused. Empty: none.
+    std::string Message;
+    // Recovered edits of an earlier session wait in the recovery folder: the overlay asks once.
+    int RecoveredFiles = 0;
 };
+
+// What the user chose when asked about unsaved changes or recovered edits.
+enum class TPromptChoice { Save, Discard, LoadRecovered, DiscardRecovered };
 
 // What the user asked for on the overlay during one Draw; the window carries it out.
 struct TOverlayRequests {
     // A click or drag on the time axis asks for this demo time. The frame loop seeks after the
     // frame is presented, so the seek's run-up never reaches the screen.
     std::optional<double> Seek;
+    // An effect's start or end changed: the picture needs the seek's run-up at the current time.
+    bool TimingChanged = false;
+    // An answer to the overlay's prompt; Save and Discard end the program once carried out.
+    std::optional<TPromptChoice> Choice;
 };
 
 class TEditOverlay {
@@ -60,6 +78,17 @@ public:
     bool WantsMouse() const;
     // Draws the overlay over the current frame (when visible) and returns what was asked for on it.
     TOverlayRequests Draw(const TOverlayView& view);
+    // The overlay's keys (Insert or I, Delete); carried out at the next Draw. Returns whether the
+    // key was one of them. Keys typed into the value field are the field's.
+    bool HandleKey(SDL_Keycode key, uint16_t modifiers);
+    // Escape or the window's close with unsaved changes: asks save, discard or go back in the
+    // overlay (made visible). Returns false when there is nothing unsaved, so the program may end.
+    bool AskBeforeClosing();
+    // The song's rows (grid and snapping) and a worker rendering its waveform.
+    void SetSong(std::vector<TRowMark> rows, const std::string& modulePath, double seconds);
+    // The selected key, for tests and the screenshot: track and key number in the shown effect.
+    int SelectedTrack() const { return track_; }
+    int SelectedKey() const { return key_; }
 
     bool Visible = true;
     TEffect* Selected = nullptr;  // the effect whose tracks are plotted; the active camera's when none
@@ -71,8 +100,18 @@ private:
     };
     void BuildGroups(TEffectList* effects);
     void DrawTimeline(const TOverlayView& view, TOverlayRequests& requests);
-    void DrawTracks(TEffect& effect, float demoTime);
+    void DrawTracks(TEffect& effect, const TOverlayView& view, TOverlayRequests& requests);
     void DrawStatus(const TOverlayView& view);
+    void DrawSongStrip(ImDrawList* draw, float left, float top, float width, double end);
+    void DrawPrompt(const TOverlayView& view, TOverlayRequests& requests);
+    // The row grid over [left, left + width] showing seconds from..to, behind what follows.
+    void DrawRowGrid(ImDrawList* draw, float left, float top, float width, float height, double from,
+                     double to);
+    // Carries out a pending Insert or Delete on the shown effect.
+    void ApplyKeys(TEffect& effect, const TOverlayView& view);
+    // The model's number for an effect, or -1.
+    int ModelIndex(const TOverlayView& view, const TEffect* effect) const;
+    void Refuse(const std::string& why);
 
     ImGuiContext* gui_ = nullptr;
     std::vector<TGroup> groups_;
@@ -84,6 +123,31 @@ private:
     // it left.
     float mouseX_ = 0, mouseY_ = 0;
     bool mouseKnown_ = false;
+
+    TTimelineEdit* model_ = nullptr;  // the last frame's
+    std::vector<TRowMark> rows_;
+    std::unique_ptr<TSongPeaks> peaks_;
+    // The selection in the shown effect: a track, and a key on it (-1: none).
+    const TEffect* selectionOf_ = nullptr;
+    int track_ = 0;
+    int key_ = -1;
+    bool insertPending_ = false;
+    bool deletePending_ = false;
+    bool dragging_ = false;          // a key drag is one undo step, open while the mouse is held
+    // A bar end dragged on the timeline: the effect and which end; one undo step.
+    TEffect* barEffect_ = nullptr;
+    TBarEnd barEnd_ = TBarEnd::None;
+    // The value field opened by a double-click on a key.
+    bool editValue_ = false;
+    bool doubleClick_ = false;       // a double-click arrived since the last Draw, at:
+    float doubleClickX_ = 0, doubleClickY_ = 0;
+    bool focusValue_ = false;
+    bool commitValue_ = false;       // Enter was pressed in the value field
+    float typedValue_ = 0;
+    bool askClose_ = false;
+    std::optional<TPromptChoice> pendingChoice_;  // a prompt key, answered at the next Draw
+    bool recoveryAsked_ = false;
+    std::string refusal_;            // the last edit the model refused, shown in the status line
 };
 
 // The class of an effect as its type is named ("TWaterEffect").

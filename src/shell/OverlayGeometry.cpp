@@ -1,0 +1,75 @@
+#include "shell/OverlayGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "timeline/Track.h"
+
+float KeyTimeToX(const TTrackBox& box, float keyTime) { return box.Left + box.Width * keyTime / kTrackTimeSpan; }
+
+float XToKeyTime(const TTrackBox& box, float x) {
+    if (!(box.Width > 0)) return 0;
+    return std::clamp((x - box.Left) / box.Width * kTrackTimeSpan, 0.0f, kTrackTimeSpan);
+}
+
+float PercentToY(const TTrackBox& box, float percent) {
+    const float inner = box.Height - 2 * box.Margin;
+    return box.Top + box.Margin + inner - percent / 100.0f * inner;
+}
+
+float YToPercent(const TTrackBox& box, float y) {
+    const float inner = box.Height - 2 * box.Margin;
+    if (!(inner > 0)) return 0;
+    return std::clamp((box.Top + box.Margin + inner - y) / inner * 100.0f, 0.0f, 100.0f);
+}
+
+double KeyTimeToSeconds(const TEffectParameter& track, float keyTime) {
+    const double span = double(track.TrackEnd) - double(track.TrackStart);
+    return (double(track.TrackStart) + span * double(keyTime) / double(kTrackTimeSpan)) / 10.0;
+}
+
+float SecondsToKeyTime(const TEffectParameter& track, double seconds) {
+    const double span = double(track.TrackEnd) - double(track.TrackStart);
+    if (!(span > 0)) return 0;
+    const double keyTime = (seconds * 10.0 - double(track.TrackStart)) / span * double(kTrackTimeSpan);
+    return float(std::clamp(keyTime, 0.0, double(kTrackTimeSpan)));
+}
+
+int HitKey(const TEffectParameter& track, const TTrackBox& box, float x, float y, float radius) {
+    int best = -1;
+    float bestDistance = radius * radius;
+    const int count = std::clamp(int(track.KeyCount), 0, kMaxKeyCount);
+    for (int k = 0; k < count; ++k) {
+        const TKeySlot& key = track.Keys[size_t(k) + 1];
+        const float dx = KeyTimeToX(box, key.Time) - x;
+        const float dy = PercentToY(box, key.Value) - y;
+        const float distance = dx * dx + dy * dy;
+        if (distance <= bestDistance) {
+            // On a tie the later key wins: it is drawn on top.
+            best = k;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+TBarEnd HitBarEnd(float left, float right, float x, float grab) {
+    if (x < left - grab || x > right + grab) return TBarEnd::None;
+    const float toStart = std::fabs(x - left);
+    const float toEnd = std::fabs(x - right);
+    if (toStart > grab && toEnd > grab) return TBarEnd::None;
+    if (right - left < 2 * grab) return x < (left + right) / 2 ? TBarEnd::Start : TBarEnd::End;
+    return toStart <= toEnd ? TBarEnd::Start : TBarEnd::End;
+}
+
+double SnapToRow(const std::vector<TRowMark>& marks, double seconds) {
+    if (marks.empty()) return seconds;
+    auto after = std::lower_bound(marks.begin(), marks.end(), seconds,
+                                  [](const TRowMark& mark, double s) { return mark.Seconds < s; });
+    if (after == marks.end()) return marks.back().Seconds;
+    if (after == marks.begin()) return after->Seconds;
+    const auto before = after - 1;
+    return seconds - before->Seconds <= after->Seconds - seconds ? before->Seconds : after->Seconds;
+}
+
+int32_t SecondsToTenths(double seconds) { return int32_t(std::lround(seconds * 10.0)); }

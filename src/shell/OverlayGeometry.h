@@ -1,0 +1,49 @@
+#pragma once
+// The overlay's arithmetic, apart from its drawing so it can be tested without a window: where a
+// key sits in a track's box and what a point in the box means, which key a click hits, which end
+// of an effect's bar a press grabs, and the music's rows that times snap to while Shift is held.
+#include <cstdint>
+#include <vector>
+
+class TEffectParameter;
+
+// A track's box on the screen: the track's whole span (key time 0..500) left to right, the
+// parameter's range (0..100 percent) bottom to top, inset by Margin above and below.
+struct TTrackBox {
+    float Left = 0;
+    float Top = 0;
+    float Width = 1;
+    float Height = 1;
+    float Margin = 2;
+};
+
+float KeyTimeToX(const TTrackBox& box, float keyTime);
+// Held to 0..500.
+float XToKeyTime(const TTrackBox& box, float x);
+float PercentToY(const TTrackBox& box, float percent);
+// Held to 0..100.
+float YToPercent(const TTrackBox& box, float y);
+
+// Demo seconds of a key time (0..500 over the track's span) and back; the track's TrackStart and
+// TrackEnd are tenths of a second.
+double KeyTimeToSeconds(const TEffectParameter& track, float keyTime);
+float SecondsToKeyTime(const TEffectParameter& track, double seconds);
+
+// The zero-based number of the key whose dot is nearest to (x, y) within `radius` pixels, or -1.
+int HitKey(const TEffectParameter& track, const TTrackBox& box, float x, float y, float radius);
+
+// The end of an effect's bar (left .. right in pixels) a press at x grabs: within `grab` pixels of
+// an end, the nearer one; on a bar narrower than two grabs the start only from its left half.
+enum class TBarEnd { None, Start, End };
+TBarEnd HitBarEnd(float left, float right, float x, float grab);
+
+// The start of a row the song plays, in seconds, with whether it begins a beat or a pattern.
+struct TRowMark {
+    double Seconds = 0;
+    bool Beat = false;
+    bool Pattern = false;
+};
+// The row start nearest to `seconds`; `seconds` itself when there are no rows.
+double SnapToRow(const std::vector<TRowMark>& marks, double seconds);
+// Tenths of a second, as an effect's start and end are kept, of `seconds` rounded.
+int32_t SecondsToTenths(double seconds);

@@ -1,0 +1,201 @@
+// The overlay's arithmetic (key and value to pixel and back, hitting keys and bar ends, snapping to
+// the music's rows) and the song strip's rows and peaks, without a window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "music/ModulePlayer.h"
+#include "music/ModuleWriter.h"
+#include "shell/OverlayGeometry.h"
+#include "shell/SongStrip.h"
+#include "timeline/Track.h"
+
+namespace {
+
+// A box 500 pixels wide from x 100, 104 high from y 50 with a margin of 2: one pixel a key time
+// unit, one pixel a percent.
+const TTrackBox kBox{100, 50, 500, 104, 2};
+
+// A track from 10 s to 30 s of demo time with keys at positions 0, 250, 500.
+TEffectParameter ThreeKeyTrack() {
+    TEffectParameter track("height", -10.0f, 10.0f, "m");
+    track.TrackStart = 100;
+    track.TrackEnd = 300;
+    track.KeyCount = 3;
+    track.Keys[1] = {0, 0};
+    track.Keys[2] = {250, 50};
+    track.Keys[3] = {500, 100};
+    track.Keys[0] = track.Keys[1];
+    track.Keys[4] = track.Keys[3];
+    return track;
+}
+
+TEST(OverlayGeometry, KeyTimeAndPercentMapToPixelsAndBack) {
+    struct TCase {
+        float KeyTime, Percent, X, Y;
+    };
+    const TCase cases[] = {{0, 0, 100, 152}, {500, 100, 600, 52}, {250, 50, 350, 102}, {125, 25, 225, 127}};
+    for (const TCase& c : cases) {
+        EXPECT_FLOAT_EQ(KeyTimeToX(kBox, c.KeyTime), c.X) << c.KeyTime;
+        EXPECT_FLOAT_EQ(PercentToY(kBox, c.Percent), c.Y) << c.Percent;
+        EXPECT_FLOAT_EQ(XToKeyTime(kBox, c.X), c.KeyTime) << c.X;
+        EXPECT_FLOAT_EQ(YToPercent(kBox, c.Y), c.Percent) << c.Y;
+    }
+    // A drag beyond the box holds the key to the track's span and the parameter's range.
+    EXPECT_FLOAT_EQ(XToKeyTime(kBox, 20), 0);
+    EXPECT_FLOAT_EQ(XToKeyTime(kBox, 900), 500);
+    EXPECT_FLOAT_EQ(YToPercent(kBox, 0), 100);
+    EXPECT_FLOAT_EQ(YToPercent(kBox, 400), 0);
+    // A box with no room maps everything to the start, never to a division by zero.
+    const TTrackBox flat{0, 0, 0, 4, 2};
+    EXPECT_FLOAT_EQ(XToKeyTime(flat, 10), 0);
+    EXPECT_FLOAT_EQ(YToPercent(flat, 1), 0);
+}
+
+TEST(OverlayGeometry, KeyTimesAreDemoSecondsOverTheTracksSpan) {
+    const TEffectParameter track = ThreeKeyTrack();
+    EXPECT_DOUBLE_EQ(KeyTimeToSeconds(track, 0), 10.0);
+    EXPECT_DOUBLE_EQ(KeyTimeToSeconds(track, 250), 20.0);
+    EXPECT_DOUBLE_EQ(KeyTimeToSeconds(track, 500), 30.0);
+    EXPECT_FLOAT_EQ(SecondsToKeyTime(track, 15.0), 125);
+    EXPECT_FLOAT_EQ(SecondsToKeyTime(track, 5.0), 0);     // before the span
+    EXPECT_FLOAT_EQ(SecondsToKeyTime(track, 31.0), 500);  // after it
+}
+
+TEST(OverlayGeometry, AClickHitsTheNearestKeyWithinItsRadius) {
+    const TEffectParameter track = ThreeKeyTrack();
+    // Key dots: (100, 152), (350, 102), (600, 52).
+    EXPECT_EQ(HitKey(track, kBox, 352, 104, 6), 1);
+    EXPECT_EQ(HitKey(track, kBox, 101, 150, 6), 0);
+    EXPECT_EQ(HitKey(track, kBox, 597, 55, 6), 2);
+    EXPECT_EQ(HitKey(track, kBox, 357, 102, 6), -1);  // seven pixels off
+    EXPECT_EQ(HitKey(track, kBox, 225, 127, 6), -1);  // on the curve between keys
+    // Two keys under the same point: the later one, drawn on top, is taken.
+    TEffectParameter same = track;
+    same.Keys[2] = {0, 0};
+    same.Keys[1] = {0, 0};
+    EXPECT_EQ(HitKey(same, kBox, 100, 152, 6), 1);
+    TEffectParameter empty = track;
+    empty.KeyCount = 0;
+    EXPECT_EQ(HitKey(empty, kBox, 100, 152, 6), -1);
+}
+
+TEST(OverlayGeometry, APressNearABarsEndGrabsThatEnd) {
+    struct TCase {
+        float Left, Right, X;
+        TBarEnd End;
+    };
+    const TCase cases[] = {
+        {100, 200, 98, TBarEnd::Start}, {100, 200, 103, TBarEnd::Start}, {100, 200, 197, TBarEnd::End},
+        {100, 200, 204, TBarEnd::End},  {100, 200, 150, TBarEnd::None},  {100, 200, 95, TBarEnd::None},
+        {100, 200, 205, TBarEnd::None},
+        // A bar narrower than two grabs: its halves.
+        {100, 104, 101, TBarEnd::Start}, {100, 104, 103, TBarEnd::End},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(HitBarEnd(c.Left, c.Right, c.X, 4), c.End) << c.Left << ".." << c.Right << " at " << c.X;
+}
+
+TEST(OverlayGeometry, ShiftSnapsToTheNearestRowStart) {
+    const std::vector<TRowMark> rows{{1.0, true}, {1.5, false}, {2.0, false}, {2.5, true}};
+    struct TCase {
+        double Seconds, Snapped;
+    };
+    const TCase cases[] = {{0.2, 1.0}, {1.2, 1.0}, {1.3, 1.5}, {1.75, 1.5}, {2.4, 2.5}, {9.0, 2.5}, {2.0, 2.0}};
+    for (const TCase& c : cases) EXPECT_DOUBLE_EQ(SnapToRow(rows, c.Seconds), c.Snapped) << c.Seconds;
+    EXPECT_DOUBLE_EQ(SnapToRow({}, 3.21), 3.21);  // no music: nothing to snap to
+    EXPECT_EQ(SecondsToTenths(12.34), 123);
+    EXPECT_EQ(SecondsToTenths(12.36), 124);
+}
+
+TEST(SongStrip, PeaksAreTheLargestMagnitudeOfEachRun) {
+    // Three frames a run, stereo: the largest of either channel; a short last run counts.
+    const std::vector<int16_t> samples{0, 100, -200, 50, 0, 0,  // run 1: 200
+                                       16384, 0, 0, 0, 0, -32768,  // run 2: 32768
+                                       0, 0};                       // run 3, one frame: 0
+    const std::vector<float> peaks = PeaksOf(samples.data(), samples.size() / 2, 3);
+    ASSERT_EQ(peaks.size(), 3u);
+    EXPECT_FLOAT_EQ(peaks[0], 200.0f / 32768.0f);
+    EXPECT_FLOAT_EQ(peaks[1], 1.0f);
+    EXPECT_FLOAT_EQ(peaks[2], 0.0f);
+    EXPECT_TRUE(PeaksOf(samples.data(), 7, 0).empty());
+}
+
+// A song of 64 rows a fifteenth of a second each, four rows a beat, silent for its first 32 rows
+// and then one looped note.
+std::vector<uint8_t> HalfSilentSong() {
+    TModuleDescription module;
+    module.Orders = {0};
+    TPatternDescription pattern;
+    pattern.RowCount = 64;
+    pattern.Tracks.assign(1, std::vector<TSector>(64));
+    pattern.Cell(0, 32) = TSector{1, 37, 0, 0, 0, 0, 0, 0, 0};
+    module.Patterns.push_back(pattern);
+    TSampleDescription sample;
+    sample.Name = "tone";
+    for (int i = 0; i < 2000; ++i) sample.Data.push_back(uint8_t(int8_t((i * 37) % 200 - 100)));
+    sample.Looped = true;
+    sample.LoopEnd = 2000;
+    module.Samples.push_back(sample);
+    return WriteDmf(module);
+}
+
+class SongStripFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = (std::filesystem::temp_directory_path() / ("songstrip-" + std::to_string(getpid()) + ".dmf")).string();
+        const std::vector<uint8_t> bytes = HalfSilentSong();
+        std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    }
+    void TearDown() override { std::remove(path_.c_str()); }
+    std::string path_;
+};
+
+TEST_F(SongStripFile, RowMarksFollowThePlayersRowsWithTheirBeats) {
+    TModulePlayer music;
+    music.LoadFromFile(path_);
+    ASSERT_TRUE(music.Loaded);
+    music.PlaySong();
+    const std::vector<TRowMark> marks = SongRowMarks(music);
+    ASSERT_GE(marks.size(), 64u);
+    EXPECT_DOUBLE_EQ(marks[0].Seconds, double(music.RowStarts()[0].Frame) / kDmfOutputRate);
+    for (size_t i = 0; i < 64; ++i) {
+        EXPECT_NEAR(marks[i].Seconds - marks[0].Seconds, double(i) / 15.0, 1e-3) << i;
+        EXPECT_EQ(marks[i].Beat, i % 4 == 0) << i;
+        EXPECT_EQ(marks[i].Pattern, i == 0) << i;
+    }
+    music.StopSong();
+}
+
+TEST_F(SongStripFile, TheWorkerRendersTheSongsPeaksOnce) {
+    TSongPeaks peaks(path_, 4.0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!peaks.Ready() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(peaks.Ready());
+    // The song is 64/15 s long: it ends before the four seconds asked for.
+    const std::vector<float>& values = peaks.Peaks();
+    ASSERT_GE(values.size(), size_t(2.2 * kPeaksPerSecond));
+    ASSERT_LE(values.size(), size_t(4.0 * kPeaksPerSecond));
+    // Silent until row 32 (2.13 s), sounding after.
+    for (size_t i = 0; i < size_t(2.0 * kPeaksPerSecond); ++i) EXPECT_EQ(values[i], 0.0f) << i;
+    float loudest = 0;
+    for (size_t i = size_t(2.2 * kPeaksPerSecond); i < values.size(); ++i) loudest = std::max(loudest, values[i]);
+    EXPECT_GT(loudest, 0.01f);
+}
+
+TEST(SongStrip, AModuleThatCannotBeReadGivesNoPeaks) {
+    TSongPeaks peaks("/nonexistent/song.dmf", 10.0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!peaks.Ready() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(peaks.Ready());
+    EXPECT_TRUE(peaks.Peaks().empty());
+}
+
+}  // namespace
