@@ -110,7 +110,7 @@ TEST_F(VideoExportTest, BadOptionsExitTwoWithOneClearLine) {
         {"--video out.mp4 --audio pcm", "cannot go into a .mp4 file"},
         {"--video out.mp4 --audio flac", "cannot go into a .mp4 file"},
         {"--video out.mp4 --codec ffv1", "cannot go into a .mp4 file"},
-        {"--size 640x384", "need --video"},
+        {"--fps 30", "need --video"},
         {"--video out.mp4 --times 5", "does not go with --video"},
         {"--video", "--video"},
     };

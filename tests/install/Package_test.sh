@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package: `cpack -G DEB` builds it into a temporary folder; it holds the programs, the
 # archive and the manual pages; and its Depends names the package of every library the program opens
-# at run time (those dpkg-shlibdeps cannot see), read from the binding headers, as this machine's
+# at run time (those dpkg-shlibdeps cannot see), read from the platform layer, as this machine's
 # package database owns them.
 # Usage: Package_test.sh BUILD_DIR SOURCE_DIR
 set -u
@@ -28,9 +28,9 @@ done
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-# The run-time library names as the program spells them.
-libraries="$(grep -ho 'inline constexpr const char\* k[A-Za-z]*LibraryName = "[^"]*"' \
-               "$source/src/engine/GLBinding.h" "$source/src/engine/PngBinding.h" | grep -o '"[^"]*"' | tr -d '"')"
+# The run-time library names as the program spells them (the platform layer's POSIX file).
+libraries="$(grep -ho 'const char\* const k[A-Za-z]*LibraryFile = "[^"]*"' \
+               "$source/src/platform/SystemPosix.cpp" | grep -o '"[^"]*"' | tr -d '"')"
 [ "$(wc -w <<< "$libraries")" -ge 3 ] || fail "found only these run-time libraries in the headers: $libraries"
 for library in $libraries; do
   path="$(ldconfig -p | awk -v name="$library" '$1 == name && /x86-64/ { print $NF; exit }')"
