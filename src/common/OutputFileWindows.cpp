@@ -68,15 +68,6 @@ int ErrnoFromSystem(DWORD error) {
 
 }  // namespace
 
-TOutputFile::~TOutputFile() {
-    Abandon();
-}
-
-bool TOutputFile::Fail(int errorNumber) {
-    if (error_.empty()) error_ = path_ + ": " + std::strerror(errorNumber);
-    return false;
-}
-
 bool TOutputFile::Open(const std::string& path) {
     Abandon();
     path_ = path;
@@ -121,15 +112,6 @@ bool TOutputFile::Open(const std::string& path) {
     return true;
 }
 
-bool TOutputFile::Write(const void* data, size_t size) {
-    if (!file_) return Fail(EBADF);
-    if (!error_.empty()) return false;
-    if (size == 0) return true;
-    errno = 0;
-    if (std::fwrite(data, 1, size, file_) == size) return true;
-    return Fail(errno ? errno : EIO);
-}
-
 bool TOutputFile::Commit() {
     if (!file_) return Fail(EBADF);
     bool ok = error_.empty();
@@ -166,11 +148,4 @@ void TOutputFile::Abandon() {
         DeleteFileW(WideFromUtf8(temporaryPath_).c_str());
         temporaryPath_.clear();
     }
-}
-
-bool WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-    TOutputFile output;
-    const bool ok = output.Open(path) && output.Write(bytes) && output.Commit();
-    error = output.Error();
-    return ok;
 }

@@ -58,6 +58,25 @@ struct TModulePlayerProbe {
     static void SetTickRate(TModulePlayer& dmf, double ticksPerSecond) { dmf.SetTickRate(ticksPerSecond); }
 };
 
+// A song of 64 rows at the default 60 ticks per second (a row is 1/15 s, four rows a beat) with one
+// looped note from `noteRow` on, silent before it.
+inline std::vector<uint8_t> OneNoteSong(int noteRow) {
+    TModuleDescription module;
+    module.Orders = {0};
+    TPatternDescription pattern;
+    pattern.RowCount = 64;
+    pattern.Tracks.assign(1, std::vector<TSector>(64));
+    pattern.Cell(0, noteRow) = TSector{.Instrument = 1, .Note = 37};
+    module.Patterns.push_back(pattern);
+    TSampleDescription sample;
+    sample.Name = "tone";
+    for (int i = 0; i < 2000; ++i) sample.Data.push_back(uint8_t(int8_t((i * 37) % 200 - 100)));
+    sample.Looped = true;
+    sample.LoopEnd = 2000;
+    module.Samples.push_back(sample);
+    return WriteDmf(module);
+}
+
 inline std::unique_ptr<TModulePlayer> LoadModule(const std::vector<uint8_t>& bytes) {
     auto dmf = std::make_unique<TModulePlayer>();
     dmf->LoadFromMemory(bytes.data(), bytes.size(), "memory.dmf");

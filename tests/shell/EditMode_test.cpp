@@ -23,6 +23,7 @@
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
 #include "music/ModuleWriter.h"
+#include "music/MusicFixtures.h"
 #include "platform/Window.h"
 #include "shell/DemoWindow.h"
 #include "support/DemoWindowTest.h"
@@ -51,24 +52,6 @@ public:
     }
 };
 
-// A song of 64 rows at the default 60 ticks per second (a row is 1/15 s), one sample playing.
-std::vector<uint8_t> SmallSong() {
-    TModuleDescription module;
-    module.Orders = {0};
-    TPatternDescription pattern;
-    pattern.RowCount = 64;
-    pattern.Tracks.assign(1, std::vector<TSector>(64));
-    pattern.Cell(0, 0) = TSector{1, 37, 0, 0, 0, 0, 0, 0, 0};
-    module.Patterns.push_back(pattern);
-    TSampleDescription sample;
-    sample.Name = "tone";
-    for (int i = 0; i < 2000; ++i) sample.Data.push_back(uint8_t(int8_t((i * 37) % 200 - 100)));
-    sample.Looped = true;
-    sample.LoopEnd = 2000;
-    module.Samples.push_back(sample);
-    return WriteDmf(module);
-}
-
 int64_t MusicFrame(double seconds) { return std::llround(seconds * kDmfOutputRate); }
 
 // The last console line that starts with `prefix`, or empty.
@@ -84,7 +67,7 @@ public:
     void SetUp() override {
         DemoWindowTest::SetUp();
         UseFixedStepClock(10.0);
-        const std::vector<uint8_t> song = SmallSong();
+        const std::vector<uint8_t> song = OneNoteSong(0);
         Music = std::make_unique<TModulePlayer>();
         Music->LoadFromMemory(song.data(), song.size(), "small.dmf");
         script_ = &AddEffect(std::make_unique<TScriptEffect>());

@@ -11,6 +11,7 @@
 
 #include "music/ModulePlayer.h"
 #include "music/ModuleWriter.h"
+#include "music/MusicFixtures.h"
 #include "shell/OverlayGeometry.h"
 #include "shell/SongStrip.h"
 #include "timeline/Track.h"
@@ -126,30 +127,11 @@ TEST(SongStrip, PeaksAreTheLargestMagnitudeOfEachRun) {
     EXPECT_TRUE(PeaksOf(samples.data(), 7, 0).empty());
 }
 
-// A song of 64 rows a fifteenth of a second each, four rows a beat, silent for its first 32 rows
-// and then one looped note.
-std::vector<uint8_t> HalfSilentSong() {
-    TModuleDescription module;
-    module.Orders = {0};
-    TPatternDescription pattern;
-    pattern.RowCount = 64;
-    pattern.Tracks.assign(1, std::vector<TSector>(64));
-    pattern.Cell(0, 32) = TSector{1, 37, 0, 0, 0, 0, 0, 0, 0};
-    module.Patterns.push_back(pattern);
-    TSampleDescription sample;
-    sample.Name = "tone";
-    for (int i = 0; i < 2000; ++i) sample.Data.push_back(uint8_t(int8_t((i * 37) % 200 - 100)));
-    sample.Looped = true;
-    sample.LoopEnd = 2000;
-    module.Samples.push_back(sample);
-    return WriteDmf(module);
-}
-
 class SongStripFile : public ::testing::Test {
 protected:
     void SetUp() override {
         path_ = (std::filesystem::temp_directory_path() / ("songstrip-" + std::to_string(getpid()) + ".dmf")).string();
-        const std::vector<uint8_t> bytes = HalfSilentSong();
+        const std::vector<uint8_t> bytes = OneNoteSong(32);
         std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
     }
     void TearDown() override { std::remove(path_.c_str()); }
