@@ -348,7 +348,11 @@ void TDemoWindow::CarryOut(TPromptChoice choice) {
 
 bool TDemoWindow::FormCloseQuery() {
     if (LoopFinished) return true;
-    if (std::exchange(closeFromWindow_, false) && Overlay && Overlay->AskBeforeClosing()) return false;
+    const bool fromWindow = std::exchange(closeFromWindow_, false);
+    if (fromWindow && Overlay && Overlay->AskBeforeClosing()) return false;
+    // Ctrl+C in the terminal or the desktop session ending: nobody is there to ask, so unsaved edits
+    // go to the recovery folder, as on SIGTERM.
+    if (!fromWindow && Edit) Edit->WriteRecovery();
     QuitRequested = true;
     return false;
 }

@@ -167,3 +167,15 @@ TEST_F(EditorProgram, SigtermWritesTheUnsavedEditToTheRecoveryFolder) {
     EXPECT_TRUE(fs::is_symlink(data_ / "Camera 1 Szene 1.dat"));  // nothing saved unasked
     EXPECT_FALSE(fs::exists(socket_));                            // the socket went with the program
 }
+
+TEST_F(EditorProgram, CtrlCWritesTheUnsavedEditToTheRecoveryFolderAndEndsNormally) {
+    TEditor editor(data_, socket_);
+    ASSERT_TRUE(editor.Connected());
+    EXPECT_EQ(editor.Ask(std::string("key ") + kCamera + " 25 0").rfind("ok key", 0), 0u);
+    EXPECT_EQ(editor.Ask("state").substr(0, 3), "ok ");
+    editor.Signal(SIGINT);
+    const int status = editor.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(fs::is_regular_file(data_ / ".tarvex-recovery" / "Camera 1 Szene 1.dat"));
+    EXPECT_TRUE(fs::is_symlink(data_ / "Camera 1 Szene 1.dat"));  // nothing saved unasked
+}
