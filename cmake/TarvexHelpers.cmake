@@ -31,13 +31,13 @@ else()
 endif()
 
 # tarvex_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [LABELS gl thread] [TIMEOUT seconds]
-#                 [ENVIRONMENT NAME=value ...])
+#                 [ENVIRONMENT NAME=value ...] [ENVIRONMENT_MODIFICATION NAME=op:value ...])
 # One GoogleTest program whose cases are each a CTest test, named Suite.Case, so that a failure names
 # its case. The cases are listed when CTest starts (the program runs with --gtest_list_tests then),
 # not at build time. Tests never need a display or a sound card: they run on SDL's offscreen video
 # and dummy audio drivers.
 function(tarvex_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT;ENVIRONMENT_MODIFICATION" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -60,7 +60,8 @@ function(tarvex_add_test)
     "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES\n"
     "    TIMEOUT ${T_TIMEOUT}\n"
     "    LABELS \"${T_LABELS}\"\n"
-    "    ENVIRONMENT \"${environment}\")\n"
+    "    ENVIRONMENT \"${environment}\"\n"
+    "    ENVIRONMENT_MODIFICATION \"${T_ENVIRONMENT_MODIFICATION}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
   if("thread" IN_LIST T_LABELS)
