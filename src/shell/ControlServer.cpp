@@ -1,13 +1,13 @@
 #include "shell/ControlServer.h"
 
-#include <zlib.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/OutputFile.h"
+#include "common/PngWriter.h"
+#include "engine/FramePixels.h"
 #include "engine/GLBinding.h"
 #include "shell/EditMode.h"
 
@@ -34,18 +34,6 @@ std::string Quote(const std::string& name) {
         out += c;
     }
     return out + "\"";
-}
-
-void PutU32be(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
-}
-
-void PngChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
-    PutU32be(png, uint32_t(data.size()));
-    const size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    PutU32be(png, uint32_t(crc32(0, png.data() + start, uInt(png.size() - start))));
 }
 
 }  // namespace
@@ -259,30 +247,10 @@ bool WriteViewportPng(const std::string& path, std::string& error) {
         error = path + ": no picture to write";
         return false;
     }
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-    GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    GL.glReadPixels(view[0], view[1], width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    std::vector<uint8_t> raw;
-    raw.reserve(size_t(height) * (size_t(width) * 3 + 1));
-    for (int y = height - 1; y >= 0; --y) {  // GL's rows run bottom up
-        raw.push_back(0);                    // no filter
-        const uint8_t* row = &pixels[size_t(y) * size_t(width) * 4];
-        for (int x = 0; x < width; ++x) raw.insert(raw.end(), row + x * 4, row + x * 4 + 3);
-    }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK) {
+    const std::vector<uint8_t> png = EncodeRgbPng(width, height, ReadFramePixels(view[0], view[1], width, height));
+    if (png.empty()) {
         error = path + ": cannot compress the picture";
         return false;
     }
-    packed.resize(packedSize);
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    std::vector<uint8_t> header;
-    PutU32be(header, uint32_t(width));
-    PutU32be(header, uint32_t(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
-    PngChunk(png, "IHDR", header);
-    PngChunk(png, "IDAT", packed);
-    PngChunk(png, "IEND", {});
     return WriteFileSafely(path, png, error);
 }

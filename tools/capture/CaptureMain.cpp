@@ -20,13 +20,15 @@
 #include <vector>
 
 #include "OffscreenTarget.h"
-#include "Picture.h"
 #include "ToolCommandLine.h"
 #include "VideoExport.h"
 #include "VideoParts.h"
 #include "assets/Loader.h"
+#include "common/OutputFile.h"
+#include "common/PngWriter.h"
 #include "common/Production.h"
 #include "effects/Effect.h"
+#include "engine/FramePixels.h"
 #include "engine/Clock.h"
 #include "engine/GLBinding.h"
 #include "platform/System.h"
@@ -91,24 +93,15 @@ public:
         // The window's picture is its letterboxed viewport; a target of the still's own size is
         // read whole, bars included, as a video frame of that size is.
         if (request_.Width <= 0) GL.glGetIntegerv(GL_VIEWPORT, view);
-        const int width = view[2], height = view[3];
-        std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-        GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        GL.glReadPixels(view[0], view[1], width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        TPicture picture(width, height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                // OpenGL's rows run bottom up, the picture's top down.
-                const uint8_t* p = &pixels[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
-                picture.At(x, y) = {float(p[0]) / 255.0f, float(p[1]) / 255.0f, float(p[2]) / 255.0f};
-            }
+        const std::vector<uint8_t> png = EncodeRgbPng(view[2], view[3], ReadFramePixels(view[0], view[1], view[2], view[3]));
         char name[64];
         std::snprintf(name, sizeof name, "frame_%07.3f.png", request_.Times[next_]);
         const std::string fileName = request_.Folder + "/" + name;
-        if (picture.SavePng(fileName)) {
+        std::string error = fileName + ": no picture to write";
+        if (!png.empty() && WriteFileSafely(fileName, png, error)) {
             std::printf("%s\n", fileName.c_str());
         } else {
-            std::fprintf(stderr, "capture: cannot write %s\n", fileName.c_str());
+            std::fprintf(stderr, "capture: cannot write %s\n", error.c_str());
             Failed = true;
         }
         if (++next_ == request_.Times.size()) QuitRequested = true;

@@ -1,7 +1,6 @@
 #include "Picture.h"
 
 #include <jpeglib.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,8 @@
 #include <memory>
 
 #include "ContentRandom.h"
+#include "common/OutputFile.h"
+#include "common/PngWriter.h"
 
 namespace {
 
@@ -22,23 +23,10 @@ int WrapIndex(int value, int size) {
     return r < 0 ? r + size : r;
 }
 
-bool WriteBytes(const std::string& fileName, const void* data, size_t size) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "wb"), &std::fclose);
-    if (!file) return false;
-    return std::fwrite(data, 1, size, file.get()) == size;
-}
-
-void PutU32be(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
-}
-
-void PngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    PutU32be(out, uint32_t(data.size()));
-    const size_t typeAt = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    const uLong crc = crc32(0, out.data() + typeAt, uInt(out.size() - typeAt));
-    PutU32be(out, uint32_t(crc));
+// Through the safe writer: a failed write leaves the old picture, and no half of a new one.
+bool WriteBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+    std::string error;
+    return WriteFileSafely(fileName, bytes, error);
 }
 
 float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
@@ -165,39 +153,22 @@ bool TPicture::SaveJpeg(const std::string& fileName, int quality) const {
         jpeg_write_scanlines(&encoder, rows, 1);
     }
     jpeg_finish_compress(&encoder);
-    const bool written = WriteBytes(fileName, buffer, bufferSize);
+    const bool written = WriteBytes(fileName, std::vector<uint8_t>(buffer, buffer + bufferSize));
     jpeg_destroy_compress(&encoder);
     std::free(buffer);
     return written;
 }
 
 bool TPicture::SavePng(const std::string& fileName) const {
-    if (width_ <= 0 || height_ <= 0) return false;
-    std::vector<uint8_t> raw;
-    raw.reserve(size_t(height_) * (size_t(width_) * 3 + 1));
-    for (int y = 0; y < height_; ++y) {
-        raw.push_back(0);  // no filter
+    std::vector<uint8_t> rgb;
+    rgb.reserve(size_t(std::max(width_, 0)) * size_t(std::max(height_, 0)) * 3);
+    for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) {
             const TColour& c = At(x, y);
-            raw.push_back(ToByte(c.R));
-            raw.push_back(ToByte(c.G));
-            raw.push_back(ToByte(c.B));
+            rgb.insert(rgb.end(), {ToByte(c.R), ToByte(c.G), ToByte(c.B)});
         }
-    }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK) return false;
-    packed.resize(packedSize);
-
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    std::vector<uint8_t> header;
-    PutU32be(header, uint32_t(width_));
-    PutU32be(header, uint32_t(height_));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
-    PngChunk(png, "IHDR", header);
-    PngChunk(png, "IDAT", packed);
-    PngChunk(png, "IEND", {});
-    return WriteBytes(fileName, png.data(), png.size());
+    const std::vector<uint8_t> png = EncodeRgbPng(width_, height_, rgb);
+    return !png.empty() && WriteBytes(fileName, png);
 }
 
 float TileNoise(float x, float y, int period, uint32_t seed) {
