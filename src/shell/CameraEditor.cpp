@@ -25,14 +25,10 @@ void TCameraEditor::Release() {
     dragEffect_ = -1;
 }
 
-TEffect* TCameraEditor::ActiveCamera() {
+TEffect* TCameraEditor::ActiveCamera() const {
     if (!EffectList) return nullptr;
-    for (int i = 0; i < EffectList->Count(); ++i) {
-        TEffect& effect = EffectList->Items(i);
-        if (!dynamic_cast<TCameraEffect*>(&effect)) continue;
-        effect.UpdateActive(demoTime_);
-        if (effect.Active) return &effect;
-    }
+    for (TEffect& effect : *EffectList)
+        if (effect.IsActiveAt(demoTime_) && dynamic_cast<TCameraEffect*>(&effect)) return &effect;
     return nullptr;
 }
 
@@ -78,25 +74,4 @@ void TCameraEditor::Drag(platform::TShiftState shift, int x, int y) {
         }
         parameter.SetKeyValue(K, V);
     }
-}
-
-std::string TCameraEditor::SaveActiveCamera(const std::string& folder) {
-    TEffect* camera = ActiveCamera();
-    if (!camera) {
-        saveMessage_ = "No active camera to save.";
-        Log(saveMessage_);
-        return {};
-    }
-    const std::string path = folder + camera->Name + ".dat";
-    // A failed save (a full disk) leaves the camera file that was there before.
-    std::string error;
-    if (!WriteFileSafely(path, WriteParameterFile(*camera), error)) {
-        // The error names the path and the system's reason (a read-only folder, a full disk).
-        saveMessage_ = "Could not save camera " + camera->Name + ": " + error;
-        Log(saveMessage_);
-        return {};
-    }
-    saveMessage_ = "Saved camera " + camera->Name + " to " + path;
-    Log(saveMessage_);
-    return path;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The live camera editor: mouse drags on the demo window turn or move the active camera by changing
-// the keys of its tracks nearest to the demo time, and edit mode's S writes that camera's parameter
-// file back. The demo window owns it and passes it the mouse; edit mode is handed it for the save.
+// the keys of its tracks nearest to the demo time. The demo window owns it and passes it the mouse;
+// edit mode is handed it to find the camera its S saves.
 //
 // Threads: GUI thread only.
 #include <cstdint>
@@ -35,15 +35,8 @@ public:
     void Drag(platform::TShiftState shift, int x, int y);
 
     // The camera that is active at the demo time: the first camera effect of the effect list that is
-    // active after UpdateActive(demoTime); nullptr when none is.
-    TEffect* ActiveCamera();
-    // Writes the active camera's parameter file, edits included, to `folder` + NAME.dat ("" for the
-    // working directory), through a temporary file in the same folder that then replaces it, so a
-    // failed write never leaves half a file. Reports on the console where it went.
-    // Returns the path written, or empty when there was nothing to write or writing failed.
-    std::string SaveActiveCamera(const std::string& folder);
-    // What the last save wrote on the console: where it went, or why it failed.
-    const std::string& SaveMessage() const { return saveMessage_; }
+    // active then (IsActiveAt); nullptr when none is.
+    TEffect* ActiveCamera() const;
 
     // The edit session whose model records the drags; none: the keys change unrecorded.
     TEditSession* Session = nullptr;
@@ -58,7 +51,6 @@ private:
     bool mouseDown_ = false;  // a mouse button is held on the window
     int32_t lastMouseX_ = 0;  // the previous mouse position of a drag
     int32_t lastMouseY_ = 0;
-    std::string saveMessage_;
     int dragEffect_ = -1;  // the camera being dragged, in the edit model; -1: none
     TEffectTracksState dragBefore_;
 };

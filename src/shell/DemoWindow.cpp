@@ -299,7 +299,6 @@ TEditTargets TDemoWindow::EditTargets() {
     targets.Music = Music.get();
     targets.AudioOut = AudioOut.get();
     targets.Camera = &Camera;
-    if (Assets.IsFolder()) targets.CameraFolder = Assets.Path;
     targets.EndSeconds = kDemoEndSeconds;
     targets.FadeStartSeconds = kFadeStartSeconds;
     targets.DataFolder = Assets.IsFolder() ? Assets.Path : std::string();

@@ -123,8 +123,8 @@ public:
 private:
     // Edit mode's keys arrive here as key codes (arrows, Home, Tab), before the character handler.
     void HandleRawEvent(const SDL_Event& event);
-    // What the edit session acts on. S saves the camera into the data folder in folder mode, into
-    // the working directory in archive mode.
+    // What the edit session acts on; its saves go to the data folder in folder mode, and from an
+    // archive there is nowhere to save to.
     TEditTargets EditTargets();
     // The overlay's view of the frame just drawn, which took `frameSeconds`.
     TOverlayView OverlayView(float frameSeconds);

@@ -240,18 +240,25 @@ void TEditSession::ToggleLoop() {
 
 void TEditSession::SaveCamera() {
     if (!targets_.Camera) return;
-    if (!targets_.CameraFolder) {
+    if (targets_.DataFolder.empty()) {
         Say("Cannot save the camera: the data comes from the archive, which is never written "
             "(start with --data DIR to edit and save the parameter files in a folder)");
         return;
     }
     TEffect* camera = targets_.Camera->ActiveCamera();
-    if (!targets_.Camera->SaveActiveCamera(*targets_.CameraFolder).empty() && camera) {
-        // Written as it is now: saved, and not a change from outside to reload.
-        edits_.MarkSaved(edits_.IndexOf(camera));
-        RefreshWatchedTimes();
+    const int index = camera ? edits_.IndexOf(camera) : -1;
+    if (index < 0) {
+        Say("No active camera to save.");
+        return;
     }
-    notice_ = targets_.Camera->SaveMessage();
+    // The one save path: the parameter file and, with --timeline, its text; written as it is now, so
+    // saved, and not a change from outside to reload.
+    const TSaveResult result = SaveEffects(edits_, {targets_.DataFolder, targets_.TimelineFolder}, {index});
+    RefreshWatchedTimes();
+    if (result.Errors.empty())
+        Say("Saved camera " + camera->Name + " to " + result.Written.front());
+    else
+        Say("Could not save camera " + camera->Name + ": " + result.Errors.front());
 }
 
 void TEditSession::Reload(TWatchedFile& file) {

@@ -39,13 +39,11 @@ struct TEditTargets {
     TModulePlayer* Music = nullptr;     // the song, sought with every jump; none: silent
     TDeviceOutput* AudioOut = nullptr;  // its feeding of the sound device, stopped while paused
     TCameraEditor* Camera = nullptr;    // S saves its active camera
-    // Where S writes: the data folder ("" for the working directory); none when the data comes from
-    // the archive, which is never written.
-    std::optional<std::string> CameraFolder;
     double EndSeconds = 0;              // the timeline's end: play stops there, seeks are held to it
     double FadeStartSeconds = 0;        // the music fades out from here; a seek before it restores the volume
-    // Where Ctrl+S writes the changed effects: their parameter files into the data folder (empty in
-    // archive mode: nothing to save to) and, when set, their texts into the production's sources.
+    // Where Ctrl+S writes the changed effects (and S the active camera): their parameter files into
+    // the data folder (empty in archive mode: nothing to save to) and, when set, their texts into the
+    // production's sources.
     std::string DataFolder;
     std::string TimelineFolder;
 };

@@ -37,11 +37,13 @@ std::string EffectSourceText(const TTrackSet& effect) {
     return kSourceBanner + ParameterFileToText(AsFile(effect));
 }
 
+const char* const kNoFolderToSaveTo =
+    "nothing saved: the data comes from the archive, there is no folder to save to (start with --data FOLDER)";
+
 TSaveResult SaveEdits(TTimelineEdit& model, const TSaveTargets& targets) {
     TSaveResult result;
     if (targets.DataFolder.empty()) {
-        result.Message =
-            "nothing saved: the data comes from the archive, there is no folder to save to (start with --data FOLDER)";
+        result.Message = kNoFolderToSaveTo;
         return result;
     }
     const std::vector<int> unsaved = model.UnsavedEffects();
@@ -50,9 +52,18 @@ TSaveResult SaveEdits(TTimelineEdit& model, const TSaveTargets& targets) {
         result.Message = "nothing to save";
         return result;
     }
-    std::vector<std::string> errors;
+    return SaveEffects(model, targets, unsaved);
+}
+
+TSaveResult SaveEffects(TTimelineEdit& model, const TSaveTargets& targets, const std::vector<int>& effects) {
+    TSaveResult result;
+    if (targets.DataFolder.empty()) {
+        result.Message = kNoFolderToSaveTo;
+        return result;
+    }
+    std::vector<std::string>& errors = result.Errors;
     int saved = 0;
-    for (int e : unsaved) {
+    for (int e : effects) {
         const TTrackSet& effect = model.Effect(e);
         std::string error;
         const std::string dat = Join(targets.DataFolder, ParameterFileName(effect));

@@ -24,12 +24,16 @@ struct TSaveResult {
     // One line for the console and the overlay: what was written, or why nothing (or not all) was.
     std::string Message;
     std::vector<std::string> Written;  // the paths written
+    std::vector<std::string> Errors;   // "PATH: reason" for each effect not saved
 };
 
 // Writes every unsaved effect of `model`. Each effect whose files were all written is marked saved;
 // an effect with a failed file stays unsaved (its old files are as they were). Effects are written
 // in order and a failure does not stop the others.
 TSaveResult SaveEdits(TTimelineEdit& model, const TSaveTargets& targets);
+// The same for the effects `effects` (indices in the model), changed or not: edit mode's S writes the
+// active camera as it stands.
+TSaveResult SaveEffects(TTimelineEdit& model, const TSaveTargets& targets, const std::vector<int>& effects);
 
 // The text of an effect's parameter file as the production's source keeps it: a header saying the
 // editor wrote it, then the text form.

@@ -109,29 +109,21 @@ TEST_F(CameraDragTest, DragsThatChangeNothing) {
     EXPECT_NEAR(Key(4, 1), 0.0f, 1e-4f);
 }
 
-TEST_F(CameraDragTest, SaveWritesTheActiveCamerasEditedParameterFileWhole) {
+TEST_F(CameraDragTest, SInPlayModeWritesNothing) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("camera_save_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    const std::string dataFolder = folder.string() + "/";
-    const std::string path = dataFolder + "Camera test.dat";
+    const std::string path = folder.string() + "/Camera test.dat";
     {
-        std::FILE* old = std::fopen(path.c_str(), "wb");  // an older save, to be replaced
+        std::FILE* old = std::fopen(path.c_str(), "wb");  // an older save, to be kept
         ASSERT_NE(old, nullptr);
         std::fputs("old", old);
         std::fclose(old);
     }
+    form_->Assets = TAssetSource::Folder(folder.string() + "/");
     camera_->Parameters.Items(4).SetKeyValue(1, 42.0f);
-    // S belongs to edit mode now: in play mode the key writes nothing.
+    // S belongs to edit mode (tests/shell/EditMode_test.cpp): in play mode the key writes nothing.
     form_->FormKeyPress('s');
     EXPECT_EQ(std::filesystem::file_size(path), 3u);
-
-    EXPECT_EQ(form_->Camera.SaveActiveCamera(dataFolder), path);
-    TCameraEffect reread;
-    TFileStream stream(path, TFileStream::TMode::OpenRead);
-    LoadParameters(reread, stream, path);
-    EXPECT_NEAR(reread.Parameters.Items(4).KeyValue(1), 42.0f, 1e-3f);
-    EXPECT_EQ(reread.Name, "Camera test");
-    // Only the file itself is left in the folder: the temporary file was renamed over it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
     std::filesystem::remove_all(folder);
 }

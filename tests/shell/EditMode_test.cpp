@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <vector>
 
@@ -349,8 +350,11 @@ TEST_F(EditReloadTest, AChangedFileIsReloadedAndABrokenOneKeepsTheOldTracks) {
     EXPECT_EQ(script_->Frames.size(), 24u);
 }
 
-TEST_F(EditReloadTest, SSavesTheActiveCameraWithItsEditsIntoTheDataFolder) {
+TEST_F(EditReloadTest, SSavesTheActiveCameraWithItsEditsIntoTheDataFolderAndItsText) {
     form_->Assets = TAssetSource::Folder(folder_.string() + "/");
+    const fs::path texts = folder_ / "timeline";
+    fs::create_directories(texts);
+    form_->EditTimelineFolder = texts.string();
     Run(1.0, 2, [this](int frame) {
         if (frame == 0) {
             camera_->Parameters.Items(4).SetKeyValue(1, 42.0f);  // as a drag would
@@ -364,6 +368,14 @@ TEST_F(EditReloadTest, SSavesTheActiveCameraWithItsEditsIntoTheDataFolder) {
     LoadParameters(reread, stream, path);
     EXPECT_NEAR(reread.Parameters.Items(4).KeyValue(1), 42.0f, 1e-4f);
     EXPECT_NEAR(reread.Parameters.Items(4).KeyValue(0), 7.0f, 1e-4f);
+    EXPECT_EQ(reread.Name, "Camera edit");
+    // The production's source text goes with it, so a rebuild keeps the save; the temporary files
+    // were renamed over their targets.
+    std::ifstream text(texts / "Camera edit.txt");
+    const std::string source((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    EXPECT_NE(source.find("Camera edit"), std::string::npos) << source;
+    EXPECT_EQ(std::distance(fs::directory_iterator(texts), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);  // the file and timeline/
 }
 
 TEST_F(EditReloadTest, SInArchiveModeSaysThereIsNoDataFolderAndWritesNothing) {
