@@ -107,3 +107,21 @@ TEST(VideoTiming, SampleCountsStayExactOverLongRangesAtEveryRate) {
 }
 
 }  // namespace
+
+TEST(VideoTiming, PictureSizesAreHeldToTheLargestSide) {
+    struct TCase {
+        const char* Text;
+        int Width, Height;  // 0: refused
+    };
+    const TCase cases[] = {{"1x1", 1, 1},       {"8192x8192", 8192, 8192}, {"640x384", 640, 384},
+                           {"8193x10", 0, 0},   {"0x10", 0, 0},            {"10x", 0, 0},
+                           {"x10", 0, 0},       {"10x10x", 0, 0},          {"1234567x1", 0, 0},
+                           {" 10x10", 0, 0},    {"10X10", 0, 0},           {"-1x5", 0, 0}};
+    for (const TCase& c : cases) {
+        int width = -1, height = -1;
+        const std::string problem = ParsePictureSize(c.Text, width, height);
+        EXPECT_EQ(problem.empty(), c.Width != 0) << c.Text << ": " << problem;
+        EXPECT_EQ(width, c.Width ? c.Width : -1) << c.Text;
+        EXPECT_EQ(height, c.Height ? c.Height : -1) << c.Text;
+    }
+}

@@ -38,7 +38,6 @@ const char* const kVideoUsage =
 
 namespace {
 
-constexpr int kMaxSide = 8192;
 // The run-up before the range is drawn this small: the effects' state does not depend on the size.
 constexpr int kRunUpWidth = 68;
 constexpr int kRunUpHeight = 40;
@@ -56,17 +55,6 @@ extern "C" void OnInterrupt(int signal) {
 
 double Seconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
-}
-
-bool ParseSize(const std::string& text, int& width, int& height) {
-    const size_t x = text.find('x');
-    if (x == std::string::npos || x == 0 || x + 1 == text.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (i != x && (text[i] < '0' || text[i] > '9')) return false;
-    if (x > 6 || text.size() - x - 1 > 6) return false;
-    width = std::stoi(text.substr(0, x));
-    height = std::stoi(text.substr(x + 1));
-    return true;
 }
 
 std::string SecondsText(const TFraction& seconds) {
@@ -301,20 +289,13 @@ std::string MissingSource(const TAssetSource& assets) {
 
 }  // namespace
 
-std::string ParsePictureSize(const std::string& text, int& width, int& height) {
-    if (!ParseSize(text, width, height)) return "--size takes WIDTHxHEIGHT, not '" + text + "'";
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
-        return "--size " + text + " is outside 1x1 to " + std::to_string(kMaxSide) + "x" + std::to_string(kMaxSide);
-    return {};
-}
-
 bool TVideoOptions::Take(const std::string& argument, const std::string& value) {
     Given = true;
     bool negative = false;
     if (argument == "--video") {
         Request.OutputFile = value;
     } else if (argument == "--size") {
-        if (!ParseSize(value, Request.Width, Request.Height)) Error = "--size takes WIDTHxHEIGHT, not '" + value + "'";
+        Error = ParsePictureSize(value, Request.Width, Request.Height);
     } else if (argument == "--fps") {
         const auto rate = ParseFrameRate(value);
         if (rate) Request.Rate = *rate;
@@ -345,8 +326,9 @@ std::string TVideoOptions::Validate() {
     if (r.OutputFile.empty()) return "the video options need --video OUT.mp4 or OUT.mkv";
     const std::string container = ContainerOf(r.OutputFile);
     if (container.empty()) return "--video writes .mp4 or .mkv files, not '" + r.OutputFile + "'";
-    if (r.Width <= 0 || r.Height <= 0 || r.Width > kMaxSide || r.Height > kMaxSide)
-        return "--size " + std::to_string(r.Width) + "x" + std::to_string(r.Height) + " is outside 1x1 to 8192x8192";
+    if (r.Width <= 0 || r.Height <= 0 || r.Width > kMaxPictureSide || r.Height > kMaxPictureSide)
+        return "--size " + std::to_string(r.Width) + "x" + std::to_string(r.Height) + " is outside 1x1 to " +
+               std::to_string(kMaxPictureSide) + "x" + std::to_string(kMaxPictureSide);
     if (r.Video == TVideoCodec::H264 && (r.Width % 2 || r.Height % 2))
         return "--size " + std::to_string(r.Width) + "x" + std::to_string(r.Height) +
                " has an odd side, which H.264's 4:2:0 colour cannot hold (use even sides, or --codec ffv1)";

@@ -46,10 +46,6 @@ public:
     bool Given = false;
 };
 
-// A picture size "WxH" any export accepts (1x1 to 8192x8192), for the stills too; "" when it is
-// one, else the message for standard error.
-std::string ParsePictureSize(const std::string& text, int& width, int& height);
-
 // The options of the export, each taking a value.
 inline constexpr const char* kVideoOptionNames[] = {"--video", "--size", "--fps", "--from", "--to", "--codec", "--audio", "--part"};
 

@@ -18,7 +18,7 @@ std::string TVideoOptions::Validate() {
     return "this build has no video export; make videos with the Linux build";
 }
 
-int RunVideoExport(const TVideoRequest&, const std::string&, const std::string&) {
+int RunVideoExport(const TVideoRequest&, const TAssetSource&) {
     return 2;
 }
 

@@ -105,6 +105,12 @@ std::string OpenPart(const std::string& name, TInput& input, TPartInfo& info, in
     if (!ReadPartDescription(entry->value, info)) return name + ": damaged part description";
     stream = av_find_best_stream(input.Format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (stream < 0) return name + ": holds no picture";
+    // The packets are copied as they are, so the pictures must be what the description says.
+    const AVCodecParameters* picture = input.Format->streams[stream]->codecpar;
+    const AVCodecID codec = info.Video == TVideoCodec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_FFV1;
+    if (picture->codec_id != codec || picture->width != info.Width || picture->height != info.Height)
+        return name + ": its pictures are not the " + std::string(VideoName(info.Video)) + " " + std::to_string(info.Width) + "x" +
+                      std::to_string(info.Height) + " its description names";
     return {};
 }
 
@@ -194,6 +200,23 @@ float FrameDemoTime(int64_t frame, const TFrameRate& rate) {
     return float((long double)(frame * rate.Denominator) / (long double)rate.Numerator);
 }
 
+// "A<sep>B", two plain decimals of at most `most`; nullopt for anything else.
+std::optional<std::pair<int64_t, int64_t>> ParsePair(const std::string& text, char separator, int64_t most) {
+    const size_t at = text.find(separator);
+    if (at == std::string::npos) return std::nullopt;
+    int64_t terms[2];
+    const std::string parts[2] = {text.substr(0, at), text.substr(at + 1)};
+    for (int i = 0; i < 2; ++i) {
+        const std::string& digits = parts[i];
+        if (digits.empty() || digits.size() > 15 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        terms[i] = std::stoll(digits);
+        if (terms[i] > most) return std::nullopt;
+    }
+    return std::make_pair(terms[0], terms[1]);
+}
+
 }  // namespace
 
 std::optional<std::pair<int, int>> ParsePart(const std::string& text) {
@@ -259,18 +282,18 @@ bool ReadPartDescription(const std::string& text, TPartInfo& part) {
     }
     if (fields.size() != 7) return false;
     TPartInfo p;
-    long long num = 0, den = 0, first = 0, end = 0;
-    char tail = 0;
-    if (std::sscanf(fields["size"].c_str(), "%dx%d%c", &p.Width, &p.Height, &tail) != 2) return false;
-    if (std::sscanf(fields["rate"].c_str(), "%lld/%lld%c", &num, &den, &tail) != 2) return false;
-    if (std::sscanf(fields["frames"].c_str(), "%lld-%lld%c", &first, &end, &tail) != 2) return false;
+    const auto rate = ParsePair(fields["rate"], '/', kMaxFrameRateTerm);
+    const auto frames = ParsePair(fields["frames"], '-', int64_t(1) << 40);
     const auto index = ParsePart(fields["part"]);
-    if (!index || !TVideoEncoder::VideoCodecByName(fields["video"], p.Video) ||
+    if (!ParsePictureSize(fields["size"], p.Width, p.Height).empty() || !rate || !frames || !index ||
+        !TVideoEncoder::VideoCodecByName(fields["video"], p.Video) ||
         !TVideoEncoder::AudioCodecByName(fields["audio"], p.Audio))
         return false;
-    if (p.Width < 1 || p.Height < 1 || p.Width > 8192 || p.Height > 8192 || num < 1 || den < 1 ||
-        num > kMaxFrameRateTerm || den > kMaxFrameRateTerm || first < 0 || end <= first || end > (int64_t(1) << 40))
-        return false;
+    const auto [num, den] = *rate;
+    const auto [first, end] = *frames;
+    if (num < 1 || den < 1 || end <= first) return false;
+    // No part holds frames past the production's end at its rate.
+    if (end > FramesInRange({0, 1}, {int64_t(kDemoEndSeconds), 1}, {num, den}).EndFrame) return false;
     p.Rate = {num, den};
     p.Frames = {first, end};
     std::tie(p.Index, p.Count) = *index;

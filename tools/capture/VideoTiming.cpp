@@ -91,3 +91,19 @@ std::string FrameRateText(const TFrameRate& rate) {
     if (rate.Denominator == 1) return std::to_string(rate.Numerator);
     return std::to_string(rate.Numerator) + "/" + std::to_string(rate.Denominator);
 }
+
+std::string ParsePictureSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    bool digits = x != std::string::npos && x > 0 && x + 1 < text.size() && x <= 6 && text.size() - x - 1 <= 6;
+    for (size_t i = 0; digits && i < text.size(); ++i)
+        if (i != x && (text[i] < '0' || text[i] > '9')) digits = false;
+    if (!digits) return "--size takes WIDTHxHEIGHT, not '" + text + "'";
+    const int w = std::atoi(text.substr(0, x).c_str());
+    const int h = std::atoi(text.substr(x + 1).c_str());
+    if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide)
+        return "--size " + text + " is outside 1x1 to " + std::to_string(kMaxPictureSide) + "x" +
+               std::to_string(kMaxPictureSide);
+    width = w;
+    height = h;
+    return {};
+}

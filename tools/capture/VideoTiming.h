@@ -1,6 +1,7 @@
 #pragma once
 // The video export's arithmetic of time: frame rates and times as exact fractions, which frames a
-// range of demo time holds, and which sound samples belong to each frame.
+// range of demo time holds, and which sound samples belong to each frame; and the picture sizes an
+// export or a still may have.
 //
 // Every frame and sample boundary is counted from demo time 0, not from the start of the range:
 // frame n shows demo time n / rate, and its sound is the samples
@@ -52,3 +53,10 @@ TFrameRange FramesInRange(const TFraction& from, const TFraction& to, const TFra
 
 // "60", "60000/1001": the rate as the command line may give it back.
 std::string FrameRateText(const TFrameRate& rate);
+
+// The largest side of a picture an export or a still may have.
+inline constexpr int kMaxPictureSide = 8192;
+
+// A picture size "WxH" (1x1 to kMaxPictureSide squared); "" when `text` is one, else the message for
+// standard error. `width` and `height` are set only when it is one.
+std::string ParsePictureSize(const std::string& text, int& width, int& height);
