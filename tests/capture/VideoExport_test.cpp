@@ -295,9 +295,10 @@ TEST_F(VideoExportTest, AnInterruptKeepsTheWholeFramesUnderAPartialName) {
 }
 
 // Four parts of a range that starts at 0 and passes the fire (45-50 s) and the jet (95-101 s) at
-// 2 frames a second: the last part starts 76 s in, so its run-up replays the fire without drawing
-// it (only its last 64 frames, 32 s, are drawn). Each part's frames are the one-machine export's,
-// and the join is that export.
+// 2 frames a second: the last part starts 76 s in, so its run-up moves the effects on without
+// drawing from 0.5 s to 44 s (its last 64 frames, 32 s, are drawn). Each part's frames are the
+// one-machine export's, and the join is that export. (That advancing the fire and the jet equals
+// drawing them is checked by their own tests.)
 TEST_F(VideoExportTest, PartsAreTheWholeExportsFramesAndTheirJoinIsTheWhole) {
     const std::string common = " --codec ffv1 --audio flac --size 136x80 --fps 2 --to 101 ";
     ASSERT_EQ(Capture("--video " + Path("whole.mkv") + common).Status, 0);

@@ -32,6 +32,17 @@ public:
 
 TFireParticle& First(TFireEffect& fire) { return static_cast<TFireParticle&>(*fire.Particles[0]); }
 
+// Every particle's state, in order.
+std::vector<float> snapshot(const TFireEffect& fire) {
+    std::vector<float> values;
+    for (const auto& particle : fire.Particles) {
+        const auto& p = static_cast<const TFireParticle&>(*particle);
+        for (const TVector4& v : {p.Origin, p.Offset, p.Velocity}) values.insert(values.end(), {v.x, v.y, v.z});
+        values.insert(values.end(), {p.Life, p.LifeTotal, p.Size, p.Spread});
+    }
+    return values;
+}
+
 }  // namespace
 
 TEST(FireRoutines, RandomDrawsStayInTheirRangesAndRotationsTurnTheRightWay) {
@@ -215,15 +226,6 @@ TEST(FireParticle, BatchIsDrawnAdditivelyInOneCallAndRestoresTheState) {
 }
 
 TEST(FireEffect, PreparedWarmUpGivesTheStateStartWouldMake) {
-    auto snapshot = [](const TFireEffect& fire) {
-        std::vector<float> values;
-        for (const auto& particle : fire.Particles) {
-            const auto& p = static_cast<const TFireParticle&>(*particle);
-            for (const TVector4& v : {p.Origin, p.Offset, p.Velocity}) values.insert(values.end(), {v.x, v.y, v.z});
-            values.insert(values.end(), {p.Life, p.LifeTotal, p.Size, p.Spread});
-        }
-        return values;
-    };
     RandSeed = 4242;
     TFireEffect plain;
     TFireEffect prepared;
@@ -274,4 +276,36 @@ TEST(FireEffect, RenderStepsByTheTimeSinceTheLastFrameAndFacesTheCamera) {
     EXPECT_THAT(std::vector<std::string>(calls.end() - 4, calls.end()),
                 ElementsAre("glPopMatrix()", "glEnable(2896)", "glDisable(2929)", "glDisable(3042)"));
     CameraRotation = {};
+}
+
+// An export's run-up moves the fire on without drawing it: the frame drawn after that run-up must be
+// the frame drawn after drawing every one before it (particles, their random respawns, the calls).
+TEST(FireEffect, AdvancingInPlaceOfDrawingLeavesTheSameFire) {
+    struct TResult {
+        std::vector<float> Particles;
+        uint32_t Seed;
+        std::vector<std::string> Calls;
+    };
+    auto lastFrame = [](int framesBefore, bool drawThem) {
+        RandSeed = 777;
+        TFireEffect fire;
+        md3fixtures::SetEveryTrack(fire, 0);
+        fire.Start(45);
+        fire.Active = true;
+        TGLRecorder recorder;
+        for (int i = 1; i <= framesBefore; ++i) {
+            const float time = 45 + float(i) / 60;
+            drawThem ? fire.Render(time) : fire.Advance(time);
+        }
+        recorder.Clear();
+        fire.Render(48);
+        return TResult{snapshot(fire), RandSeed, recorder.Calls()};
+    };
+    const TResult drawn = lastFrame(150, true);
+    const TResult advanced = lastFrame(150, false);
+    EXPECT_EQ(advanced.Particles, drawn.Particles);
+    EXPECT_EQ(advanced.Seed, drawn.Seed);
+    EXPECT_EQ(advanced.Calls, drawn.Calls);
+    // The frames before matter: without them the fire at 48 s is another one.
+    EXPECT_NE(lastFrame(0, true).Particles, drawn.Particles);
 }

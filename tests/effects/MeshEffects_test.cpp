@@ -541,6 +541,34 @@ TEST(Jet, TrailDrawsElevenCopiesPerEngineOldestFirstThenTheHull) {
                 ElementsAre(200.0f, 90.0f, 0.0f));
 }
 
+// An export's run-up moves the jet on without drawing it: its propeller trail afterwards is the one
+// drawing every frame leaves.
+TEST(Jet, AdvancingInPlaceOfDrawingLeavesTheSameTrail) {
+    auto lastFrame = [](int framesBefore, bool drawThem) {
+        TJetFixture jet;
+        SetTrack(jet.Effect, "Scale", 1);
+        // The propellers turn from the track's least to its most over the track's span.
+        TEffectParameter& spin = *jet.Effect.Parameters.Find("Furzeldurz");
+        spin.TrackStart = 0;
+        spin.TrackEnd = 2000;  // tenths of a second
+        spin.MinValue = 0;
+        spin.MaxValue = 360;
+        spin.KeyCount = 2;
+        spin.Keys[0] = spin.Keys[1] = {0, 0};
+        spin.Keys[2] = spin.Keys[3] = {500, 100};
+        TGLRecorder recorder;
+        Activate(jet.Effect, 95);
+        for (int i = 0; i < framesBefore; ++i)
+            drawThem ? jet.Effect.Render(95 + float(i) / 60) : jet.Effect.Advance(95 + float(i) / 60);
+        recorder.Clear();
+        jet.Effect.Render(96);
+        return std::pair{recorder.Calls(), jet.Effect.AngleHistory};
+    };
+    const auto drawn = lastFrame(20, true);
+    EXPECT_EQ(lastFrame(20, false), drawn);
+    EXPECT_NE(lastFrame(0, true).first, drawn.first);
+}
+
 TEST(Shot, DrawsFromHalfOn) {
     struct TCase {
         float On;
