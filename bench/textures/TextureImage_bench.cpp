@@ -140,8 +140,8 @@ void BM_GenTexture(benchmark::State& state) {
         SDL_Quit();
         return;
     }
-    BindOpenGL(kOpenGLLibraryName);
-    BindGLU(kGLULibraryName);
+    BindOpenGL(platform::kOpenGLLibraryFile);
+    BindGLU(platform::kGLULibraryFile);
     Loader = std::make_unique<TLoader>(TAssetSource::Folder(TestFiles().folder.string() + "/"));
     {
         TTextureImage texture("picture.jpg");

@@ -70,12 +70,12 @@ void MaskFloatingPointExceptions() {
 void BindingsStartup() {
     MaskFloatingPointExceptions();
     try {
-        BindOpenGL(kOpenGLLibraryName);
+        BindOpenGL(platform::kOpenGLLibraryFile);
     } catch (const TException&) {
         // A missing library is not reported; drawing then has no effect.
     }
     try {
-        BindGLU(kGLULibraryName);
+        BindGLU(platform::kGLULibraryFile);
     } catch (const TException&) {
     }
 }

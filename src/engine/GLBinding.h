@@ -36,9 +36,7 @@ struct TGLUTable {
 extern TOpenGLTable GL;
 extern TGLUTable GLU;
 
-// The library file names bound at start-up.
-inline const char* const kOpenGLLibraryName = platform::kOpenGLLibraryFile;
-inline const char* const kGLULibraryName = platform::kGLULibraryFile;
+// The library files bound at start-up are platform::kOpenGLLibraryFile and kGLULibraryFile.
 
 // Unbinds, loads the library and looks up every entry. A library that cannot be loaded raises
 // Exception("Could not load OpenGL from " + file name).

@@ -15,7 +15,7 @@ void Lookup(void* library, Function& entry, const char* name) {
 }  // namespace
 
 bool BindPng() {
-    void* library = platform::LoadLibrary(kPngLibraryName);
+    void* library = platform::LoadLibrary(platform::kPngLibraryFile);
     if (!library) return false;
     PngLibrary = library;
     ++ReferenceCount;

@@ -56,8 +56,7 @@ struct TPngTable {
 extern TPngTable Png;
 // The library handle; null while no texture loader has bound it.
 extern void* PngLibrary;
-
-inline const char* const kPngLibraryName = platform::kPngLibraryFile;
+// The library file bound is platform::kPngLibraryFile.
 
 // Loads the library (one more reference) and looks up every entry; false, with nothing bound, when
 // it cannot be loaded. Writes no message either way.

@@ -2,6 +2,7 @@
 // libavformat, the sound against dmfplay's render, a frame against the PNG capture, two halves
 // joined by a stream copy against the whole, and the command line's refusals.
 #include "DecodedMedia.h"
+#include "VideoParts.h"
 #include "VideoTiming.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The temporary name an export to `output` by process `pid` of this machine writes under.
+std::string TemporaryOf(const std::string& output, pid_t pid) {
+    std::string name = TemporaryOutputName(output);
+    const std::string ours = "." + std::to_string(::getpid()) + ".part";
+    return name.replace(name.size() - ours.size(), ours.size(), "." + std::to_string(pid) + ".part");
+}
 
 // 115 s: the greetings, pictures without state from earlier frames, so the PNG capture's short
 // run-up and the export's full one leave the same picture.
@@ -269,7 +277,7 @@ TEST_F(VideoExportTest, AnInterruptKeepsTheWholeFramesUnderAPartialName) {
         ::_exit(127);
     }
     // Interrupted once the file under its temporary name has grown past its header.
-    const std::string temporary = output + "." + std::to_string(child) + ".part";
+    const std::string temporary = TemporaryOf(output, child);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     std::error_code error;
     while (std::chrono::steady_clock::now() < deadline && !(fs::file_size(temporary, error) > 65536 && !error))
@@ -387,15 +395,18 @@ TEST_F(VideoExportTest, TemporariesOfDeadRunsGoAndAMissingFolderNamesTheOutput) 
             break;
         }
     ASSERT_GT(dead, 0);
-    const std::string abandoned = Path("clip.mp4." + std::to_string(dead) + ".part");
-    const std::string alive = Path("clip.mp4." + std::to_string(::getpid()) + ".part");
-    const std::string other = Path("other.mp4." + std::to_string(dead) + ".part");
-    for (const std::string& name : {abandoned, alive, other}) std::ofstream(name) << "left over";
+    const std::string abandoned = TemporaryOf(Path("clip.mp4"), dead);
+    const std::string alive = TemporaryOutputName(Path("clip.mp4"));
+    const std::string other = TemporaryOf(Path("other.mp4"), dead);
+    // A dead pid of another machine sharing the folder: that machine's own export may be running.
+    const std::string elsewhere = Path("clip.mp4.another-node." + std::to_string(dead) + ".part");
+    for (const std::string& name : {abandoned, alive, other, elsewhere}) std::ofstream(name) << "left over";
     const TRun run = Capture("--video " + Path("clip.mp4") + " --size 68x40 --fps 10 --from 3 --to 3.5");
     ASSERT_EQ(run.Status, 0) << run.Errors;
     EXPECT_FALSE(fs::exists(abandoned));
     EXPECT_TRUE(fs::exists(alive));
     EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(elsewhere));
     const TDecodedMedia clip = Decode("clip.mp4");
     EXPECT_EQ(clip.Format.find("mp4") != std::string::npos, true) << clip.Format;
     EXPECT_EQ(clip.Pictures.size(), 5u);

@@ -392,7 +392,7 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
         return 1;
     }
     RemoveAbandonedParts(request.OutputFile);
-    const std::string temporary = request.OutputFile + "." + std::to_string(::getpid()) + ".part";
+    const std::string temporary = TemporaryOutputName(request.OutputFile);
     TVideoEncoder encoder;
     if (const TEncoderStatus opened = encoder.Open(settings, temporary); !opened) {
         encoder.Finish();

@@ -200,6 +200,16 @@ float FrameDemoTime(int64_t frame, const TFrameRate& rate) {
     return float((long double)(frame * rate.Denominator) / (long double)rate.Numerator);
 }
 
+// This machine's name as a file name may hold it ("localhost" when it has none).
+std::string ThisHost() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";
+    std::string host(name);
+    for (char& c : host)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') c = '_';
+    return host;
+}
+
 // "A<sep>B", two plain decimals of at most `most`; nullopt for anything else.
 std::optional<std::pair<int64_t, int64_t>> ParsePair(const std::string& text, char separator, int64_t most) {
     const size_t at = text.find(separator);
@@ -303,11 +313,17 @@ bool ReadPartDescription(const std::string& text, TPartInfo& part) {
     return true;
 }
 
+std::string TemporaryOutputName(const std::string& outputFile) {
+    return outputFile + "." + ThisHost() + "." + std::to_string(::getpid()) + ".part";
+}
+
 void RemoveAbandonedParts(const std::string& outputFile) {
     namespace fs = std::filesystem;
     const fs::path output(outputFile);
     const fs::path folder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
-    const std::string prefix = output.filename().string() + ".";
+    // Only this machine's runs can be asked whether they still live: a folder shared by a cluster's
+    // nodes holds the others' too.
+    const std::string prefix = output.filename().string() + "." + ThisHost() + ".";
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
@@ -392,7 +408,7 @@ int RunJoin(const std::string& outputFile, const std::vector<std::string>& partF
     settings.Video = first.Video;
     settings.Audio = first.Audio;
     settings.CopiedVideo = firstInput.Format->streams[stream]->codecpar;
-    const std::string temporary = outputFile + "." + std::to_string(::getpid()) + ".part";
+    const std::string temporary = TemporaryOutputName(outputFile);
     TVideoEncoder encoder;
     auto fail = [&](const std::string& problem) {
         encoder.Finish();

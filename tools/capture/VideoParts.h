@@ -44,8 +44,10 @@ std::string ProductionDigest(const TAssetSource& assets);
 std::string DescribePart(const TPartInfo& part);
 bool ReadPartDescription(const std::string& text, TPartInfo& part);
 
-// Removes the temporary files `OUT.<pid>.part` an export to OUT leaves when it is killed, for
-// every pid that no longer runs.
+// The name an export or a join to OUT writes under until it is complete: `OUT.<host>.<pid>.part`.
+std::string TemporaryOutputName(const std::string& outputFile);
+// Removes the temporary files an export to OUT left on this machine when it was killed, for every
+// pid that no longer runs; other machines' are left alone.
 void RemoveAbandonedParts(const std::string& outputFile);
 
 // Runs the join: 0 when OUT is written; 1, with one line on standard error naming the first
