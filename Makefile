@@ -82,16 +82,16 @@ windows: configure deps-windows
 # Linux build's pictures, song and bad-input answers needs its capture, dmfplay and tarvex too.
 # The suites of tests/engine and tests/music that need no POSIX process calls run too; the rest of
 # the suite stays Linux-only (tests/windows/CMakeLists.txt lists what is built).
-WINDOWS_TESTS = ^(windows_.*|engine_test|music_test|music_render_alloc_test|music_output_test)$$
 # engine_test's GL binding case counts what Mesa's libraries export; windows_platform_test counts
 # opengl32.dll's and glu32.dll's instead.
-WINDOWS_TEST_FILTER = -GLBinding.BindsTheWhole11SetAndGLU
+WINDOWS_TEST_EXCLUDE = ^GLBinding\.BindsTheWhole11SetAndGLU$$
 
 test-windows: windows
 	cmake --build $(BUILD) -j$(JOBS) --target tarvex capture dmfplay
 	cmake --build $(WINDOWS_BUILD) -j$(JOBS) --target windows_tests
-	cd $(WINDOWS_BUILD) && GTEST_FILTER=$(WINDOWS_TEST_FILTER) \
-	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j$(JOBS) -R '$(WINDOWS_TESTS)' 
+	cd $(WINDOWS_BUILD) && \
+	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --no-tests=error -j$(JOBS) \
+	  -E '$(WINDOWS_TEST_EXCLUDE)' 
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(WINDOWS_BUILD)

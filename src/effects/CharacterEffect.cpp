@@ -162,7 +162,7 @@ bool TMD3Model::ReadMD3(const std::string& fileName, const std::string& label) {
         std::FILE* file = std::fopen(fileName.c_str(), "rb");
         if (!file) return false;  // missing: the asset loader has already said so
         std::fclose(file);
-        LogFmt("%s: file unreadable or larger than %zu bytes", name.c_str(), kMd3MaxFileBytes);
+        LogFmt("%s: file unreadable or larger than %llu bytes", name.c_str(), (unsigned long long)kMd3MaxFileBytes);
         return false;
     }
     const bool read = ReadMD3FromMemory(bytes.data(), bytes.size(), name);

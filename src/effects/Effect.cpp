@@ -68,22 +68,22 @@ TEffectList::~TEffectList() {
     for (auto& effect : items_) effect.reset();
 }
 
-void UpdateAndRenderEffects(TEffectList& list, float time) {
+namespace {
+
+void UpdateAndStep(TEffectList& list, float time, void (TEffect::*step)(float)) {
     // By index, not range `for`: an effect may append to the list while it is walked.
     for (int i = 0; i < list.Count(); ++i) {
         TEffect& effect = list.Items(i);
         effect.UpdateActive(time);
-        if (effect.Active) effect.Render(time);
+        if (effect.Active) (effect.*step)(time);
     }
 }
 
-void UpdateAndAdvanceEffects(TEffectList& list, float time) {
-    for (int i = 0; i < list.Count(); ++i) {
-        TEffect& effect = list.Items(i);
-        effect.UpdateActive(time);
-        if (effect.Active) effect.Advance(time);
-    }
-}
+}  // namespace
+
+void UpdateAndRenderEffects(TEffectList& list, float time) { UpdateAndStep(list, time, &TEffect::Render); }
+
+void UpdateAndAdvanceEffects(TEffectList& list, float time) { UpdateAndStep(list, time, &TEffect::Advance); }
 
 void AddPlacementParameters(TEffectParameterList& parameters) {
     parameters.Add(std::make_unique<TEffectParameter>("X-Position", -1.0f, 1.0f));

@@ -30,9 +30,8 @@ public:
     // Before each frame: takes the lines that arrived and carries them out in order, up to a
     // `frame` command, which waits for the picture of the frame about to be drawn.
     void Serve();
-    // A `frame` command waits for this frame's picture.
-    bool WantsFrame() const { return !framePath_.empty(); }
-    // After the effects drew the frame and before the overlay: writes the waiting picture.
+    // After the effects drew the frame and before the overlay: writes the picture a `frame` command
+    // waits for, if one does.
     void FrameDrawn();
 
     // Carries out one line and returns its answer ("ok ..." or "error: ..."); `frame` answers

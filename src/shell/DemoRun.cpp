@@ -37,7 +37,7 @@ int RunWindows(const TDemoRunSettings& settings, const TDemoRunHooks& hooks) {
     // The demo window stays hidden until Go.
     auto dialog = std::make_unique<TSetupDialog>();
     std::unique_ptr<TDemoWindow> window = hooks.MakeWindow ? hooks.MakeWindow() : MakeDemoWindow(settings);
-    ConfigureDemoWindow(*window, settings);
+    if (hooks.MakeWindow) ConfigureDemoWindow(*window, settings);
     dialog->SetDemoWindow(window.get());
     dialog->FullscreenChecked = settings.FullScreen;
     if (settings.ShowDialog) {

@@ -239,7 +239,7 @@ void TDemoWindow::MainLoop() {
             else
                 UpdateAndRenderEffects(*EffectList, DemoTime);
         }
-        if (Control && Control->WantsFrame()) Control->FrameDrawn();
+        if (Control) Control->FrameDrawn();
         TOverlayRequests requests;
         if (Overlay) requests = Overlay->Draw(OverlayView(frameSeconds));
         PresentDisplay();
@@ -322,6 +322,7 @@ TOverlayView TDemoWindow::OverlayView(float frameSeconds) {
     view.FrameSeconds = frameSeconds;
     view.ActiveCamera = Camera.ActiveCamera();
     view.Model = &Edit->Edits();
+    view.Unsaved = Edit->UnsavedCount();
     view.Message = Edit->Message();
     view.RecoveredFiles = int(Edit->PendingRecovery().size());
     return view;

@@ -217,10 +217,7 @@ void TEditOverlay::SetSong(std::vector<TRowMark> rows, const std::string& module
 }
 
 int TEditOverlay::ModelIndex(const TOverlayView& view, const TEffect* effect) const {
-    if (!view.Model || !effect) return -1;
-    for (int i = 0; i < view.Model->EffectCount(); ++i)
-        if (&view.Model->Effect(i) == static_cast<const TTrackSet*>(effect)) return i;
-    return -1;
+    return view.Model ? view.Model->IndexOf(effect) : -1;
 }
 
 void TEditOverlay::Refuse(const std::string& why) {
@@ -267,7 +264,7 @@ void TEditOverlay::DrawStatus(const TOverlayView& view) {
     else if (view.LoopEnd >= 0)
         std::snprintf(loop, sizeof loop, "loop to %.2f s", view.LoopEnd);
     char unsaved[32] = "";
-    if (view.Model) std::snprintf(unsaved, sizeof unsaved, " | unsaved %d", view.Model->UnsavedCount());
+    if (view.Model) std::snprintf(unsaved, sizeof unsaved, " | unsaved %d", view.Unsaved);
     const float last = frameMilliseconds_[size_t((frameCursor_ + kFrameHistory - 1) % kFrameHistory)];
     ImGui::Text("%.2f s %s%s | %s | %s | underruns %llu | %.1f fps %.1f ms", view.Time, view.Paused ? "paused" : "playing",
                 unsaved, music, loop, view.UnderrunCount, double(view.FrameRate), double(last));
@@ -590,7 +587,7 @@ void TEditOverlay::DrawTracks(TEffect& effect, const TOverlayView& view, TOverla
 }
 
 void TEditOverlay::DrawPrompt(const TOverlayView& view, TOverlayRequests& requests) {
-    const bool unsaved = view.Model && view.Model->UnsavedCount() > 0;
+    const bool unsaved = view.Model && view.Unsaved > 0;
     if (askClose_ && !unsaved) askClose_ = false;  // saved meanwhile: nothing to ask
     const bool recovery = view.RecoveredFiles > 0 && !recoveryAsked_;
     if (!askClose_) pendingChoice_.reset();
@@ -600,8 +597,7 @@ void TEditOverlay::DrawPrompt(const TOverlayView& view, TOverlayRequests& reques
     ImGui::SetNextWindowBgAlpha(0.95f);
     ImGui::Begin("Prompt", nullptr, kPanelFlags | ImGuiWindowFlags_AlwaysAutoResize);
     if (askClose_) {
-        ImGui::Text("%d effect%s unsaved changes.", view.Model->UnsavedCount(),
-                    view.Model->UnsavedCount() == 1 ? " has" : "s have");
+        ImGui::Text("%d effect%s unsaved changes.", view.Unsaved, view.Unsaved == 1 ? " has" : "s have");
         if (ImGui::Button("Save and quit (S)")) requests.Choice = TPromptChoice::Save;
         ImGui::SameLine();
         if (ImGui::Button("Discard and quit (D)")) requests.Choice = TPromptChoice::Discard;

@@ -43,6 +43,7 @@ struct TOverlayView {
     std::string Notice;             // the edit session's last message (loop, camera save), or empty
     // The edit model the overlay's key and bar edits go through; none: the tracks are only shown.
     TTimelineEdit* Model = nullptr;
+    int Unsaved = 0;  // effects of the model with unsaved changes, counted once a frame
     // A line for the status line: the last save's outcome, an edit refused. Empty: none.
     std::string Message;
     // Recovered edits of an earlier session wait in the recovery folder: the overlay asks once.
@@ -86,9 +87,6 @@ public:
     bool AskBeforeClosing();
     // The song's rows (grid and snapping) and a worker rendering its waveform.
     void SetSong(std::vector<TRowMark> rows, const std::string& modulePath, double seconds);
-    // The selected key, for tests and the screenshot: track and key number in the shown effect.
-    int SelectedTrack() const { return track_; }
-    int SelectedKey() const { return key_; }
 
     bool Visible = true;
     TEffect* Selected = nullptr;  // the effect whose tracks are plotted; the active camera's when none

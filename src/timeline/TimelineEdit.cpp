@@ -152,15 +152,6 @@ std::optional<float> TTimelineEdit::ValueAt(int effect, int track, double second
 
 // --- commands ---
 
-namespace {
-
-struct TTarget {
-    TTrackSet* Set = nullptr;
-    TEffectParameter* Track = nullptr;
-};
-
-}  // namespace
-
 TEditResult TTimelineEdit::Apply(const TEditCommand& command) {
     TEditResult result;
     auto fail = [&](std::string why) {
