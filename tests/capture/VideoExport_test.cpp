@@ -199,8 +199,14 @@ TEST_F(VideoExportTest, TheDefaultFileIsH264AndAacInMp4) {
     EXPECT_EQ(media.Streams[1].SampleRate, 44100);
     EXPECT_EQ(media.Pictures.size(), 25u);
     // AAC codes whole frames of 1024 samples: one second of sound is 44,100 samples, rounded up.
-    EXPECT_GE(media.SampleFrames, 44100);
-    EXPECT_FALSE(fs::exists(Path("clip.mp4") + ".part"));
+    // The MP4 trims the encoder's priming: just the 44 frames of 1024 samples that hold the second.
+    EXPECT_EQ(media.SampleFrames, (44100 + 1023) / 1024 * 1024);
+    // Written as Matroska, then made into an MP4: the same pictures as a Matroska export, and no
+    // temporary file left.
+    ASSERT_EQ(Capture("--video " + Path("clip.mkv") + " --size 320x192 --fps 25 --from 2 --to 3").Status, 0);
+    EXPECT_TRUE(media.Pictures == Decode("clip.mkv").Pictures);
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
 }
 
 // The picture of the demo window's 640 x 384 client area at time T is the letterboxed 640 x 376
@@ -264,42 +270,58 @@ TEST_F(VideoExportTest, TwoHalvesJoinedByAStreamCopyAreTheWhole) {
     EXPECT_FALSE(whole.Pictures.front() == whole.Pictures.back());
 }
 
-// Ctrl+C in the middle: exit 130, the final name never written, the frames done kept playable.
+// Ctrl+C in the middle: exit 130, the final name never written, the frames done kept playable, in
+// Matroska whatever the final container (a half-written MP4 does not play).
 TEST_F(VideoExportTest, AnInterruptKeepsTheWholeFramesUnderAPartialName) {
-    const std::string output = Path("long.mkv");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const std::string errors = Path("interrupt.txt");
-        std::freopen(errors.c_str(), "w", stderr);
-        ::execl(CAPTURE_PATH, CAPTURE_PATH, "--archive", TARVEX_DATA_ARCHIVE, "--video", output.c_str(), "--codec", "ffv1",
-                "--audio", "flac", "--size", "160x96", "--fps", "30", "--to", "200", static_cast<char*>(nullptr));
-        ::_exit(127);
+    struct TCase {
+        const char* Output;
+        const char* Video;
+        const char* Audio;
+        // AAC codes whole frames of 1024 samples, and Matroska keeps the encoder's priming frame.
+        int64_t AudioPadding;
+    };
+    for (const TCase& c : {TCase{"long.mkv", "ffv1", "flac", 0}, TCase{"long.mp4", "h264", "aac", 2048}}) {
+        SCOPED_TRACE(c.Output);
+        const std::string output = Path(c.Output);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const std::string errors = Path("interrupt.txt");
+            std::freopen(errors.c_str(), "w", stderr);
+            ::execl(CAPTURE_PATH, CAPTURE_PATH, "--archive", TARVEX_DATA_ARCHIVE, "--video", output.c_str(), "--codec",
+                    c.Video, "--audio", c.Audio, "--size", "160x96", "--fps", "30", "--to", "200",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Interrupted once the file under its temporary name has grown past its header.
+        const std::string temporary = TemporaryOf(output, child);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        std::error_code error;
+        while (std::chrono::steady_clock::now() < deadline && !(fs::file_size(temporary, error) > 65536 && !error))
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(child, SIGINT);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_FALSE(fs::exists(temporary));
+        const TDecodedMedia partial = Decode("long.partial.mkv");
+        EXPECT_EQ(partial.Format, "matroska,webm");
+        EXPECT_GT(partial.Pictures.size(), 0u);
+        EXPECT_LT(partial.Pictures.size(), 6000u);
+        // The sound stops with the last whole frame: its samples are those of the frames kept.
+        const int64_t samples = FrameSampleStart(int64_t(partial.Pictures.size()), {30, 1});
+        EXPECT_GE(partial.SampleFrames, samples);
+        EXPECT_LE(partial.SampleFrames, samples + c.AudioPadding);
+        std::ifstream errors(folder_ / "interrupt.txt");
+        const std::string text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("interrupted; " + Path("long.partial.mkv") + " holds the first " +
+                            std::to_string(partial.Pictures.size()) + " of 6000 frames"),
+                  std::string::npos)
+            << text;
+        fs::remove(Path("long.partial.mkv"));
     }
-    // Interrupted once the file under its temporary name has grown past its header.
-    const std::string temporary = TemporaryOf(output, child);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    std::error_code error;
-    while (std::chrono::steady_clock::now() < deadline && !(fs::file_size(temporary, error) > 65536 && !error))
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::kill(child, SIGINT);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_FALSE(fs::exists(output));
-    EXPECT_FALSE(fs::exists(temporary));
-    const TDecodedMedia partial = Decode("long.partial.mkv");
-    EXPECT_GT(partial.Pictures.size(), 0u);
-    EXPECT_LT(partial.Pictures.size(), 6000u);
-    // The sound stops with the last whole frame: its samples are those of the frames kept.
-    EXPECT_EQ(partial.SampleFrames, FrameSampleStart(int64_t(partial.Pictures.size()), {30, 1}));
-    std::ifstream errors(folder_ / "interrupt.txt");
-    const std::string text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("interrupted; " + Path("long.partial.mkv") + " holds the first " +
-                        std::to_string(partial.Pictures.size()) + " of 6000 frames"),
-              std::string::npos)
-        << text;
 }
 
 // Four parts of a range that starts at 0 and passes the fire (45-50 s) and the jet (95-101 s) at

@@ -270,10 +270,10 @@ std::string ContainerOf(const std::string& fileName) {
     return {};
 }
 
-// Where an interrupted export keeps its frames: clip.mkv gives clip.partial.mkv.
+// Where an interrupted export keeps its frames, in Matroska: clip.mkv and clip.mp4 give clip.partial.mkv.
 std::string PartialName(const std::string& fileName) {
     std::filesystem::path path(fileName);
-    return (path.parent_path() / (path.stem().string() + ".partial" + path.extension().string())).string();
+    return (path.parent_path() / (path.stem().string() + ".partial.mkv")).string();
 }
 
 // Archive mode needs a readable archive; folder mode an existing folder. Missing single files are
@@ -359,17 +359,24 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
         return 1;
     }
     TFrameRange range = FramesInRange(request.From, request.To, request.Rate);
+    // The frames are written into Matroska whatever the final container: a Matroska file killed
+    // half-way still plays up to its last whole frame, an MP4 one does not play at all. An MP4 is
+    // then made from it at the end, as the join makes one from parts (so it carries a part's
+    // description, of the one part).
+    const std::string container = ContainerOf(request.OutputFile);
+    const bool remux = container != "matroska";
     TVideoSettings settings;
-    if (request.PartCount > 0) {
+    if (request.PartCount > 0 || remux) {
         TPartInfo part;
         part.Width = request.Width;
         part.Height = request.Height;
         part.Rate = request.Rate;
         part.Video = request.Video;
         part.Audio = request.Audio;
-        part.Frames = range = PartRange(range, request.PartIndex, request.PartCount);
-        part.Index = request.PartIndex;
-        part.Count = request.PartCount;
+        part.Frames = range =
+            request.PartCount > 0 ? PartRange(range, request.PartIndex, request.PartCount) : range;
+        part.Index = request.PartCount > 0 ? request.PartIndex : 1;
+        part.Count = request.PartCount > 0 ? request.PartCount : 1;
         part.Production = ProductionDigest(assets);
         if (part.Production.empty()) {
             std::fprintf(stderr, "capture: cannot read the production's data at %s\n", assets.Path.c_str());
@@ -377,7 +384,7 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
         }
         settings.Tags.emplace_back(kPartTag, DescribePart(part));
     }
-    settings.Container = ContainerOf(request.OutputFile);
+    settings.Container = "matroska";
     settings.Width = request.Width;
     settings.Height = request.Height;
     settings.Rate = request.Rate;
@@ -432,22 +439,27 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
     // Finishing the file (the encoders' last frames, the index) runs under our handlers too, so a
     // second Ctrl+C cannot leave a half-written temporary file behind.
     const TEncoderStatus written = encoder.Finish();
-    sigaction(SIGINT, &previousInterrupt, nullptr);
-    sigaction(SIGTERM, &previousTerminate, nullptr);
+    const auto restoreHandlers = [&] {
+        sigaction(SIGINT, &previousInterrupt, nullptr);
+        sigaction(SIGTERM, &previousTerminate, nullptr);
+    };
     if (!written && state.Error.empty()) state.Error = written.Failure;
     if (state.Error.empty() && status != 0) state.Error = "loading failed";
     if (!state.Error.empty()) {
+        restoreHandlers();
         std::remove(temporary.c_str());
         std::fprintf(stderr, "capture: %s; %s was not written\n", state.Error.c_str(), request.OutputFile.c_str());
         return 1;
     }
     const double seconds = Seconds(std::chrono::steady_clock::now() - state.RangeStart);
     if (state.Interrupted && state.FramesSubmitted == 0) {
+        restoreHandlers();
         std::remove(temporary.c_str());
         std::fprintf(stderr, "capture: interrupted before the first frame; %s was not written\n", request.OutputFile.c_str());
         return 128 + state.Interrupted;
     }
     if (state.Interrupted) {
+        restoreHandlers();
         const std::string partial = PartialName(request.OutputFile);
         std::error_code error;
         std::filesystem::rename(temporary, partial, error);
@@ -456,11 +468,24 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
                      double(state.FramesSubmitted) / request.Rate.Value(), request.OutputFile.c_str());
         return 128 + state.Interrupted;
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, request.OutputFile, error);
-    if (error) {
+    std::string problem;
+    if (remux) {
+        // Still under our handlers: a Ctrl+C now waits the few seconds this takes.
+        TFrameRange whole;
+        problem = JoinParts(request.OutputFile, TemporaryOutputName(request.OutputFile, "final"), {temporary}, assets,
+                            whole);
         std::remove(temporary.c_str());
-        std::fprintf(stderr, "capture: cannot name the file %s: %s\n", request.OutputFile.c_str(), error.message().c_str());
+    } else {
+        std::error_code error;
+        std::filesystem::rename(temporary, request.OutputFile, error);
+        if (error) {
+            std::remove(temporary.c_str());
+            problem = "cannot name the file " + request.OutputFile + ": " + error.message();
+        }
+    }
+    restoreHandlers();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "capture: %s; %s was not written\n", problem.c_str(), request.OutputFile.c_str());
         return 1;
     }
     const double frames = double(state.FramesSubmitted);

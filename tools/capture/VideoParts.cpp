@@ -313,8 +313,9 @@ bool ReadPartDescription(const std::string& text, TPartInfo& part) {
     return true;
 }
 
-std::string TemporaryOutputName(const std::string& outputFile) {
-    return outputFile + "." + ThisHost() + "." + std::to_string(::getpid()) + ".part";
+std::string TemporaryOutputName(const std::string& outputFile, const std::string& stage) {
+    return outputFile + "." + ThisHost() + "." + std::to_string(::getpid()) + (stage.empty() ? "" : "." + stage) +
+           ".part";
 }
 
 void RemoveAbandonedParts(const std::string& outputFile) {
@@ -330,7 +331,14 @@ void RemoveAbandonedParts(const std::string& outputFile) {
         if (name.size() <= prefix.size() + 5 || name.compare(0, prefix.size(), prefix) != 0 ||
             name.compare(name.size() - 5, 5, ".part") != 0)
             continue;
-        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 5);
+        // PID or PID.STAGE
+        std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 5);
+        if (const size_t dot = digits.find('.'); dot != std::string::npos) {
+            const std::string stage = digits.substr(dot + 1);
+            if (stage.empty() || !std::all_of(stage.begin(), stage.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+                continue;
+            digits.resize(dot);
+        }
         if (digits.empty() || digits.size() > 9 ||
             !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
@@ -342,37 +350,34 @@ void RemoveAbandonedParts(const std::string& outputFile) {
     }
 }
 
-int RunJoin(const std::string& outputFile, const std::vector<std::string>& partFiles, const TAssetSource& assets) {
+std::string JoinParts(const std::string& outputFile, const std::string& temporary,
+                      const std::vector<std::string>& partFiles, const TAssetSource& assets, TFrameRange& whole) {
     av_log_set_level(AV_LOG_QUIET);
-    auto refuse = [&outputFile](const std::string& problem) {
-        std::fprintf(stderr, "capture: %s; %s was not written\n", problem.c_str(), outputFile.c_str());
-        return 1;
-    };
     const std::string container = ContainerOf(outputFile);
-    if (container.empty()) return refuse("--join writes .mp4 or .mkv files, not '" + outputFile + "'");
-    if (partFiles.empty()) return refuse("--join needs the parts to join");
+    if (container.empty()) return "--join writes .mp4 or .mkv files, not '" + outputFile + "'";
+    if (partFiles.empty()) return "--join needs the parts to join";
     const std::string production = ProductionDigest(assets);
-    if (production.empty()) return refuse("cannot read the production's data at " + assets.Path);
+    if (production.empty()) return "cannot read the production's data at " + assets.Path;
 
     std::vector<TPartFile> parts;
     for (const std::string& name : partFiles) {
         parts.push_back({name, {}, {}});
-        if (std::string problem = CheckPart(parts.back()); !problem.empty()) return refuse(problem);
+        if (std::string problem = CheckPart(parts.back()); !problem.empty()) return problem;
     }
     for (size_t i = 0; i < parts.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (parts[i].Info.Index == parts[j].Info.Index && parts[i].Info.Count == parts[j].Info.Count)
-                return refuse(parts[j].Name + " and " + parts[i].Name + " are both part " +
-                              std::to_string(parts[i].Info.Index) + " of " + std::to_string(parts[i].Info.Count));
+                return parts[j].Name + " and " + parts[i].Name + " are both part " +
+                       std::to_string(parts[i].Info.Index) + " of " + std::to_string(parts[i].Info.Count);
     std::stable_sort(parts.begin(), parts.end(), [](const TPartFile& a, const TPartFile& b) {
         return a.Info.Frames.FirstFrame < b.Info.Frames.FirstFrame;
     });
-    if (std::string problem = CheckTogether(parts, production); !problem.empty()) return refuse(problem);
+    if (std::string problem = CheckTogether(parts, production); !problem.empty()) return problem;
     const TPartInfo& first = parts.front().Info;
     if (!TVideoEncoder::ContainerHolds(container, first.Video) || !TVideoEncoder::ContainerHolds(container, first.Audio))
-        return refuse(std::string("the parts' ") + VideoName(first.Video) + "/" + AudioName(first.Audio) +
-                      " cannot go into a ." + (container == "mp4" ? "mp4" : "mkv") + " file (use .mkv)");
-    const TFrameRange whole{first.Frames.FirstFrame, parts.back().Info.Frames.EndFrame};
+        return std::string("the parts' ") + VideoName(first.Video) + "/" + AudioName(first.Audio) +
+               " cannot go into a ." + (container == "mp4" ? "mp4" : "mkv") + " file (use .mkv)";
+    whole = {first.Frames.FirstFrame, parts.back().Info.Frames.EndFrame};
 
     // Decode times: the stored order's times, each the sorted presentation times' counterpart
     // moved back by the largest reordering any part has, so they rise across the parts.
@@ -388,7 +393,7 @@ int RunJoin(const std::string& outputFile, const std::vector<std::string>& partF
     TLoader loader(assets);
     auto music = std::make_unique<TModulePlayer>();
     music->LoadFromFile(loader.ExtractToTemp(kMusicModuleName, ".dmf"));
-    if (!music->Loaded) return refuse("the music module could not be read");
+    if (!music->Loaded) return "the music module could not be read";
     music->PlaySong();
     if (whole.FirstFrame > 0) music->SeekTo(FrameSampleStart(whole.FirstFrame, first.Rate));
     int volume = kFullVolume;
@@ -399,7 +404,7 @@ int RunJoin(const std::string& outputFile, const std::vector<std::string>& partF
     TPartInfo info;
     int stream = -1;
     if (std::string problem = OpenPart(parts.front().Name, firstInput, info, stream); !problem.empty())
-        return refuse(problem);
+        return problem;
     TVideoSettings settings;
     settings.Container = container;
     settings.Width = first.Width;
@@ -408,12 +413,11 @@ int RunJoin(const std::string& outputFile, const std::vector<std::string>& partF
     settings.Video = first.Video;
     settings.Audio = first.Audio;
     settings.CopiedVideo = firstInput.Format->streams[stream]->codecpar;
-    const std::string temporary = TemporaryOutputName(outputFile);
     TVideoEncoder encoder;
     auto fail = [&](const std::string& problem) {
         encoder.Finish();
         std::remove(temporary.c_str());
-        return refuse(problem);
+        return problem;
     };
     if (const TEncoderStatus opened = encoder.Open(settings, temporary); !opened) return fail(opened.Failure);
 
@@ -462,9 +466,20 @@ int RunJoin(const std::string& outputFile, const std::vector<std::string>& partF
     std::filesystem::rename(temporary, outputFile, error);
     if (error) {
         std::remove(temporary.c_str());
-        return refuse("cannot name the file: " + error.message());
+        return "cannot name the file: " + error.message();
     }
-    std::fprintf(stderr, "capture: joined %zu parts, frames %s (%lld frames)\n", parts.size(),
+    return {};
+}
+
+int RunJoin(const std::string& outputFile, const std::vector<std::string>& partFiles, const TAssetSource& assets) {
+    RemoveAbandonedParts(outputFile);
+    TFrameRange whole;
+    const std::string problem = JoinParts(outputFile, TemporaryOutputName(outputFile), partFiles, assets, whole);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "capture: %s; %s was not written\n", problem.c_str(), outputFile.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "capture: joined %zu parts, frames %s (%lld frames)\n", partFiles.size(),
                  RangeText(whole).c_str(), (long long)whole.FrameCount());
     std::printf("%s\n", outputFile.c_str());
     return 0;

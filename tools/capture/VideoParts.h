@@ -44,12 +44,18 @@ std::string ProductionDigest(const TAssetSource& assets);
 std::string DescribePart(const TPartInfo& part);
 bool ReadPartDescription(const std::string& text, TPartInfo& part);
 
-// The name an export or a join to OUT writes under until it is complete: `OUT.<host>.<pid>.part`.
-std::string TemporaryOutputName(const std::string& outputFile);
+// The name an export or a join to OUT writes under until it is complete: `OUT.<host>.<pid>.part`,
+// or `OUT.<host>.<pid>.<stage>.part` for a further file of the same run (`stage`: a-z only).
+std::string TemporaryOutputName(const std::string& outputFile, const std::string& stage = {});
 // Removes the temporary files an export to OUT left on this machine when it was killed, for every
 // pid that no longer runs; other machines' are left alone.
 void RemoveAbandonedParts(const std::string& outputFile);
 
+// Checks the parts (as capture --join does) and writes their pictures with the sound made once from
+// the module into `outputFile`, through `temporary`, which is renamed at the end. "" when written,
+// else why not (nothing is left behind then); `whole` is set to the frames written.
+std::string JoinParts(const std::string& outputFile, const std::string& temporary,
+                      const std::vector<std::string>& partFiles, const TAssetSource& assets, TFrameRange& whole);
 // Runs the join: 0 when OUT is written; 1, with one line on standard error naming the first
 // problem, when the parts are not one export's parts or a file cannot be read or written (OUT is
 // then not written).
