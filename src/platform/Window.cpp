@@ -1,6 +1,7 @@
 #include "platform/Window.h"
 
 #include <algorithm>
+#include <string>
 
 #include "common/Exceptions.h"
 #include "platform/GLContext.h"
@@ -118,6 +119,20 @@ bool CoversDisplay(SDL_Window* window, const SDL_Rect& bounds) {
     }
 }
 
+// A shown, framed window on an X server without a window manager: nobody draws its frame, so it
+// has none. There a full-screen request is carried out by no one, yet SDL reports the display's
+// size and place at once, so asking and then checking cannot tell.
+bool FramelessOnX11(SDL_Window* window) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if (!driver || std::string(driver) != "x11" || !(flags & SDL_WINDOW_SHOWN) || (flags & SDL_WINDOW_BORDERLESS))
+        return false;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_PumpEvents();
+    return SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 ||
+           (top == 0 && left == 0 && bottom == 0 && right == 0);
+}
+
 }  // namespace
 
 void TWindow::SetFullScreen(bool fullScreen) {
@@ -129,17 +144,25 @@ void TWindow::SetFullScreen(bool fullScreen) {
         Center();
         return;
     }
-    // The desktop's own mode: nothing is switched, which is also what keeps this safe on compositors.
-    SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    fullScreen_ = fullScreen;
+    const bool nobodyWillDoIt = fullScreen && FramelessOnX11(window_);
     SDL_Rect bounds{};
     const int display = SDL_GetWindowDisplayIndex(window_);
-    if (!fullScreen || display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 || CoversDisplay(window_, bounds))
+    if (!nobodyWillDoIt) {
+        // The desktop's own mode: nothing is switched, which is also what keeps this safe on
+        // compositors.
+        SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        fullScreen_ = fullScreen;
+        if (!fullScreen || display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 ||
+            CoversDisplay(window_, bounds))
+            return;
+        // Nobody honoured the request (a bare X server, a kiosk session, Xvfb): the window would
+        // stay at its size in the corner.
+        SDL_SetWindowFullscreen(window_, 0);
+    } else if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) {
         return;
-    // Nobody honoured the request (a bare X server, a kiosk session, Xvfb): the window would stay
-    // at its size in the corner. A borderless window placed over the whole display is the same
-    // picture.
-    SDL_SetWindowFullscreen(window_, 0);
+    }
+    // A borderless window placed over the whole display is the same picture.
+    fullScreen_ = true;
     SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
     SDL_SetWindowBordered(window_, SDL_FALSE);
     SDL_SetWindowPosition(window_, bounds.x, bounds.y);
