@@ -73,6 +73,22 @@ bool TOutputFile::Open(const std::string& path) {
     path_ = path;
     error_.clear();
     if (path.empty()) return Fail(ENOENT);
+    if (path == kStandardOutputName) {
+        // A copy of the descriptor, so closing the output leaves the program's standard output
+        // open; in binary mode, or every byte 10 written would gain a 13 before it.
+        path_ = "standard output";
+        direct_ = true;
+        const int descriptor = _dup(_fileno(stdout));
+        if (descriptor < 0) return Fail(errno);
+        _setmode(descriptor, _O_BINARY);
+        file_ = _fdopen(descriptor, "wb");
+        if (!file_) {
+            const int error = errno;
+            _close(descriptor);
+            return Fail(error);
+        }
+        return true;
+    }
     const std::wstring widePath = WideFromUtf8(path);
     const DWORD attributes = GetFileAttributesW(widePath.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;

@@ -160,8 +160,7 @@ int Extract(const std::vector<std::string>& args, const TToolArguments& options)
     const std::string outName =
         options.Has("-o") ? options.Value("-o") : std::filesystem::path(memberName).filename().string();
     if (outName.empty()) throw TUsageError("extract needs a member name that names a file, or -o FILE");
-    const bool toFile = outName != "-";
-    if (toFile) RefuseOutputOverInput(outName, {archiveName});
+    if (outName != kStandardOutputName) RefuseOutputOverInput(outName, {archiveName});
     TOpenArchive archive;
     OpenArchive(archiveName, archive);
     const int index = archive.List.IndexOf(ScrambleName(memberName));
@@ -175,12 +174,7 @@ int Extract(const std::vector<std::string>& args, const TToolArguments& options)
     std::string problem;
     if (!InflateMember(archive, index, &bytes, inflatedSize, problem))
         throw TInputError(archiveName + ": " + memberName + ": damaged (" + problem + ")");
-    if (!toFile) {
-        // An empty member writes nothing: fwrite may not be handed the empty vector's null data.
-        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
-            throw TInputError("standard output: cannot write");
-        return kExitOk;
-    }
+    // "-" is standard output (in binary mode on every system).
     std::string error;
     if (!WriteFileSafely(outName, bytes, error)) throw TInputError(error);
     return kExitOk;
