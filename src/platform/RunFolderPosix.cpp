@@ -20,7 +20,6 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kFolderPrefix = "tarvex-";
 
 // The folder's path in a fixed buffer, so that the SIGHUP handler reads it without allocating.
 char FolderPath[PATH_MAX] = {0};
@@ -84,7 +83,7 @@ std::string RunFolder() {
     const std::string directory = TemporaryDirectory();
     if (directory.empty()) return {};
     RemoveStaleRunFolders(directory);
-    std::string pattern = directory + kFolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
+    std::string pattern = directory + kRunFolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
     if (pattern.size() >= sizeof FolderPath || !::mkdtemp(pattern.data())) return {};
     std::memcpy(FolderPath, pattern.c_str(), pattern.size() + 1);
     FolderMade = true;
@@ -116,16 +115,11 @@ int RemoveStaleRunFolders(const std::string& temporaryDirectory) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(temporaryDirectory, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(kFolderPrefix, 0) != 0) continue;
-        // "tarvex-<pid>-XXXXXX": the process id between the prefix and the last dash.
-        const size_t dash = name.rfind('-');
-        const std::string digits = name.substr(std::strlen(kFolderPrefix), dash - std::strlen(kFolderPrefix));
-        if (dash == std::string::npos || digits.empty() || name.size() - dash != 7 ||
-            digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
-            continue;
+        const long owner = RunFolderProcess(name);
+        if (owner < 0) continue;
         struct stat info {};
         if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) continue;
-        const pid_t process = pid_t(std::atol(digits.c_str()));
+        const pid_t process = pid_t(owner);
         if (process == ::getpid() || ProcessAlive(process)) continue;
         std::filesystem::remove_all(entry.path(), error);
         if (!error) ++removed;

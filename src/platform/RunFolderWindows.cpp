@@ -16,7 +16,6 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kFolderPrefix = "tarvex-";
 
 std::string FolderPath;  // without the closing '/'
 bool FolderMade = false;
@@ -63,7 +62,7 @@ std::string RunFolder() {
     std::random_device device;
     std::mt19937 draw(device());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = directory + kFolderPrefix + std::to_string(GetCurrentProcessId()) + "-";
+        std::string path = directory + kRunFolderPrefix + std::to_string(GetCurrentProcessId()) + "-";
         for (int i = 0; i < 6; ++i) path += letters[draw() % (sizeof letters - 1)];
         // The folder inherits the user's temporary folder's rights: private to the user.
         if (CreateDirectoryW(WideFromUtf8(path).c_str(), nullptr)) {
@@ -94,16 +93,11 @@ int RemoveStaleRunFolders(const std::string& temporaryDirectory) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(WideFromUtf8(temporaryDirectory)), error)) {
         const std::string name = Utf8FromWide(entry.path().filename().wstring());
-        if (name.rfind(kFolderPrefix, 0) != 0) continue;
-        // "tarvex-<pid>-XXXXXX": the process id between the prefix and the last dash.
-        const size_t dash = name.rfind('-');
-        const std::string digits = name.substr(std::strlen(kFolderPrefix), dash - std::strlen(kFolderPrefix));
-        if (dash == std::string::npos || digits.empty() || name.size() - dash != 7 ||
-            digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
-            continue;
+        const long owner = RunFolderProcess(name);
+        if (owner < 0) continue;
         std::error_code statusError;
         if (!entry.is_directory(statusError) || entry.is_symlink(statusError)) continue;
-        const DWORD process = DWORD(std::atol(digits.c_str()));
+        const DWORD process = DWORD(owner);
         if (process == GetCurrentProcessId() || ProcessAlive(process)) continue;
         std::error_code removeError;
         std::filesystem::remove_all(entry.path(), removeError);

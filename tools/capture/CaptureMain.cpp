@@ -196,19 +196,29 @@ std::vector<double> ParseTimes(const std::string& text) {
 }
 
 // capture --join OUT PART...: the parts' pictures with the sound made once (VideoParts.h).
-int Join(const TToolArguments& arguments) {
-    for (const char* option : {"--times", "-o"})
-        if (arguments.Has(option)) throw TUsageError(std::string(option) + " does not go with --join");
-    for (const char* option : kVideoOptionNames)
-        if (arguments.Has(option)) throw TUsageError(std::string(option) + " does not go with --join: the parts say what they hold");
+void CheckAssetOptions(const TToolArguments& arguments) {
     if (arguments.Has("--data") && arguments.Has("--archive")) throw TUsageError("--data and --archive exclude each other");
-    if (arguments.Positional().empty()) throw TUsageError("--join OUT needs the parts to join");
+}
+
+// The production's data as --data or --archive name it, or the archive found beside the program.
+TAssetSource ChosenAssets(const TToolArguments& arguments) {
     TAssetSource assets;
     std::string sourceError;
     const std::optional<std::string> dataFolder =
         arguments.Has("--data") ? std::optional<std::string>(arguments.Value("--data")) : std::nullopt;
     if (!ChooseAssetSource(dataFolder, arguments.Value("--archive"), platform::ExecutableFolder(), assets, sourceError))
         throw TInputError(sourceError);
+    return assets;
+}
+
+int Join(const TToolArguments& arguments) {
+    for (const char* option : {"--times", "-o"})
+        if (arguments.Has(option)) throw TUsageError(std::string(option) + " does not go with --join");
+    for (const char* option : kVideoOptionNames)
+        if (arguments.Has(option)) throw TUsageError(std::string(option) + " does not go with --join: the parts say what they hold");
+    CheckAssetOptions(arguments);
+    if (arguments.Positional().empty()) throw TUsageError("--join OUT needs the parts to join");
+    const TAssetSource assets = ChosenAssets(arguments);
     std::vector<std::string> inputs = arguments.Positional();
     if (assets.IsArchive()) inputs.push_back(assets.Path);
     RefuseOutputOverInput(arguments.Value("--join"), inputs);
@@ -218,7 +228,7 @@ int Join(const TToolArguments& arguments) {
 int Capture(const TToolArguments& arguments) {
     if (arguments.Has("--join")) return Join(arguments);
     if (!arguments.Positional().empty()) throw TUsageError("unexpected '" + arguments.Positional()[0] + "'");
-    if (arguments.Has("--data") && arguments.Has("--archive")) throw TUsageError("--data and --archive exclude each other");
+    CheckAssetOptions(arguments);
     TVideoOptions video;
     // --size without --video is the stills' size.
     const bool stillSize = arguments.Has("--size") && !arguments.Has("--video");
@@ -238,12 +248,7 @@ int Capture(const TToolArguments& arguments) {
         const std::string problem = ParsePictureSize(arguments.Value("--size"), request.Width, request.Height);
         if (!problem.empty()) throw TUsageError(problem);
     }
-    TAssetSource assets;
-    std::string sourceError;
-    const std::optional<std::string> dataFolder =
-        arguments.Has("--data") ? std::optional<std::string>(arguments.Value("--data")) : std::nullopt;
-    if (!ChooseAssetSource(dataFolder, arguments.Value("--archive"), platform::ExecutableFolder(), assets, sourceError))
-        throw TInputError(sourceError);
+    const TAssetSource assets = ChosenAssets(arguments);
     if (video.Requested()) {
         if (assets.IsArchive()) RefuseOutputOverInput(video.Request.OutputFile, {assets.Path});
         return RunVideoExport(video.Request, assets);
