@@ -6,7 +6,6 @@
 #include "engine/GLExtensionBinding.h"
 #include "platform/System.h"
 
-
 TOpenGLTable GL;
 TGLUTable GLU;
 
@@ -25,7 +24,6 @@ void BindOpenGL(const std::string& libraryFileName) {
 #define TARVEX_GL_FUNCTION(name) Lookup(library, GL.name, #name);
 #include "engine/GLFunctions.inc"
 #undef TARVEX_GL_FUNCTION
-    Lookup(library, GL.ChoosePixelFormat, "ChoosePixelFormat");
     BindGLExtensions(library);
 }
 

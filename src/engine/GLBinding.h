@@ -17,10 +17,6 @@ struct TOpenGLTable {
 #define TARVEX_GL_FUNCTION(name) decltype(&::name) name = nullptr;
 #include "engine/GLFunctions.inc"
 #undef TARVEX_GL_FUNCTION
-    // The pixel-format chooser. SDL chooses the framebuffer configuration on this platform, so the
-    // entry is filled from the library only if it happens to export one; nothing calls it here.
-    using ChoosePixelFormatFunction = int (*)(void* deviceContext, const void* descriptor);
-    ChoosePixelFormatFunction ChoosePixelFormat = nullptr;
     void* Library = nullptr;
 };
 

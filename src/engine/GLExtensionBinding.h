@@ -4,7 +4,8 @@
 // offscreen at a size of their own (video export) use them; the demo itself stays on OpenGL 1.1.
 //
 // A filled entry only says that the library exports the name: whether the current context offers
-// the function is asked with ContextHasFramebufferObjects once a context is current.
+// the function is asked with ContextHasFramebufferObjects (engine/GLContextFeatures) once a context
+// is current. This table knows nothing of the 1.1 table; GLBinding fills both from one library.
 #include <GL/gl.h>
 // Mesa's gl.h includes it itself; other systems' headers leave it to the program.
 #include <GL/glext.h>
@@ -27,7 +28,3 @@ inline constexpr int kGLExtensionEntryCount = 0
 void BindGLExtensions(void* library);
 void UnbindGLExtensions();
 int BoundGLExtensionEntryCount();
-
-// The current context offers framebuffer objects and pixel buffer objects (OpenGL 3.0, or the
-// ARB_framebuffer_object and ARB_pixel_buffer_object extensions), and every entry is bound.
-bool ContextHasFramebufferObjects();

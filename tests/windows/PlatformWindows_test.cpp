@@ -16,6 +16,7 @@
 #include "common/OutputFile.h"
 #include "common/WideText.h"
 #include "engine/GLBinding.h"
+#include "engine/GLContextFeatures.h"
 #include "engine/GLExtensionBinding.h"
 #include "engine/PngBinding.h"
 #include "platform/Display.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/GLBinding.h"
+#include "engine/GLContextFeatures.h"
 #include "engine/GLExtensionBinding.h"
 
 TOffscreenTarget::~TOffscreenTarget() {
