@@ -9,7 +9,7 @@
 // removes the frame-to-frame dependency.
 #include <cstdint>
 
-#include "music/Mixer.h"
+#include "music/Voice.h"
 
 struct TVoiceGains {
     float L, R;             // mono data
