@@ -269,8 +269,6 @@ void TDemoWindow::MainLoop() {
 void TDemoWindow::DeInitDemo() {
     EffectList.reset();
     RestoreDisplay();
-    Log("Stopping BASS");
-    Log("Freeing BASS");
 }
 
 void TDemoWindow::FormKeyPress(char character) {
