@@ -4,11 +4,13 @@
 
 namespace {
 constexpr float kTwoPi = 6.283185307179586f;
-// The phase advances by a tenth of the demo time: 0.1 radian per second.
-constexpr float kPhaseRate = 10.0f;
-// Ripple amplitude as a fraction of the texture.
-constexpr float kRippleU = 50.0f;
-constexpr float kRippleV = 25.0f;
+// The phase advances by a tenth of the demo time: 0.1 radian per second. Kept as the divisor it
+// has always been: multiplying by 0.1 instead would round differently and move the pixels.
+constexpr float kSecondsPerPhaseRadian = 10.0f;
+// The ripple's sine and cosine are divided by these, so its amplitude is 1/50 of the texture
+// across and 1/25 down (divisors, for the same reason).
+constexpr float kRippleAmplitudeDivisorU = 50.0f;
+constexpr float kRippleAmplitudeDivisorV = 25.0f;
 }  // namespace
 
 TWaterEffect::TWaterEffect() {
@@ -34,7 +36,7 @@ void TWaterEffect::Build() {
 }
 
 void TWaterEffect::AdvancePhase(float time) {
-    Phase = Phase + (time - LastTime) / kPhaseRate;
+    Phase = Phase + (time - LastTime) / kSecondsPerPhaseRadian;
     while (Phase > kTwoPi) Phase = Phase - kTwoPi;
 }
 
@@ -63,8 +65,8 @@ void TWaterEffect::Render(float time) {
     rippledTexCoords_.resize(arrays_.TexCoords.size());
     for (int32_t face = 0; face < Mesh.FaceCount; ++face) {
         const float angle = float(face) / faceCount + Phase;
-        const float offsetU = std::sin(angle) / kRippleU;
-        const float offsetV = std::cos(angle) / kRippleV;
+        const float offsetU = std::sin(angle) / kRippleAmplitudeDivisorU;
+        const float offsetV = std::cos(angle) / kRippleAmplitudeDivisorV;
         for (size_t i = size_t(face) * 6; i < size_t(face) * 6 + 6; i += 2) {
             rippledTexCoords_[i] = arrays_.TexCoords[i] + offsetU + scrollU;
             rippledTexCoords_[i + 1] = arrays_.TexCoords[i + 1] + offsetV + scrollV;

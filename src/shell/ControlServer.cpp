@@ -14,7 +14,7 @@
 namespace {
 
 // A number of the whole word, finite, in the C locale's form.
-bool ParseNumber(const std::string& word, double& value) {
+bool ReadFiniteNumber(const std::string& word, double& value) {
     if (word.empty()) return false;
     char* end = nullptr;
     value = std::strtod(word.c_str(), &end);
@@ -112,7 +112,7 @@ std::string TControlServer::Execute(const std::string& line) {
     if (verb == "seek") {
         if (auto usage = arguments(1, "seek SECONDS"); !usage.empty()) return usage;
         double seconds = 0;
-        if (!ParseNumber(words[1], seconds)) return "error: not a number: " + words[1];
+        if (!ReadFiniteNumber(words[1], seconds)) return "error: not a number: " + words[1];
         if (seconds < 0 || seconds > endSeconds_) return "error: outside the timeline 0 .. " + Number(endSeconds_);
         session_.Seek(seconds);
         return "ok seek " + Number(seconds);
@@ -125,8 +125,8 @@ std::string TControlServer::Execute(const std::string& line) {
     if (verb == "key") {
         if (auto usage = arguments(4, "key \"EFFECT\" \"TRACK\" SECONDS VALUE"); !usage.empty()) return usage;
         double seconds = 0, value = 0;
-        if (!ParseNumber(words[3], seconds)) return "error: not a number: " + words[3];
-        if (!ParseNumber(words[4], value)) return "error: not a number: " + words[4];
+        if (!ReadFiniteNumber(words[3], seconds)) return "error: not a number: " + words[3];
+        if (!ReadFiniteNumber(words[4], value)) return "error: not a number: " + words[4];
         if (auto why = findTrack(words[1], &words[2]); !why.empty()) return why;
         // A key already at that time takes the value; otherwise a new key.
         const int existing = edits.FindKey(effect, track, seconds);
@@ -139,7 +139,7 @@ std::string TControlServer::Execute(const std::string& line) {
     if (verb == "delete-key") {
         if (auto usage = arguments(3, "delete-key \"EFFECT\" \"TRACK\" SECONDS"); !usage.empty()) return usage;
         double seconds = 0;
-        if (!ParseNumber(words[3], seconds)) return "error: not a number: " + words[3];
+        if (!ReadFiniteNumber(words[3], seconds)) return "error: not a number: " + words[3];
         if (auto why = findTrack(words[1], &words[2]); !why.empty()) return why;
         const int key = edits.FindKey(effect, track, seconds);
         if (key < 0) return "error: no key at " + Number(seconds) + " s";
@@ -149,8 +149,8 @@ std::string TControlServer::Execute(const std::string& line) {
     if (verb == "retime") {
         if (auto usage = arguments(3, "retime \"EFFECT\" START END"); !usage.empty()) return usage;
         double start = 0, end = 0;
-        if (!ParseNumber(words[2], start)) return "error: not a number: " + words[2];
-        if (!ParseNumber(words[3], end)) return "error: not a number: " + words[3];
+        if (!ReadFiniteNumber(words[2], start)) return "error: not a number: " + words[2];
+        if (!ReadFiniteNumber(words[3], end)) return "error: not a number: " + words[3];
         if (auto why = findTrack(words[1], nullptr); !why.empty()) return why;
         // The file keeps tenths of a second.
         const double startTenths = std::round(start * 10), endTenths = std::round(end * 10);
@@ -187,7 +187,7 @@ std::string TControlServer::Execute(const std::string& line) {
     if (verb == "value") {
         if (auto usage = arguments(3, "value \"EFFECT\" \"TRACK\" SECONDS"); !usage.empty()) return usage;
         double seconds = 0;
-        if (!ParseNumber(words[3], seconds)) return "error: not a number: " + words[3];
+        if (!ReadFiniteNumber(words[3], seconds)) return "error: not a number: " + words[3];
         if (auto why = findTrack(words[1], &words[2]); !why.empty()) return why;
         const std::optional<float> value = edits.ValueAt(effect, track, seconds);
         if (!value) return "error: " + Number(seconds) + " s is outside the effect";

@@ -200,7 +200,7 @@ void TEditSession::Say(const std::string& text) {
 }
 
 namespace {
-std::string Seconds(double seconds) {
+std::string SecondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", seconds);
     return text;
@@ -212,10 +212,10 @@ void TEditSession::SetLoopStart() {
     if (loopEnd_ >= 0 && loopEnd_ - loopStart_ < kMinLoopSeconds) {
         loopEnd_ = -1;
         looping_ = false;
-        Say("Loop start " + Seconds(loopStart_) + "; its end was not after it and is cleared (looping off)");
+        Say("Loop start " + SecondsText(loopStart_) + "; its end was not after it and is cleared (looping off)");
         return;
     }
-    Say("Loop start " + Seconds(loopStart_));
+    Say("Loop start " + SecondsText(loopStart_));
 }
 
 void TEditSession::SetLoopEnd() {
@@ -223,10 +223,10 @@ void TEditSession::SetLoopEnd() {
     if (loopStart_ >= 0 && loopEnd_ - loopStart_ < kMinLoopSeconds) {
         loopStart_ = -1;
         looping_ = false;
-        Say("Loop end " + Seconds(loopEnd_) + "; its start was not before it and is cleared (looping off)");
+        Say("Loop end " + SecondsText(loopEnd_) + "; its start was not before it and is cleared (looping off)");
         return;
     }
-    Say("Loop end " + Seconds(loopEnd_));
+    Say("Loop end " + SecondsText(loopEnd_));
 }
 
 void TEditSession::ToggleLoop() {
@@ -235,7 +235,7 @@ void TEditSession::ToggleLoop() {
         return;
     }
     looping_ = !looping_;
-    Say("Looping " + std::string(looping_ ? "on" : "off") + " (" + Seconds(loopStart_) + " to " + Seconds(loopEnd_) + ")");
+    Say("Looping " + std::string(looping_ ? "on" : "off") + " (" + SecondsText(loopStart_) + " to " + SecondsText(loopEnd_) + ")");
 }
 
 void TEditSession::SaveCamera() {

@@ -52,7 +52,7 @@ const ImU32 kWaveColour = IM_COL32(110, 190, 130, 255);
 const ImU32 kRefusalColour = IM_COL32(255, 120, 100, 255);
 
 // Demo seconds of a track time in tenths of a second.
-double Seconds(float tenths) { return double(tenths) / 10.0; }
+double TenthsToSeconds(float tenths) { return double(tenths) / 10.0; }
 
 }  // namespace
 
@@ -403,8 +403,8 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
             const bool active = effect->IsActiveAt(now);
             rows->AddText(ImGui::GetFont(), kRowHeight - 1, ImVec2(rowStart.x + 8, rowStart.y),
                           active ? kActiveBarColour : IM_COL32(190, 190, 190, 255), effect->Name.c_str());
-            const float left = xOf(Seconds(float(effect->StartTime)));
-            const float right = std::max(xOf(Seconds(float(effect->EndTime))), left + 2);
+            const float left = xOf(TenthsToSeconds(float(effect->StartTime)));
+            const float right = std::max(xOf(TenthsToSeconds(float(effect->EndTime))), left + 2);
             // The button reaches a grab beyond either end, so the ends can be taken from outside.
             ImGui::SetCursorScreenPos(ImVec2(left - kBarGrab, rowStart.y + 1));
             ImGui::PushID(effect);
@@ -443,7 +443,7 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
             }
             if (ImGui::IsItemHovered() && !ImGui::IsItemActive())
                 ImGui::SetTooltip("%s\n%s\n%.1f s to %.1f s", effect->Name.c_str(), EffectClassName(*effect).c_str(),
-                                  Seconds(float(effect->StartTime)), Seconds(float(effect->EndTime)));
+                                  TenthsToSeconds(float(effect->StartTime)), TenthsToSeconds(float(effect->EndTime)));
             ImGui::PopID();
             rows->AddRectFilled(ImVec2(left, rowStart.y + 1), ImVec2(right, rowStart.y + kRowHeight - 1),
                                 active ? kActiveBarColour : kBarColour);
@@ -467,8 +467,8 @@ void TEditOverlay::DrawTracks(TEffect& effect, const TOverlayView& view, TOverla
     ImGui::SetNextWindowSize(ImVec2(display.x * 0.45f, bottom - top));
     ImGui::SetNextWindowBgAlpha(kPanelAlpha);
     ImGui::Begin("Tracks", nullptr, kPanelFlags);
-    ImGui::Text("%s (%s) %.1f-%.1f s", effect.Name.c_str(), EffectClassName(effect).c_str(), Seconds(float(effect.StartTime)),
-                Seconds(float(effect.EndTime)));
+    ImGui::Text("%s (%s) %.1f-%.1f s", effect.Name.c_str(), EffectClassName(effect).c_str(), TenthsToSeconds(float(effect.StartTime)),
+                TenthsToSeconds(float(effect.EndTime)));
     const int index = ModelIndex(view, &effect);
     const ImGuiIO& io = ImGui::GetIO();
     const float T = view.DemoTime * 10.0f;

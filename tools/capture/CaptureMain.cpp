@@ -171,7 +171,7 @@ std::vector<double> ParseTimes(const std::string& text) {
     std::string item;
     while (std::getline(stream, item, ',')) {
         item = TrimSpaces(item);
-        const double value = ParseNumber("--times", item, 0, std::numeric_limits<double>::max());
+        const double value = ParseOptionNumber("--times", item, 0, std::numeric_limits<double>::max());
         if (value > double(kDemoEndSeconds))
             throw TUsageError("--times: " + item + " s is past the end of the production at " +
                               std::to_string(int(kDemoEndSeconds)) + " s");

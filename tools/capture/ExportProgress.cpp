@@ -19,7 +19,7 @@ std::string Clock(double seconds) {
     return text;
 }
 
-double Seconds(std::chrono::steady_clock::duration duration) {
+double DurationSeconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
 
@@ -45,7 +45,7 @@ std::string TExportProgress::SpeedText(int64_t done, int64_t total, double elaps
 
 bool TExportProgress::Due() {
     const auto now = std::chrono::steady_clock::now();
-    if (Seconds(now - lastShown_) < (terminal_ ? kTerminalIntervalSeconds : kPlainIntervalSeconds)) return false;
+    if (DurationSeconds(now - lastShown_) < (terminal_ ? kTerminalIntervalSeconds : kPlainIntervalSeconds)) return false;
     lastShown_ = now;
     return true;
 }
@@ -69,7 +69,7 @@ void TExportProgress::RunUp(int64_t done, int64_t total) {
     if (!Due() && done != total) return;
     if (done == total && !terminal_) return;
     Show("capture: run-up " + std::to_string(done) + "/" + std::to_string(total) + " frames, " +
-         SpeedText(done, total, Seconds(std::chrono::steady_clock::now() - start_), framesPerSecond_));
+         SpeedText(done, total, DurationSeconds(std::chrono::steady_clock::now() - start_), framesPerSecond_));
 }
 
 void TExportProgress::Frames(int64_t done) {
@@ -79,7 +79,7 @@ void TExportProgress::Frames(int64_t done) {
     }
     if (!Due() && !(terminal_ && done == totalFrames_)) return;
     Show("capture: frame " + std::to_string(done) + "/" + std::to_string(totalFrames_) + ", " +
-         SpeedText(done, totalFrames_, Seconds(std::chrono::steady_clock::now() - rangeStart_), framesPerSecond_));
+         SpeedText(done, totalFrames_, DurationSeconds(std::chrono::steady_clock::now() - rangeStart_), framesPerSecond_));
 }
 
 void TExportProgress::Close() {

@@ -53,7 +53,7 @@ extern "C" void OnInterrupt(int signal) {
     InterruptSignal.store(signal);
 }
 
-double Seconds(std::chrono::steady_clock::duration duration) {
+double DurationSeconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
 
@@ -152,14 +152,14 @@ public:
         // under rendering, and costs nothing extra, since the read-back would wait for it anyway.
         GL.glFinish();
         auto now = std::chrono::steady_clock::now();
-        state_.Times.Rendering += Seconds(now - lastExit_);
+        state_.Times.Rendering += DurationSeconds(now - lastExit_);
 
         state_.Readback->Start();
         auto then = std::chrono::steady_clock::now();
-        state_.Times.Readback += Seconds(then - now);
+        state_.Times.Readback += DurationSeconds(then - now);
         TEncoderFrame* current = state_.Encoder.AcquireFrame();
         now = std::chrono::steady_clock::now();
-        state_.Times.Waiting += Seconds(now - then);
+        state_.Times.Waiting += DurationSeconds(now - then);
         then = now;
         if (!current) {
             Stop();
@@ -167,10 +167,10 @@ public:
         }
         RenderMusic(*Music, samples, current->Samples);
         now = std::chrono::steady_clock::now();
-        state_.Times.Sound += Seconds(now - then);
+        state_.Times.Sound += DurationSeconds(now - then);
         if (state_.Readback->Pending() == 2) SubmitPending();
         pending_ = current;
-        state_.Times.Readback += Seconds(std::chrono::steady_clock::now() - now);
+        state_.Times.Readback += DurationSeconds(std::chrono::steady_clock::now() - now);
         if (frame + 1 == state_.Range.EndFrame) Stop();
         lastExit_ = std::chrono::steady_clock::now();
     }
@@ -451,7 +451,7 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
         std::fprintf(stderr, "capture: %s; %s was not written\n", state.Error.c_str(), request.OutputFile.c_str());
         return 1;
     }
-    const double seconds = Seconds(std::chrono::steady_clock::now() - state.RangeStart);
+    const double seconds = DurationSeconds(std::chrono::steady_clock::now() - state.RangeStart);
     if (state.Interrupted && state.FramesSubmitted == 0) {
         restoreHandlers();
         std::remove(temporary.c_str());
@@ -496,7 +496,7 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
                  "capture: per frame: rendering %.1f ms, read-back %.1f ms, sound %.1f ms, waiting for the encoder %.1f ms;"
                  " encoder thread: colour conversion %.1f ms, encoding %.1f ms\n",
                  (long long)state.FramesSubmitted, seconds, frames / seconds, frames / seconds / request.Rate.Value(),
-                 Seconds(std::chrono::steady_clock::now() - start), perFrame(state.Times.Rendering),
+                 DurationSeconds(std::chrono::steady_clock::now() - start), perFrame(state.Times.Rendering),
                  perFrame(state.Times.Readback), perFrame(state.Times.Sound), perFrame(state.Times.Waiting),
                  perFrame(encoderTimes.ConversionSeconds), perFrame(encoderTimes.EncodingSeconds));
     std::printf("%s\n", request.OutputFile.c_str());

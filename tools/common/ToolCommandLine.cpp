@@ -100,7 +100,7 @@ bool IsPlainDecimal(const std::string& text) {
     return digits;
 }
 
-double ParseNumber(const std::string& option, const std::string& text, double low, double high) {
+double ParseOptionNumber(const std::string& option, const std::string& text, double low, double high) {
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(text.c_str(), &end);

@@ -68,7 +68,7 @@ int RunTool(const TToolDescription& tool, int argc, char** argv,
 bool IsPlainDecimal(const std::string& text);
 // A number for `option`: the whole text must be a plain decimal (IsPlainDecimal) from `low` to
 // `high`; otherwise TUsageError naming the option, the range and the text. "-0" gives 0.
-double ParseNumber(const std::string& option, const std::string& text, double low, double high);
+double ParseOptionNumber(const std::string& option, const std::string& text, double low, double high);
 // A whole number from `low` to `high` (no sign, no fraction); otherwise TUsageError.
 uint64_t ParseWholeNumber(const std::string& option, const std::string& text, uint64_t low, uint64_t high);
 

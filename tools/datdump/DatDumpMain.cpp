@@ -31,7 +31,7 @@ int DumpFile(const TToolArguments& arguments) {
         throw TUsageError(arguments.Positional().empty() ? "no parameter file given" : "one parameter file at a time");
     const std::string fileName = arguments.Positional()[0];
     const bool atTime = arguments.Has("--at");
-    const float T = atTime ? float(ParseNumber("--at", arguments.Value("--at"), -kLatestTenths, kLatestTenths)) : 0.0f;
+    const float T = atTime ? float(ParseOptionNumber("--at", arguments.Value("--at"), -kLatestTenths, kLatestTenths)) : 0.0f;
     RequireInputFile(fileName);
 
     TFileStream stream(fileName, TFileStream::TMode::OpenRead);

@@ -167,13 +167,13 @@ int Run(const TToolArguments& arguments) {
         throw TUsageError("--info takes no other option");
     double seconds = -1;
     if (arguments.Has("--seconds")) {
-        seconds = ParseNumber("--seconds", arguments.Value("--seconds"), 0, kMostSeconds);
+        seconds = ParseOptionNumber("--seconds", arguments.Value("--seconds"), 0, kMostSeconds);
         if (seconds <= 0) throw TUsageError("--seconds takes a number of seconds above 0, not '" +
                                             arguments.Value("--seconds") + "'");
     }
     // A day past the start is past any song; it keeps the frame count in range.
     const double startSeconds =
-        arguments.Has("--start") ? ParseNumber("--start", arguments.Value("--start"), 0, kMostSeconds) : 0;
+        arguments.Has("--start") ? ParseOptionNumber("--start", arguments.Value("--start"), 0, kMostSeconds) : 0;
     const int64_t startFrame = std::llround(startSeconds * kDmfOutputRate);
     if (toWav) RefuseOutputOverInput(wavPath, {file});
     RequireInputFile(file);
