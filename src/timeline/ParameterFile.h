@@ -38,7 +38,8 @@ struct TParameterFile {
 
 // Reads the whole stream as a parameter file: every track record until the end. A stream that
 // ends inside a field, a negative length or count, or a name running past the end raises
-// TReadError naming fileName and the field. Memory grows only with bytes actually read.
+// TReadError naming fileName and the field. Both readers take the stream's bytes whole and decode
+// them through TByteReader; no length or count from the file sizes anything beyond those bytes.
 TParameterFile ReadParameterFile(TStream& stream, const std::string& fileName);
 
 std::vector<uint8_t> WriteParameterFile(const TParameterFile& file);

@@ -1,9 +1,10 @@
 // The reading side of the parameter file: the whole file as it stands on disk, and the reader that
 // fills an effect's tracks.
 #include <algorithm>
-#include <cstring>
 #include <utility>
+#include <vector>
 
+#include "common/ByteReader.h"
 #include "common/Exceptions.h"
 #include "timeline/ParameterFile.h"
 #include "timeline/TimelineLog.h"
@@ -17,26 +18,31 @@ struct TField {
     int64_t Key = -1;  // zero-based key, -1 for the track's own fields
 };
 
-// Reads the file's fields from the stream. Every read checks what the stream still holds, so a
-// short or hostile file ends in an TReadError naming the file and the field, and no length or
-// count read from the file sizes anything before the bytes it promises have been seen to exist.
+// Reads the file's fields through the bounded byte reader, over the stream's bytes read whole. Every
+// field is checked as it is read, so a short or hostile file ends in a TReadError naming the file and
+// the field, and no length or count read from the file sizes anything before the bytes it promises
+// have been seen to exist. The stream is left just after the last byte decoded, as a reader that
+// stops at the effect's last parameter leaves the records behind it unread.
 class TFieldReader {
 public:
-    TFieldReader(TStream& stream, const std::string& fileName) : stream_(stream), fileName_(fileName) {}
+    TFieldReader(TStream& stream, const std::string& fileName)
+        : stream_(stream), start_(stream.Position()), bytes_(stream.ReadAll()), in_(bytes_.data(), bytes_.size()),
+          fileName_(fileName) {}
+    ~TFieldReader() { stream_.SetPosition(start_ + int64_t(in_.Position())); }
+    TFieldReader(const TFieldReader&) = delete;
+    TFieldReader& operator=(const TFieldReader&) = delete;
 
-    bool AtEnd() const { return stream_.Position() >= stream_.Size(); }
+    bool AtEnd() const { return in_.AtEnd(); }
 
     int32_t I32(const TField& field) {
-        uint8_t bytes[4];
-        Read(bytes, sizeof bytes, field);
-        return int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                       uint32_t(bytes[3]) << 24);
+        const int32_t value = in_.I32le();
+        Check(field);
+        return value;
     }
 
     float F32(const TField& field) {
-        const uint32_t bits = uint32_t(I32(field));
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
+        const float value = in_.F32le();
+        Check(field);
         return value;
     }
 
@@ -45,10 +51,11 @@ public:
         const std::string lengthName = std::string(what) + " length";
         const int32_t length = I32({lengthName.c_str(), track});
         if (length < 0) Fail({what, track}, ": length " + std::to_string(length) + " is negative");
-        if (int64_t(length) > stream_.Size() - stream_.Position())
+        if (size_t(length) > in_.Remaining())
             Fail({what, track}, ": length " + std::to_string(length) + " runs past the end of the stream");
         std::string text(size_t(length), '\0');
-        Read(text.data(), text.size(), {what, track});
+        in_.Bytes(text.data(), text.size());
+        Check({what, track});
         return text;
     }
 
@@ -56,7 +63,8 @@ public:
     int32_t TrackHead(int track, TParameterTrack& out) {
         out.Name = Text("name", track);
         uint8_t flags[4];
-        Read(flags, sizeof flags, {"flags", track});
+        in_.Bytes(flags, sizeof flags);
+        Check({"flags", track});
         out.Flag1 = flags[0];
         out.Flag3 = flags[1];  // the file keeps the second and third flag crossed
         out.Flag2 = flags[2];
@@ -74,9 +82,9 @@ public:
     }
 
 private:
-    void Read(void* buffer, size_t count, const TField& field) {
-        if (count == 0) return;
-        if (stream_.Read(buffer, count) != count) Fail(field, "");
+    // The byte reader's failure is sticky, and the first one ends the read.
+    void Check(const TField& field) const {
+        if (!in_.Ok()) Fail(field, "");
     }
 
     [[noreturn]] void Fail(const TField& field, const std::string& detail) const {
@@ -88,6 +96,9 @@ private:
     }
 
     TStream& stream_;
+    const int64_t start_;
+    const std::vector<uint8_t> bytes_;
+    TByteReader in_;
     const std::string& fileName_;
 };
 
