@@ -60,7 +60,8 @@ package: build
 
 # The Windows build, cross-built with MinGW-w64 into $(WINDOWS_BUILD) (see the README's "Windows").
 # scripts/install-deps-windows installs the toolchain and Wine and builds the libraries for Windows
-# from Debian's sources once, into $(WINDOWS_BUILD)/deps. The content generators run on this machine,
+# from Debian's sources once per machine, into a cache outside the clone (~/.cache/tarvex/windows-deps/,
+# keyed by the source versions and the recipe), linked as $(WINDOWS_BUILD)/deps. The content generators run on this machine,
 # so the native build makes them and the archive first.
 WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD) -G Ninja \
 	-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
@@ -71,7 +72,7 @@ WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD) -G Ninja \
 WINDOWS_PROGRAMS = tarvex plk datdump datmake dmfplay texdump md3dump capture
 
 deps-windows:
-	scripts/install-deps-windows $(WINDOWS_BUILD)/deps
+	JOBS=$(JOBS) scripts/install-deps-windows $(WINDOWS_BUILD)/deps
 
 windows: configure deps-windows
 	cmake --build $(BUILD) -j$(JOBS) --target meshgen data_archive
