@@ -204,6 +204,12 @@ TEST(TimelineEdit, RefusedCommandsChangeNothing) {
         {"no such key", edit::TDeleteKey{F, H, 1}, "no such key"},
         {"end before start", edit::TRetime{F, 200, 100}, "before the end"},
         {"negative start", edit::TRetime{F, -1, 100}, "at least 0"},
+        {"tracks of another effect", edit::TSetTracks{F, TEffectTracksState{100, 200, {}}}, "other tracks"},
+        {"tracks with an empty span", edit::TSetTracks{F, [&] {
+             TEffectTracksState state = before;
+             state.EndTime = state.StartTime;
+             return state;
+         }()}, "before the end"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -271,20 +277,21 @@ TEST(TimelineEdit, ADragIsOneUndoStep) {
     EXPECT_DOUBLE_EQ(model.KeySeconds(F, H, 0), 15.0);
     EXPECT_FALSE(model.CanUndo());
 
-    // The camera editor changes keys in place while the mouse moves and records the whole drag.
+    // Whole tracks set at once (a recovered file): one step, checked, undone as one.
     const TEffectTracksState before = model.Snapshot(F);
-    effect->Parameters.Items(A).SetKeyValue(0, 0.25f);
-    effect->Parameters.Items(A).SetKeyValue(1, 0.5f);
-    ASSERT_TRUE(model.Apply(edit::TTracksChanged{F, before}).Ok);
+    TEffectTracksState recovered = before;
+    recovered.Tracks[A].Keys[0].Value = 25.0f;
+    recovered.Tracks[A].Keys[1].Value = 50.0f;
+    ASSERT_TRUE(model.Apply(edit::TSetTracks{F, recovered}).Ok);
     EXPECT_EQ(model.UnsavedCount(), 1);
     ASSERT_TRUE(model.Undo().Ok);
     EXPECT_EQ(model.Snapshot(F), before);
     EXPECT_EQ(model.UnsavedCount(), 0);
     ASSERT_TRUE(model.Redo().Ok);
-    EXPECT_FLOAT_EQ(effect->Parameters.Items(A).KeyValue(1), 0.5f);
-    // A drag that moved nothing records nothing; a new command drops the redo list.
+    EXPECT_EQ(model.Snapshot(F), recovered);
+    // The same state again records nothing; a new command drops the redo list.
     ASSERT_TRUE(model.Undo().Ok);
-    ASSERT_TRUE(model.Apply(edit::TTracksChanged{F, model.Snapshot(F)}).Ok);
+    ASSERT_TRUE(model.Apply(edit::TSetTracks{F, model.Snapshot(F)}).Ok);
     EXPECT_TRUE(model.CanRedo());
     ASSERT_TRUE(model.Apply(edit::TSetKeyValue{F, A, 0, 1.0f}).Ok);
     EXPECT_FALSE(model.CanRedo());
@@ -422,7 +429,8 @@ TEST(TimelineSave, TheRecoveryFolderTakesTheUnsavedEffectsAndGivesThemBack) {
     auto other = FadeEffect();
     other->Name = "Other";
     TTimelineEdit model({effect.get(), other.get()});
-    const std::string summary = LoadRecovery(model, data.Path().string());
+    const std::string summary =
+        LoadRecovery(model, data.Path().string(), [&](const TEditCommand& command) { return model.Apply(command); });
     EXPECT_EQ(summary.rfind("recovered 1 effect", 0), 0u) << summary;
     EXPECT_EQ(WriteParameterFile(*effect), edited);
     EXPECT_EQ(model.UnsavedCount(), 1);
