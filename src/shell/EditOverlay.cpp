@@ -51,6 +51,16 @@ const ImU32 kBeatLineColour = IM_COL32(255, 255, 255, 60);
 const ImU32 kWaveColour = IM_COL32(110, 190, 130, 255);
 const ImU32 kRefusalColour = IM_COL32(255, 120, 100, 255);
 
+// The GUI's number of an SDL mouse button (left 0, right 1, middle 2); -1 for the others.
+int GuiButton(uint8_t button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        default: return -1;
+    }
+}
+
 // Demo seconds of a track time in tenths of a second.
 double Seconds(float tenths) { return double(tenths) / 10.0; }
 
@@ -108,9 +118,12 @@ void TEditOverlay::ProcessEvent(const SDL_Event& event) {
             mouseX_ = float(event.button.x);
             mouseY_ = float(event.button.y);
             mouseKnown_ = true;
+            if (const int button = GuiButton(event.button.button); button >= 0)
+                buttonHeld_[size_t(button)] = event.type == SDL_MOUSEBUTTONDOWN;
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_LEAVE) mouseX_ = mouseY_ = -FLT_MAX;
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) buttonHeld_.fill(false);
             break;
         default: break;
     }
@@ -156,6 +169,10 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     if (mouseKnown_) ImGui::GetIO().MousePos = ImVec2(mouseX_, mouseY_);
+    // A button held since its press event is held, whatever the device's state says (the backend
+    // keeps a press and release within one frame as a click).
+    for (int button = 0; button < kMouseButtonCount; ++button)
+        if (buttonHeld_[size_t(button)]) ImGui::GetIO().MouseDown[button] = true;
     ImGui::NewFrame();
     DrawStatus(view);
     DrawTimeline(view, requests);

@@ -117,6 +117,10 @@ private:
     // it left.
     float mouseX_ = 0, mouseY_ = 0;
     bool mouseKnown_ = false;
+    // The buttons (left, right, middle: the GUI's order) as the events left them: a press not yet
+    // released is held.
+    static constexpr int kMouseButtonCount = 3;
+    std::array<bool, kMouseButtonCount> buttonHeld_{};
 
     std::vector<TRowMark> rows_;
     std::unique_ptr<TSongPeaks> peaks_;

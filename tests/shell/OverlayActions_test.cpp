@@ -1,5 +1,5 @@
 // The overlay's gestures against a stand-in edit session: what each one issues, and that a drag is
-// one undo step. The session here applies the commands to a real model and records the calls.
+// one undo step.
 #include "shell/OverlayActions.h"
 
 #include <gtest/gtest.h>
@@ -9,41 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "shell/EditCommands.h"
+#include "support/FakeEditSession.h"
 #include "timeline/Track.h"
 
 namespace {
-
-// One call the overlay made: a command's kind, "begin" or "end" for a group.
-class TFakeSession : public TEditCommands {
-public:
-    explicit TFakeSession(TTrackSet& effect) : model_({&effect}) {}
-    const TTimelineEdit& Model() const override { return model_; }
-    TEditResult Apply(const TEditCommand& command) override {
-        static const char* const kNames[] = {"insert", "delete", "move", "set", "retime", "set-tracks"};
-        Calls.push_back(kNames[command.index()]);
-        Commands.push_back(command);
-        const TEditResult result = model_.Apply(command);
-        if (!result.Ok) Refusals.push_back(result.Error);
-        return result;
-    }
-    void BeginGroup() override {
-        Calls.push_back("begin");
-        model_.BeginGroup();
-    }
-    void EndGroup() override {
-        Calls.push_back("end");
-        model_.EndGroup();
-    }
-    TTimelineEdit& Edits() { return model_; }
-
-    std::vector<std::string> Calls;
-    std::vector<TEditCommand> Commands;
-    std::vector<std::string> Refusals;
-
-private:
-    TTimelineEdit model_;
-};
 
 // 10 to 20 s; Alpha (0 .. 1) has keys at 10 s (0) and 20 s (1), Height (-10 .. 10) one at 15 s (0).
 std::unique_ptr<TTrackSet> Fade() {
@@ -73,7 +42,7 @@ constexpr int kHeight = 1;
 class OverlayActionsTest : public ::testing::Test {
 protected:
     std::unique_ptr<TTrackSet> effect_ = Fade();
-    TFakeSession session_{*effect_};
+    TFakeEditSession session_{{effect_.get()}};
     TOverlayActions actions_;
     void SetUp() override { actions_.Begin(&session_, effect_.get()); }
     const TEffectParameter& Track(int track) const { return effect_->Parameters.Items(track); }
