@@ -261,7 +261,15 @@ TEditResult TTimelineEdit::Apply(const TEditCommand& command) {
 void TTimelineEdit::Record(TStep step) {
     redo_.clear();
     if (grouping_ && groupOpen_ && !undo_.empty()) {
-        undo_.back().push_back(std::move(step));
+        // A drag issues a command at every mouse move; on the same effect as the one before, the
+        // group keeps one step from the state before the first to the state after the last.
+        std::vector<TStep>& group = undo_.back();
+        if (!group.empty() && group.back().Effect == step.Effect) {
+            group.back().After = std::move(step.After);
+            group.back().TimingChanged = group.back().TimingChanged || step.TimingChanged;
+        } else {
+            group.push_back(std::move(step));
+        }
     } else {
         undo_.push_back({std::move(step)});
         groupOpen_ = grouping_;

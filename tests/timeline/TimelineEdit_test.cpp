@@ -277,6 +277,30 @@ TEST(TimelineEdit, ADragIsOneUndoStep) {
     EXPECT_DOUBLE_EQ(model.KeySeconds(F, H, 0), 15.0);
     EXPECT_FALSE(model.CanUndo());
 
+    // A group over two effects in turn (a camera drag while play moves on to the next camera) is
+    // undone and redone whole, in order, and says the timing changed when one command retimed.
+    auto first = FadeEffect();
+    auto second = FadeEffect();
+    second->Name = "Second";
+    TTimelineEdit two({first.get(), second.get()});
+    two.BeginGroup();
+    ASSERT_TRUE(two.Apply(edit::TMoveKey{F, H, 0, 11.0, std::nullopt}).Ok);
+    ASSERT_TRUE(two.Apply(edit::TRetime{1, 100, 300}).Ok);
+    ASSERT_TRUE(two.Apply(edit::TMoveKey{F, H, 0, 12.0, std::nullopt}).Ok);
+    ASSERT_TRUE(two.Apply(edit::TMoveKey{F, H, 0, 14.0, 2.0f}).Ok);
+    two.EndGroup();
+    const TEditResult undone = two.Undo();
+    ASSERT_TRUE(undone.Ok);
+    EXPECT_TRUE(undone.TimingChanged);
+    EXPECT_DOUBLE_EQ(two.KeySeconds(F, H, 0), 15.0);
+    EXPECT_EQ(second->EndTime, 200);
+    EXPECT_FALSE(two.CanUndo());
+    EXPECT_EQ(two.UnsavedCount(), 0);
+    ASSERT_TRUE(two.Redo().Ok);
+    EXPECT_DOUBLE_EQ(two.KeySeconds(F, H, 0), 14.0);
+    EXPECT_FLOAT_EQ(two.KeyValue(F, H, 0), 2.0f);
+    EXPECT_EQ(second->EndTime, 300);
+
     // Whole tracks set at once (a recovered file): one step, checked, undone as one.
     const TEffectTracksState before = model.Snapshot(F);
     TEffectTracksState recovered = before;
