@@ -296,7 +296,7 @@ void TEditSession::Follow(const TEditResult& result) {
         Log(message_);
         return;
     }
-    if (refused_) message_.clear();
+    message_.clear();
     refused_ = false;
     // The tracks are read afresh every frame; a new start or end changes which effects ran
     // before this moment, which only the run-up rebuilds. A bar dragged with the mouse retimes at
