@@ -1,8 +1,9 @@
 #pragma once
 // The track editor's model: every change a maker makes to the loaded timeline (a key inserted,
-// deleted, moved or set, an effect's start or end changed, a camera drag) is a command value applied
-// here, recorded for undo and redo, and counted towards the effects with unsaved changes. The
-// overlay, the camera editor and the control socket all issue the same commands.
+// deleted, moved or set, an effect's start or end changed, an effect's tracks recovered) is a
+// command value applied here, recorded for undo and redo, and counted towards the effects with
+// unsaved changes. The overlay, the camera drag and the control socket all issue the same commands,
+// through the edit session (shell/EditMode), which carries out what each change means.
 //
 // Callers speak demo seconds and the parameter's own units; the tracks keep what the parameter
 // file keeps: a key's time as a position 0..500 within the effect's span and its value as a
