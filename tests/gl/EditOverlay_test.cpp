@@ -27,6 +27,11 @@ constexpr float kBoxLeft = kWidth * 0.55f + 8, kBoxWidth = kWidth * 0.45f - 16;
 constexpr float kBoxTop = 30 + 8 + 13 + 4 + 13 + 4, kBoxInner = 46 - 4;
 float KeyX(float position) { return kBoxLeft + kBoxWidth * position / kTrackTimeSpan; }
 float KeyY(float percent) { return kBoxTop + 2 + kBoxInner * (1 - percent / 100); }
+// The timeline panel takes the bottom 45 %: the time axis (0 to 224 s) right of the names, under it
+// the waveform, then the rows: the group's heading and the effect's bar.
+constexpr float kAxisLeft = 8 + 150, kAxisWidth = kWidth - 16 - 150;
+constexpr float kBarY = kHeight - 338 + 8 + 18 + 22 + 2 + 13 + 4 + 6;
+float BarX(double seconds) { return kAxisLeft + float(seconds / 224.0) * kAxisWidth; }
 
 using TCalls = std::vector<std::string>;
 
@@ -129,6 +134,23 @@ TEST_F(EditOverlayTest, AKeyDraggedWithTheMouseIsOneGroupOfMovesAndOneUndoStep) 
     ASSERT_TRUE(session_->Edits().Undo().Ok);
     EXPECT_FALSE(session_->Model().CanUndo());
     EXPECT_EQ(Alpha().Keys[2].Time, 250);
+}
+
+TEST_F(EditOverlayTest, ABarsEndDraggedRetimesTheEffectInOneStep) {
+    Mouse(SDL_MOUSEMOTION, BarX(20), kBarY);
+    Mouse(SDL_MOUSEBUTTONDOWN, BarX(20), kBarY);
+    for (int step = 1; step <= 5; ++step) Mouse(SDL_MOUSEMOTION, BarX(20 + 2 * step), kBarY);
+    Mouse(SDL_MOUSEBUTTONUP, BarX(30), kBarY);
+    Frame();
+    ASSERT_GE(session_->Calls.size(), 3u);
+    EXPECT_EQ(session_->Calls.front(), "begin");
+    EXPECT_EQ(session_->Calls.back(), "end");
+    for (size_t c = 1; c + 1 < session_->Calls.size(); ++c) EXPECT_EQ(session_->Calls[c], "retime") << c;
+    EXPECT_NEAR(effect_->EndTime, 300, 2);  // a pixel is a fifth of a second here
+    EXPECT_EQ(effect_->StartTime, 100);
+    ASSERT_TRUE(session_->Edits().Undo().Ok);
+    EXPECT_FALSE(session_->Model().CanUndo());
+    EXPECT_EQ(effect_->EndTime, 200);
 }
 
 TEST_F(EditOverlayTest, InsertAndDeleteActOnTheSelectedTrackAndTheQuitPromptTakesS) {
