@@ -14,6 +14,12 @@ float ValueOf(const TEffect& effect, const char* name, float T) {
 
 }  // namespace
 
+TEffect* ActiveCamera(const TEffectList& effects, float demoTime) {
+    for (TEffect& effect : effects)
+        if (effect.IsActiveAt(demoTime) && dynamic_cast<TCameraEffect*>(&effect)) return &effect;
+    return nullptr;
+}
+
 TCameraEffect::TCameraEffect() {
     Create();
 }

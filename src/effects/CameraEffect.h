@@ -13,6 +13,17 @@ struct TCameraRotation {
 };
 extern TCameraRotation CameraRotation;
 
+// A camera's tracks by number, in the order Create adds them (the camera drag addresses them so).
+enum TCameraTrack : int {
+    kCameraXPosition = 0,
+    kCameraYPosition,
+    kCameraZPosition,
+    kCameraXRotation,  // degrees
+    kCameraYRotation,
+    kCameraZRotation,
+    kCameraTrackCount
+};
+
 class TCameraEffect : public TEffect {
 public:
     TCameraEffect();
@@ -21,3 +32,8 @@ public:
     void Stop() override;
     void Render(float time) override;
 };
+
+// The camera that is active at `demoTime` (seconds): the first camera effect of the list that is
+// active then (IsActiveAt); nullptr when none is. The camera drag turns it, edit mode's S saves it
+// and the overlay shows its tracks.
+TEffect* ActiveCamera(const TEffectList& effects, float demoTime);

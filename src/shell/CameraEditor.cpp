@@ -1,35 +1,51 @@
 #include "shell/CameraEditor.h"
 
-#include "common/OutputFile.h"
+#include <algorithm>
+#include <array>
+
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
-#include "timeline/ParameterFile.h"
-#include "engine/Console.h"
-#include "shell/EditMode.h"
+#include "shell/EditCommands.h"
+
+// Play mode has no edit session: the drag goes through a model over the camera pressed on, with
+// the same checks, and nothing else follows from it (the frame reads the tracks afresh).
+class TCameraEditor::TDragModel : public TEditCommands {
+public:
+    explicit TDragModel(TEffect& camera) : model_({&camera}) {}
+    const TTimelineEdit& Model() const override { return model_; }
+    TEditResult Apply(const TEditCommand& command) override { return model_.Apply(command); }
+    void BeginGroup() override { model_.BeginGroup(); }
+    void EndGroup() override { model_.EndGroup(); }
+
+private:
+    TTimelineEdit model_;
+};
+
+TCameraEditor::TCameraEditor(const float& demoTime) : demoTime_(demoTime) {}
+TCameraEditor::~TCameraEditor() = default;
+
+TEditCommands* TCameraEditor::Commands() { return Session ? Session : playModel_.get(); }
 
 void TCameraEditor::Press(int x, int y) {
+    if (grouping_) Release();  // a press without its release (the window lost the mouse)
     mouseDown_ = true;
     lastMouseX_ = x;
     lastMouseY_ = y;
-    dragEffect_ = -1;
-    if (!Session) return;
-    if (TEffect* camera = ActiveCamera()) {
-        dragEffect_ = Session->Edits().IndexOf(camera);
-        if (dragEffect_ >= 0) dragBefore_ = Session->Edits().Snapshot(dragEffect_);
+    playModel_.reset();
+    TEffect* camera = EffectList ? ActiveCamera(*EffectList, demoTime_) : nullptr;
+    if (!Session && camera) playModel_ = std::make_unique<TDragModel>(*camera);
+    if (TEditCommands* commands = Commands()) {
+        commands->BeginGroup();
+        grouping_ = true;
     }
 }
 
 void TCameraEditor::Release() {
     mouseDown_ = false;
-    if (Session && dragEffect_ >= 0) Session->Apply(edit::TTracksChanged{dragEffect_, std::move(dragBefore_)});
-    dragEffect_ = -1;
-}
-
-TEffect* TCameraEditor::ActiveCamera() const {
-    if (!EffectList) return nullptr;
-    for (TEffect& effect : *EffectList)
-        if (effect.IsActiveAt(demoTime_) && dynamic_cast<TCameraEffect*>(&effect)) return &effect;
-    return nullptr;
+    if (grouping_)
+        if (TEditCommands* commands = Commands()) commands->EndGroup();
+    grouping_ = false;
+    playModel_.reset();
 }
 
 void TCameraEditor::Drag(platform::TShiftState shift, int x, int y) {
@@ -40,38 +56,41 @@ void TCameraEditor::Drag(platform::TShiftState shift, int x, int y) {
     lastMouseX_ = x;
     lastMouseY_ = y;
 
-    // Indices of the camera's parameters: positions 0..2, rotations 3..5 (degrees).
-    float change[6] = {0, 0, 0, 0, 0, 0};
+    std::array<float, kCameraTrackCount> change{};
     if (!MoveMode) {
         if (shift.Left) {
-            change[3] = float(dy);
-            change[4] = float(dx);
+            change[kCameraXRotation] = float(dy) * kDragDegreesPerPixel;
+            change[kCameraYRotation] = float(dx) * kDragDegreesPerPixel;
         } else {
-            change[5] = float(dx);
+            change[kCameraZRotation] = float(dx) * kDragDegreesPerPixel;
         }
     } else {
         if (shift.Left) {
-            change[0] = float(dx);
-            change[2] = float(dy);
+            change[kCameraXPosition] = float(dx) * kDragUnitsPerPixel;
+            change[kCameraZPosition] = float(dy) * kDragUnitsPerPixel;
         } else {
-            change[1] = float(dy);
+            change[kCameraYPosition] = float(dy) * kDragUnitsPerPixel;
         }
     }
 
-    TEffect* camera = ActiveCamera();
-    if (!camera || camera->Parameters.Count() < 6) return;
+    TEditCommands* commands = Commands();
+    TEffect* camera = EffectList ? ActiveCamera(*EffectList, demoTime_) : nullptr;
+    if (!commands || !camera || camera->Parameters.Count() < kCameraTrackCount) return;
+    const int effect = commands->Model().IndexOf(camera);
+    if (effect < 0) return;  // another camera than the one pressed on (play mode)
     const float T = demoTime_ * 10.0f;
-    for (const int index : {3, 4, 5, 0, 1, 2}) {
-        TEffectParameter& parameter = camera->Parameters.Items(index);
+    for (int track = 0; track < kCameraTrackCount; ++track) {
+        if (change[size_t(track)] == 0) continue;
+        const TEffectParameter& parameter = camera->Parameters.Items(track);
+        if (parameter.KeyCount <= 0) continue;  // nothing to turn
         const int K = parameter.NearestKey(T);
-        float V;
-        if (index >= 3) {
-            V = parameter.KeyValue(K) + change[index] * kDragDegreesPerPixel;
+        float V = parameter.KeyValue(K) + change[size_t(track)];
+        if (track >= kCameraXRotation) {
             if (V > 360.0f) V -= 360.0f;
             if (V < -360.0f) V += 360.0f;
-        } else {
-            V = parameter.KeyValue(K) + change[index] * kDragUnitsPerPixel;
         }
-        parameter.SetKeyValue(K, V);
+        const float low = std::min(parameter.MinValue, parameter.MaxValue);
+        const float high = std::max(parameter.MinValue, parameter.MaxValue);
+        commands->Apply(edit::TSetKeyValue{effect, track, K, std::clamp(V, low, high)});
     }
 }

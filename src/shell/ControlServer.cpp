@@ -94,7 +94,7 @@ std::string TControlServer::Execute(const std::string& line) {
         if (words.size() != count + 1) return std::string("error: usage: ") + usage;
         return {};
     };
-    TTimelineEdit& edits = session_.Edits();
+    const TTimelineEdit& edits = session_.Model();
     // The effect and track of a command by name.
     int effect = -1, track = -1;
     auto findTrack = [&](const std::string& effectName, const std::string* trackName) -> std::string {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "assets/Loader.h"
+#include "effects/CameraEffect.h"
 #include "effects/Effect.h"
 #include "engine/Console.h"
 #include "engine/Clock.h"
@@ -246,8 +247,6 @@ void TDemoWindow::MainLoop() {
         ClockSource().FramePresented();
         if (Edit) Edit->FramePresented();
         if (requests.Seek) Edit->Seek(*requests.Seek);
-        // A changed start or end: the run-up again, so the picture is the one play would show.
-        if (requests.TimingChanged && !requests.Seek) Edit->Seek(Edit->Time());
         if (requests.Choice) CarryOut(*requests.Choice);
         frameSeconds = SecondsSince(previousSample);
         FrameRate = 1.0f / frameSeconds;
@@ -296,7 +295,6 @@ TEditTargets TDemoWindow::EditTargets() {
     TEditTargets targets;
     targets.Music = Music.get();
     targets.AudioOut = AudioOut.get();
-    targets.Camera = &Camera;
     targets.EndSeconds = kDemoEndSeconds;
     targets.FadeStartSeconds = kFadeStartSeconds;
     targets.DataFolder = Assets.IsFolder() ? Assets.Path : std::string();
@@ -318,10 +316,11 @@ TOverlayView TDemoWindow::OverlayView(float frameSeconds) {
     view.UnderrunCount = AudioOut && AudioOut->Player ? AudioOut->Player->UnderrunCount() : 0;
     view.FrameRate = FrameRate;
     view.FrameSeconds = frameSeconds;
-    view.ActiveCamera = Camera.ActiveCamera();
-    view.Model = &Edit->Edits();
+    view.ActiveCamera = EffectList ? ActiveCamera(*EffectList, DemoTime) : nullptr;
+    view.Edits = Edit.get();
     view.Unsaved = Edit->UnsavedCount();
     view.Message = Edit->Message();
+    view.MessageIsRefusal = Edit->MessageIsRefusal();
     view.RecoveredFiles = int(Edit->PendingRecovery().size());
     return view;
 }

@@ -23,7 +23,6 @@ class TEditOverlay;
 class TControlServer;
 struct TEditTargets;
 struct TOverlayView;
-class TTimelineEdit;
 enum class TPromptChoice;
 
 // Shared state of the demo window (one instance each).

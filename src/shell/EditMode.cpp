@@ -4,16 +4,17 @@
 #include <cmath>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "assets/Loader.h"
 #include "common/Stream.h"
+#include "effects/CameraEffect.h"
 #include "effects/Effect.h"
 #include "engine/Clock.h"
 #include "engine/Console.h"
 #include "engine/GLBinding.h"
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
-#include "shell/CameraEditor.h"
 #include "shell/TimelineSeek.h"
 
 namespace {
@@ -239,13 +240,12 @@ void TEditSession::ToggleLoop() {
 }
 
 void TEditSession::SaveCamera() {
-    if (!targets_.Camera) return;
     if (targets_.DataFolder.empty()) {
         Say("Cannot save the camera: the data comes from the archive, which is never written "
             "(start with --data DIR to edit and save the parameter files in a folder)");
         return;
     }
-    TEffect* camera = targets_.Camera->ActiveCamera();
+    TEffect* camera = EffectList ? ActiveCamera(*EffectList, float(Time())) : nullptr;
     const int index = camera ? edits_.IndexOf(camera) : -1;
     if (index < 0) {
         Say("No active camera to save.");
@@ -279,19 +279,33 @@ void TEditSession::Reload(TWatchedFile& file) {
         return;
     }
     Log("Reloaded " + file.Name);
-    for (int e = 0; e < edits_.EffectCount(); ++e)
-        if (&edits_.Effect(e) == file.Effect) edits_.Reloaded(e);
+    const int effect = edits_.IndexOf(file.Effect);
+    if (effect < 0) return;
+    edits_.Reloaded(effect);
+    TEditResult result;
+    result.Ok = true;
+    result.Effect = effect;
+    result.TimingChanged = backup.StartTime != file.Effect->StartTime || backup.EndTime != file.Effect->EndTime;
+    Follow(result);
 }
 
 void TEditSession::Follow(const TEditResult& result) {
     if (!result.Ok) {
-        message_ = result.Error;
+        message_ = "Edit refused: " + result.Error;
+        refused_ = true;
+        Log(message_);
         return;
     }
     message_.clear();
+    refused_ = false;
     // The tracks are read afresh every frame; a new start or end changes which effects ran
-    // before this moment, which only the run-up rebuilds.
-    if (result.TimingChanged) Seek(Time());
+    // before this moment, which only the run-up rebuilds. A bar dragged with the mouse retimes at
+    // every move: its run-up waits for the release.
+    if (!result.TimingChanged) return;
+    if (grouping_)
+        groupTimingChanged_ = true;
+    else
+        Seek(Time());
 }
 
 TEditResult TEditSession::Apply(const TEditCommand& command) {
@@ -300,13 +314,27 @@ TEditResult TEditSession::Apply(const TEditCommand& command) {
     return result;
 }
 
+void TEditSession::BeginGroup() {
+    edits_.BeginGroup();
+    grouping_ = true;
+    groupTimingChanged_ = false;
+}
+
+void TEditSession::EndGroup() {
+    edits_.EndGroup();
+    grouping_ = false;
+    if (std::exchange(groupTimingChanged_, false)) Seek(Time());
+}
+
 TEditResult TEditSession::Undo() {
+    if (grouping_) EndGroup();  // the model ends an open group before it undoes
     const TEditResult result = edits_.Undo();
     Follow(result);
     return result;
 }
 
 TEditResult TEditSession::Redo() {
+    if (grouping_) EndGroup();
     const TEditResult result = edits_.Redo();
     Follow(result);
     return result;
@@ -315,6 +343,7 @@ TEditResult TEditSession::Redo() {
 TSaveResult TEditSession::Save() {
     const TSaveResult result = SaveEdits(edits_, {targets_.DataFolder, targets_.TimelineFolder});
     message_ = result.Message;
+    refused_ = false;
     Log(result.Message);
     RefreshWatchedTimes();
     return result;
@@ -331,10 +360,14 @@ void TEditSession::RefreshWatchedTimes() {
 
 std::string TEditSession::AcceptRecovery() {
     if (targets_.DataFolder.empty() || pendingRecovery_.empty()) return "nothing to recover";
-    message_ = LoadRecovery(edits_, targets_.DataFolder);
+    // Each effect's tracks go in as a command of their own, through Apply: its consequences are
+    // those of any edit.
+    const std::string summary =
+        LoadRecovery(edits_, targets_.DataFolder, [this](const TEditCommand& command) { return Apply(command); });
     pendingRecovery_ = FindRecovery(targets_.DataFolder);
+    message_ = summary;
+    refused_ = false;
     Log(message_);
-    Seek(Time());
     return message_;
 }
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "shell/EditCommands.h"
 #include "timeline/TimelineEdit.h"
 #include "timeline/TimelineSave.h"
 
-class TCameraEditor;
 class TDeviceOutput;
 class TEffect;
 class TModulePlayer;
@@ -38,7 +38,6 @@ inline constexpr double kMinLoopSeconds = kEditFrameStepSeconds;
 struct TEditTargets {
     TModulePlayer* Music = nullptr;     // the song, sought with every jump; none: silent
     TDeviceOutput* AudioOut = nullptr;  // its feeding of the sound device, stopped while paused
-    TCameraEditor* Camera = nullptr;    // S saves its active camera
     double EndSeconds = 0;              // the timeline's end: play stops there, seeks are held to it
     double FadeStartSeconds = 0;        // the music fades out from here; a seek before it restores the volume
     // Where Ctrl+S writes the changed effects (and S the active camera): their parameter files into
@@ -48,7 +47,7 @@ struct TEditTargets {
     std::string TimelineFolder;
 };
 
-class TEditSession {
+class TEditSession : public TEditCommands {
 public:
     // Paused at `startSeconds` (held to the timeline), the effects warmed up for it. Needs the
     // demo data loaded, the song started (PlaySong) and the GL context current.
@@ -94,13 +93,16 @@ public:
     // The music's order and row at the current time: the last row starting at or before it.
     bool MusicPosition(int& order, int& row) const;
 
-    // --- the track editor (the overlay, the camera editor and the control socket go through these) ---
-    // The edit model over the effect list's tracks.
-    TTimelineEdit& Edits() { return edits_; }
+    // --- the track editor: the only way the timeline changes (the overlay, the camera drag, the
+    // control socket, the reload of a parameter file and the recovered edits all come here) ---
+    // The edit model over the effect list's tracks, to read.
+    const TTimelineEdit& Model() const override { return edits_; }
     // Applies an edit; the next frame draws with it, and a change of an effect's start or end runs
-    // the seek's run-up again so the picture is the one continuous play would show. A refused
-    // edit sets Message() to why.
-    TEditResult Apply(const TEditCommand& command);
+    // the seek's run-up again (once a group is ended, for a group) so the picture is the one
+    // continuous play would show. A refused edit says why on the console and in Message().
+    TEditResult Apply(const TEditCommand& command) override;
+    void BeginGroup() override;
+    void EndGroup() override;
     TEditResult Undo();  // Ctrl+Z
     TEditResult Redo();  // Ctrl+Shift+Z, Ctrl+Y
     // Ctrl+S: writes every changed effect (see TEditTargets), says on the console and in Message()
@@ -108,6 +110,7 @@ public:
     TSaveResult Save();
     // The last save's or refused edit's line, for the overlay's status line; empty when none.
     const std::string& Message() const { return message_; }
+    bool MessageIsRefusal() const { return refused_; }
     int UnsavedCount() const { return edits_.UnsavedCount(); }
     // The parameter files a previous session left in the recovery folder, found at the start
     // (folder mode); the overlay may offer to load them.
@@ -134,7 +137,9 @@ private:
     void Reload(TWatchedFile& file);
     // Takes the files' modification times as they are now (after the session's own writes).
     void RefreshWatchedTimes();
-    // Carries out what an edit, undo or redo result asks of the picture.
+    // Carries out what a change of the timeline means, whatever made it (an edit, undo or redo, a
+    // reload, the recovered edits): a refusal is said, a new start or end runs the seek's run-up
+    // again (deferred to the end of an open group).
     void Follow(const TEditResult& result);
     // The clock's reading of demo time: it runs on between frames while playing.
     double ClockTime() const;
@@ -157,6 +162,9 @@ private:
     std::vector<TWatchedFile> files_;
     int64_t lastPoll_ = 0;        // clock counter of the last look at the files
     TTimelineEdit edits_;
+    bool grouping_ = false;
+    bool groupTimingChanged_ = false;  // a command of the open group moved an effect's start or end
     std::string message_;
+    bool refused_ = false;             // message_ is why an edit was refused
     std::vector<std::string> pendingRecovery_;
 };

@@ -17,8 +17,8 @@
 
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
+#include "shell/EditCommands.h"
 #include "shell/SongStrip.h"
-#include "timeline/TimelineEdit.h"
 
 namespace {
 
@@ -51,6 +51,16 @@ const ImU32 kBeatLineColour = IM_COL32(255, 255, 255, 60);
 const ImU32 kWaveColour = IM_COL32(110, 190, 130, 255);
 const ImU32 kRefusalColour = IM_COL32(255, 120, 100, 255);
 
+// The GUI's number of an SDL mouse button (left 0, right 1, middle 2); -1 for the others.
+int GuiButton(uint8_t button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        default: return -1;
+    }
+}
+
 // Demo seconds of a track time in tenths of a second.
 double TenthsToSeconds(float tenths) { return double(tenths) / 10.0; }
 
@@ -63,7 +73,7 @@ std::string EffectClassName(const TEffect& effect) {
     return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
 }
 
-TEditOverlay::TEditOverlay(SDL_Window* window, TEffectList* effects) {
+TEditOverlay::TEditOverlay(SDL_Window* window, const TEffectList* effects) {
     gui_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(gui_);
     ImGuiIO& io = ImGui::GetIO();
@@ -108,9 +118,12 @@ void TEditOverlay::ProcessEvent(const SDL_Event& event) {
             mouseX_ = float(event.button.x);
             mouseY_ = float(event.button.y);
             mouseKnown_ = true;
+            if (const int button = GuiButton(event.button.button); button >= 0)
+                buttonHeld_[size_t(button)] = event.type == SDL_MOUSEBUTTONDOWN;
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_LEAVE) mouseX_ = mouseY_ = -FLT_MAX;
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) buttonHeld_.fill(false);
             break;
         default: break;
     }
@@ -123,19 +136,19 @@ bool TEditOverlay::WantsMouse() const {
 
 // A scene begins where a run of its cameras begins, and is named for its scenery; what precedes
 // the first camera is a group of its own.
-void TEditOverlay::BuildGroups(TEffectList* effects) {
+void TEditOverlay::BuildGroups(const TEffectList* effects) {
     groups_.clear();
     if (!effects) return;
     bool previousWasCamera = false;
     for (int i = 0; i < effects->Count(); ++i) {
-        TEffect& effect = effects->Items(i);
-        const bool camera = dynamic_cast<TCameraEffect*>(&effect) != nullptr;
+        const TEffect& effect = effects->Items(i);
+        const bool camera = dynamic_cast<const TCameraEffect*>(&effect) != nullptr;
         if (groups_.empty() || (camera && !previousWasCamera)) groups_.push_back({effect.Name, {}});
         groups_.back().Effects.push_back(&effect);
         previousWasCamera = camera;
     }
     for (TGroup& group : groups_)
-        for (TEffect* effect : group.Effects)
+        for (const TEffect* effect : group.Effects)
             if (effect->Parent) {
                 group.Name = "Scene " + effect->Parent->Name;
                 break;
@@ -146,26 +159,25 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     TOverlayRequests requests;
     frameMilliseconds_[size_t(frameCursor_)] = view.FrameSeconds * 1000.0f;
     frameCursor_ = (frameCursor_ + 1) % kFrameHistory;
-    model_ = view.Model;
-    TEffect* shown = Selected ? Selected : view.ActiveCamera;
-    if (shown != selectionOf_) {
-        selectionOf_ = shown;
-        track_ = 0;
-        key_ = -1;
-        editValue_ = false;
-    }
+    const TEffect* shown = Selected ? Selected : view.ActiveCamera;
+    actions_.Begin(view.Edits, shown);
     // Keys pressed while the overlay was hidden act all the same: the selection is still there.
-    if (shown) ApplyKeys(*shown, view);
+    if (std::exchange(insertPending_, false)) actions_.InsertKey(view.Time);
+    if (std::exchange(deletePending_, false)) actions_.DeleteKey();
     if (!Visible) return requests;
     ImGui::SetCurrentContext(gui_);
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     if (mouseKnown_) ImGui::GetIO().MousePos = ImVec2(mouseX_, mouseY_);
+    // A button held since its press event is held, whatever the device's state says (the backend
+    // keeps a press and release within one frame as a click).
+    for (int button = 0; button < kMouseButtonCount; ++button)
+        if (buttonHeld_[size_t(button)]) ImGui::GetIO().MouseDown[button] = true;
     ImGui::NewFrame();
     DrawStatus(view);
     DrawTimeline(view, requests);
     // Until an effect is picked on the timeline, the tracks shown are the active camera's.
-    if (shown) DrawTracks(*shown, view, requests);
+    if (shown) DrawTracks(*shown, view);
     DrawPrompt(view, requests);
     doubleClick_ = false;
     ImGui::Render();
@@ -177,14 +189,14 @@ bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t) {
     ImGui::SetCurrentContext(gui_);
     // Enter sets the typed value: taken from the key itself, as a slow frame can hold its press and
     // release together and the GUI would miss it.
-    if (editValue_ && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
+    if (actions_.ValueOpen() && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
         commitValue_ = true;
         return true;
     }
     if (ImGui::GetIO().WantTextInput) return true;  // typed into the value field
-    if (askClose_) {  // the prompt's keys: S saves, D discards (Escape goes back)
-        if (key == SDLK_s) pendingChoice_ = TPromptChoice::Save;
-        if (key == SDLK_d) pendingChoice_ = TPromptChoice::Discard;
+    if (actions_.Asking()) {  // the prompt's keys: S saves, D discards (Escape goes back)
+        if (key == SDLK_s) actions_.Choose(TPromptChoice::Save);
+        if (key == SDLK_d) actions_.Choose(TPromptChoice::Discard);
         return key != SDLK_ESCAPE;
     }
     switch (key) {
@@ -196,17 +208,8 @@ bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t) {
 }
 
 bool TEditOverlay::AskBeforeClosing() {
-    if (editValue_) {  // Escape leaves the value field first
-        editValue_ = false;
-        return true;
-    }
-    if (askClose_) {  // asked already: Escape again is "go back"
-        askClose_ = false;
-        return true;
-    }
-    if (!model_ || model_->UnsavedCount() == 0) return false;
-    askClose_ = true;
-    Visible = true;
+    if (!actions_.AskBeforeClosing()) return false;
+    if (actions_.Asking()) Visible = true;
     return true;
 }
 
@@ -217,35 +220,7 @@ void TEditOverlay::SetSong(std::vector<TRowMark> rows, const std::string& module
 }
 
 int TEditOverlay::ModelIndex(const TOverlayView& view, const TEffect* effect) const {
-    return view.Model ? view.Model->IndexOf(effect) : -1;
-}
-
-void TEditOverlay::Refuse(const std::string& why) {
-    refusal_ = why;
-    std::fprintf(stderr, "edit: %s\n", why.c_str());
-}
-
-void TEditOverlay::ApplyKeys(TEffect& effect, const TOverlayView& view) {
-    const bool insert = std::exchange(insertPending_, false);
-    const bool remove = std::exchange(deletePending_, false);
-    if (!insert && !remove) return;
-    const int index = ModelIndex(view, &effect);
-    if (index < 0) return Refuse("no edit model: the tracks can only be shown");
-    if (track_ < 0 || track_ >= effect.Parameters.Count()) return Refuse("no track selected");
-    refusal_.clear();
-    if (insert) {
-        const std::optional<float> value = view.Model->ValueAt(index, track_, view.Time);
-        if (!value) return Refuse("the playhead is outside " + effect.Name + "'s span: no key there");
-        const TEditResult result = view.Model->Apply(edit::TInsertKey{index, track_, view.Time, *value});
-        if (!result.Ok) return Refuse(result.Error);
-        key_ = result.Key;
-    }
-    if (remove) {
-        if (key_ < 0) return Refuse("no key selected to delete");
-        const TEditResult result = view.Model->Apply(edit::TDeleteKey{index, track_, key_});
-        if (!result.Ok) return Refuse(result.Error);
-        key_ = -1;
-    }
+    return view.Edits ? view.Edits->Model().IndexOf(effect) : -1;
 }
 
 void TEditOverlay::DrawStatus(const TOverlayView& view) {
@@ -264,18 +239,17 @@ void TEditOverlay::DrawStatus(const TOverlayView& view) {
     else if (view.LoopEnd >= 0)
         std::snprintf(loop, sizeof loop, "loop to %.2f s", view.LoopEnd);
     char unsaved[32] = "";
-    if (view.Model) std::snprintf(unsaved, sizeof unsaved, " | unsaved %d", view.Unsaved);
+    if (view.Edits) std::snprintf(unsaved, sizeof unsaved, " | unsaved %d", view.Unsaved);
     const float last = frameMilliseconds_[size_t((frameCursor_ + kFrameHistory - 1) % kFrameHistory)];
     ImGui::Text("%.2f s %s%s | %s | %s | underruns %llu | %.1f fps %.1f ms", view.Time, view.Paused ? "paused" : "playing",
                 unsaved, music, loop, view.UnderrunCount, double(view.FrameRate), double(last));
     ImGui::SameLine();
     ImGui::PlotLines("##frametimes", frameMilliseconds_.data(), kFrameHistory, frameCursor_, nullptr, 0.0f, 50.0f,
                      ImVec2(120, 16));
-    const std::string& message = refusal_.empty() ? view.Message : refusal_;
-    if (!message.empty()) {
+    if (!view.Message.empty()) {
         ImGui::SameLine();
-        ImGui::PushStyleColor(ImGuiCol_Text, refusal_.empty() ? IM_COL32(230, 230, 160, 255) : kRefusalColour);
-        ImGui::TextUnformatted(message.c_str());
+        ImGui::PushStyleColor(ImGuiCol_Text, view.MessageIsRefusal ? kRefusalColour : IM_COL32(230, 230, 160, 255));
+        ImGui::TextUnformatted(view.Message.c_str());
         ImGui::PopStyleColor();
     }
     ImGui::End();
@@ -393,12 +367,12 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
             }
     for (size_t g = 0; g < groups_.size(); ++g) {
         const TGroup& group = groups_[g];
-        if (int(g) == playing && playing != scrolledGroup_ && !barEffect_) {
+        if (int(g) == playing && playing != scrolledGroup_ && !actions_.BarEffect()) {
             ImGui::SetScrollHereY(0.0f);
             scrolledGroup_ = playing;
         }
         ImGui::TextColored(ImVec4(0.6f, 0.9f, 1.0f, 1.0f), "%s", group.Name.c_str());
-        for (TEffect* effect : group.Effects) {
+        for (const TEffect* effect : group.Effects) {
             const ImVec2 rowStart = ImGui::GetCursorScreenPos();
             const bool active = effect->IsActiveAt(now);
             rows->AddText(ImGui::GetFont(), kRowHeight - 1, ImVec2(rowStart.x + 8, rowStart.y),
@@ -413,34 +387,11 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
             const int index = ModelIndex(view, effect);
             if (ImGui::IsItemHovered() && index >= 0 && HitBarEnd(left, right, mouseX, kBarGrab) != TBarEnd::None)
                 ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
-            if (ImGui::IsItemActivated()) {
-                barEnd_ = index >= 0 ? HitBarEnd(left, right, mouseX, kBarGrab) : TBarEnd::None;
-                barEffect_ = effect;
-                if (barEnd_ != TBarEnd::None) view.Model->BeginGroup();
-            }
-            if (barEffect_ == effect && barEnd_ != TBarEnd::None && ImGui::IsItemActive() && index >= 0) {
-                double seconds = secondsAt(mouseX);
-                if (shift) seconds = SnapToRow(rows_, seconds);
-                int32_t start = effect->StartTime, stop = effect->EndTime;
-                if (barEnd_ == TBarEnd::Start)
-                    start = std::clamp(SecondsToTenths(seconds), 0, stop - 1);
-                else
-                    stop = std::max(SecondsToTenths(seconds), start + 1);
-                if (start != effect->StartTime || stop != effect->EndTime) {
-                    const TEditResult result = view.Model->Apply(edit::TRetime{index, start, stop});
-                    if (!result.Ok) Refuse(result.Error);
-                }
-            }
-            if (barEffect_ == effect && ImGui::IsItemDeactivated()) {
-                if (barEnd_ != TBarEnd::None) {
-                    view.Model->EndGroup();
-                    requests.TimingChanged = true;
-                } else if (released) {
-                    Selected = effect;
-                }
-                barEffect_ = nullptr;
-                barEnd_ = TBarEnd::None;
-            }
+            if (ImGui::IsItemActivated()) actions_.PressBar(effect, HitBarEnd(left, right, mouseX, kBarGrab));
+            if (actions_.BarEffect() == effect && ImGui::IsItemActive())
+                actions_.DragBar(shift ? SnapToRow(rows_, secondsAt(mouseX)) : secondsAt(mouseX));
+            if (actions_.BarEffect() == effect && ImGui::IsItemDeactivated() && actions_.ReleaseBar() && released)
+                Selected = effect;
             if (ImGui::IsItemHovered() && !ImGui::IsItemActive())
                 ImGui::SetTooltip("%s\n%s\n%.1f s to %.1f s", effect->Name.c_str(), EffectClassName(*effect).c_str(),
                                   TenthsToSeconds(float(effect->StartTime)), TenthsToSeconds(float(effect->EndTime)));
@@ -458,7 +409,7 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
     ImGui::End();
 }
 
-void TEditOverlay::DrawTracks(TEffect& effect, const TOverlayView& view, TOverlayRequests&) {
+void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float top = kStatusHeight + 4;
     const float bottom = display.y - std::floor(display.y * kTimelineShare) - 4;
@@ -472,35 +423,19 @@ void TEditOverlay::DrawTracks(TEffect& effect, const TOverlayView& view, TOverla
     const int index = ModelIndex(view, &effect);
     const ImGuiIO& io = ImGui::GetIO();
     const float T = view.DemoTime * 10.0f;
-    if (editValue_ && (track_ >= effect.Parameters.Count() || key_ < 0 || key_ >= effect.Parameters.Items(track_).KeyCount))
-        editValue_ = false;
-    if (editValue_) {
+    if (actions_.ValueOpen()) {
         // The exact value of the selected key, typed in the parameter's own units.
-        const TEffectParameter& track = effect.Parameters.Items(track_);
+        const TEffectParameter& track = effect.Parameters.Items(actions_.Track());
         const float low = std::min(track.MinValue, track.MaxValue), high = std::max(track.MinValue, track.MaxValue);
-        ImGui::Text("%s key %d: value in %s (%g to %g), Enter sets, Escape leaves", track.Name.c_str(), key_ + 1,
+        ImGui::Text("%s key %d: value in %s (%g to %g), Enter sets, Escape leaves", track.Name.c_str(), actions_.Key() + 1,
                     track.ValueUnit.empty() ? "units" : track.ValueUnit.c_str(), double(low), double(high));
         if (focusValue_) {
             ImGui::SetKeyboardFocusHere();
             focusValue_ = false;
         }
-        ImGui::InputFloat("##value", &typedValue_, 0, 0, "%.4f");
-        if (std::exchange(commitValue_, false)) {
-            if (index < 0) {
-                Refuse("no edit model: the tracks can only be shown");
-            } else if (!(typedValue_ >= low && typedValue_ <= high)) {
-                Refuse("value out of range " + std::to_string(low) + " to " + std::to_string(high) + " " + track.ValueUnit);
-            } else {
-                const TEditResult result = view.Model->Apply(edit::TSetKeyValue{index, track_, key_, typedValue_});
-                if (result.Ok) {
-                    refusal_.clear();
-                    editValue_ = false;
-                } else {
-                    Refuse(result.Error);
-                }
-            }
-        }
+        ImGui::InputFloat("##value", &actions_.TypedValue, 0, 0, "%.4f");
     }
+    if (std::exchange(commitValue_, false)) actions_.CommitValue();
     for (int p = 0; p < effect.Parameters.Count(); ++p) {
         const TEffectParameter& track = effect.Parameters.Items(p);
         const bool inside = T >= track.TrackStart && T <= track.TrackEnd;
@@ -516,51 +451,34 @@ void TEditOverlay::DrawTracks(TEffect& effect, const TOverlayView& view, TOverla
         const TTrackBox box{corner.x, corner.y, width, kTrackHeight, 2};
         ImDrawList* draw = ImGui::GetWindowDrawList();
         draw->AddRectFilled(corner, ImVec2(corner.x + width, corner.y + kTrackHeight), IM_COL32(30, 30, 36, 255));
-        if (p == track_) draw->AddRect(corner, ImVec2(corner.x + width, corner.y + kTrackHeight), IM_COL32(120, 120, 140, 255));
+        if (p == actions_.Track()) draw->AddRect(corner, ImVec2(corner.x + width, corner.y + kTrackHeight), IM_COL32(120, 120, 140, 255));
         const float span = track.TrackEnd - track.TrackStart;
         const float range = track.MaxValue - track.MinValue;
         if (!(span > 0) || range == 0) continue;
 
         // Press: the track is selected, and the key under the mouse; a drag moves that key (one
         // undo step), snapped to the music's rows while Shift is held.
-        if (ImGui::IsItemActivated()) {
-            track_ = p;
-            key_ = HitKey(track, box, io.MousePos.x, io.MousePos.y, kKeyGrab);
-            if (key_ >= 0 && index >= 0) {
-                dragging_ = true;
-                view.Model->BeginGroup();
-            }
-        }
+        if (ImGui::IsItemActivated()) actions_.PressTrack(p, HitKey(track, box, io.MousePos.x, io.MousePos.y, kKeyGrab));
         // A double-click on a key opens its value for typing.
         if (doubleClick_ && index >= 0) {
             const int hit = HitKey(track, box, doubleClickX_, doubleClickY_, kKeyGrab);
             if (hit >= 0) {
-                track_ = p;
-                key_ = hit;
-                editValue_ = true;
+                actions_.OpenValue(p, hit);
                 focusValue_ = true;
-                typedValue_ = track.KeyValue(hit);
             }
         }
-        if (dragging_ && p == track_ && key_ >= 0 && ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 2.0f)) {
-            double seconds = KeyTimeToSeconds(track, XToKeyTime(box, io.MousePos.x));
+        const bool dragged = actions_.DraggingKey() && p == actions_.Track();
+        if (dragged && ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 2.0f)) {
+            double seconds = track.SecondsAt(XToKeyTime(box, io.MousePos.x));
             if (io.KeyShift)
                 seconds = std::clamp(SnapToRow(rows_, seconds), double(track.TrackStart) / 10.0, double(track.TrackEnd) / 10.0);
-            const float value = track.MinValue + YToPercent(box, io.MousePos.y) / 100.0f * range;
-            // The mouse held still moves nothing: no command for an unchanged key.
-            if (view.Model->KeySeconds(index, p, key_) != seconds || view.Model->KeyValue(index, p, key_) != value) {
-                const TEditResult result = view.Model->Apply(edit::TMoveKey{index, p, key_, seconds, value});
-                if (result.Ok) key_ = result.Key;
-            }
+            actions_.DragKey(seconds, track.ValueOfPercent(YToPercent(box, io.MousePos.y)));
         }
-        if (dragging_ && p == track_ && ImGui::IsItemDeactivated()) {
-            view.Model->EndGroup();
-            dragging_ = false;
-        }
+        if (dragged && ImGui::IsItemDeactivated()) actions_.ReleaseTrack();
 
         const float boxTop = corner.y;
         DrawRowGrid(draw, corner.x, boxTop, width, kTrackHeight, double(track.TrackStart) / 10.0, double(track.TrackEnd) / 10.0);
-        auto yOf = [&](float value) { return PercentToY(box, (value - track.MinValue) / range * 100.0f); };
+        auto yOf = [&](float value) { return PercentToY(box, track.PercentOf(value)); };
         std::array<ImVec2, kCurveSamples> curve;
         for (int i = 0; i < kCurveSamples; ++i) {
             const float t = track.TrackStart + span * float(i) / float(kCurveSamples - 1);
@@ -570,7 +488,7 @@ void TEditOverlay::DrawTracks(TEffect& effect, const TOverlayView& view, TOverla
         for (int k = 0; k < std::min(int(track.KeyCount), kMaxKeyCount); ++k) {
             const TKeySlot& slot = track.Keys[size_t(k) + 1];
             const ImVec2 dot(KeyTimeToX(box, slot.Time), PercentToY(box, slot.Value));
-            if (p == track_ && k == key_) {
+            if (p == actions_.Track() && k == actions_.Key()) {
                 draw->AddCircleFilled(dot, 4.5f, kSelectedKeyColour);
                 draw->AddCircle(dot, 6.0f, kKeyColour);
             } else {
@@ -587,33 +505,31 @@ void TEditOverlay::DrawTracks(TEffect& effect, const TOverlayView& view, TOverla
 }
 
 void TEditOverlay::DrawPrompt(const TOverlayView& view, TOverlayRequests& requests) {
-    const bool unsaved = view.Model && view.Unsaved > 0;
-    if (askClose_ && !unsaved) askClose_ = false;  // saved meanwhile: nothing to ask
     const bool recovery = view.RecoveredFiles > 0 && !recoveryAsked_;
-    if (!askClose_) pendingChoice_.reset();
-    if (!askClose_ && !recovery) return;
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 3), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowBgAlpha(0.95f);
-    ImGui::Begin("Prompt", nullptr, kPanelFlags | ImGuiWindowFlags_AlwaysAutoResize);
-    if (askClose_) {
-        ImGui::Text("%d effect%s unsaved changes.", view.Unsaved, view.Unsaved == 1 ? " has" : "s have");
-        if (ImGui::Button("Save and quit (S)")) requests.Choice = TPromptChoice::Save;
-        ImGui::SameLine();
-        if (ImGui::Button("Discard and quit (D)")) requests.Choice = TPromptChoice::Discard;
-        ImGui::SameLine();
-        if (ImGui::Button("Go back (Escape)")) askClose_ = false;
-        if (pendingChoice_) requests.Choice = std::exchange(pendingChoice_, std::nullopt);
-        if (requests.Choice) askClose_ = false;
-    } else {
-        ImGui::Text("Edits of %d effect%s from an earlier session were kept in the recovery folder.", view.RecoveredFiles,
-                    view.RecoveredFiles == 1 ? "" : "s");
-        if (ImGui::Button("Load them")) requests.Choice = TPromptChoice::LoadRecovered;
-        ImGui::SameLine();
-        if (ImGui::Button("Discard them")) requests.Choice = TPromptChoice::DiscardRecovered;
-        ImGui::SameLine();
-        if (ImGui::Button("Later")) recoveryAsked_ = true;
-        if (requests.Choice) recoveryAsked_ = true;
+    if (actions_.Asking() || recovery) {
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 3), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        ImGui::SetNextWindowBgAlpha(0.95f);
+        ImGui::Begin("Prompt", nullptr, kPanelFlags | ImGuiWindowFlags_AlwaysAutoResize);
+        if (actions_.Asking()) {
+            ImGui::Text("%d effect%s unsaved changes.", view.Unsaved, view.Unsaved == 1 ? " has" : "s have");
+            if (ImGui::Button("Save and quit (S)")) actions_.Choose(TPromptChoice::Save);
+            ImGui::SameLine();
+            if (ImGui::Button("Discard and quit (D)")) actions_.Choose(TPromptChoice::Discard);
+            ImGui::SameLine();
+            if (ImGui::Button("Go back (Escape)")) actions_.GoBack();
+        } else {
+            ImGui::Text("Edits of %d effect%s from an earlier session were kept in the recovery folder.", view.RecoveredFiles,
+                        view.RecoveredFiles == 1 ? "" : "s");
+            if (ImGui::Button("Load them")) actions_.Choose(TPromptChoice::LoadRecovered);
+            ImGui::SameLine();
+            if (ImGui::Button("Discard them")) actions_.Choose(TPromptChoice::DiscardRecovered);
+            ImGui::SameLine();
+            if (ImGui::Button("Later")) recoveryAsked_ = true;
+        }
+        ImGui::End();
     }
-    ImGui::End();
+    requests.Choice = actions_.TakeChoice();
+    if (requests.Choice == TPromptChoice::LoadRecovered || requests.Choice == TPromptChoice::DiscardRecovered)
+        recoveryAsked_ = true;
 }

@@ -15,14 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "shell/OverlayActions.h"
 #include "shell/OverlayGeometry.h"
 
 struct ImDrawList;
 struct ImGuiContext;
+class TEditCommands;
 class TEffect;
 class TEffectList;
 class TSongPeaks;
-class TTimelineEdit;
 
 // What the overlay shows of one frame, gathered by the window that runs edit mode.
 struct TOverlayView {
@@ -39,27 +40,25 @@ struct TOverlayView {
     unsigned long long UnderrunCount = 0;  // of the sound device
     float FrameRate = 0;            // frames per second of the frame before
     float FrameSeconds = 0;         // the time the last frame took
-    TEffect* ActiveCamera = nullptr;  // its tracks are shown until an effect is picked
+    const TEffect* ActiveCamera = nullptr;  // its tracks are shown until an effect is picked
     std::string Notice;             // the edit session's last message (loop, camera save), or empty
-    // The edit model the overlay's key and bar edits go through; none: the tracks are only shown.
-    TTimelineEdit* Model = nullptr;
+    // The edit session's commands, which the overlay's key and bar edits go through, and its model
+    // as it stands; none: the tracks are only shown.
+    TEditCommands* Edits = nullptr;
     int Unsaved = 0;  // effects of the model with unsaved changes, counted once a frame
-    // A line for the status line: the last save's outcome, an edit refused. Empty: none.
+    // A line for the status line: the last save's outcome, an edit refused (MessageIsRefusal).
+    // Empty: none.
     std::string Message;
+    bool MessageIsRefusal = false;
     // Recovered edits of an earlier session wait in the recovery folder: the overlay asks once.
     int RecoveredFiles = 0;
 };
-
-// What the user chose when asked about unsaved changes or recovered edits.
-enum class TPromptChoice { Save, Discard, LoadRecovered, DiscardRecovered };
 
 // What the user asked for on the overlay during one Draw; the window carries it out.
 struct TOverlayRequests {
     // A click or drag on the time axis asks for this demo time. The frame loop seeks after the
     // frame is presented, so the seek's run-up never reaches the screen.
     std::optional<double> Seek;
-    // An effect's start or end changed: the picture needs the seek's run-up at the current time.
-    bool TimingChanged = false;
     // An answer to the overlay's prompt; Save and Discard end the program once carried out.
     std::optional<TPromptChoice> Choice;
 };
@@ -68,7 +67,7 @@ class TEditOverlay {
 public:
     // Draws into `window` with its GL context; `effects` gives the timeline's bars and must outlive
     // the overlay.
-    TEditOverlay(SDL_Window* window, TEffectList* effects);
+    TEditOverlay(SDL_Window* window, const TEffectList* effects);
     ~TEditOverlay();
     TEditOverlay(const TEditOverlay&) = delete;
     TEditOverlay& operator=(const TEditOverlay&) = delete;
@@ -89,27 +88,24 @@ public:
     void SetSong(std::vector<TRowMark> rows, const std::string& modulePath, double seconds);
 
     bool Visible = true;
-    TEffect* Selected = nullptr;  // the effect whose tracks are plotted; the active camera's when none
+    const TEffect* Selected = nullptr;  // the effect whose tracks are plotted; the active camera's when none
 
 private:
     struct TGroup {
         std::string Name;
-        std::vector<TEffect*> Effects;
+        std::vector<const TEffect*> Effects;
     };
-    void BuildGroups(TEffectList* effects);
+    void BuildGroups(const TEffectList* effects);
     void DrawTimeline(const TOverlayView& view, TOverlayRequests& requests);
-    void DrawTracks(TEffect& effect, const TOverlayView& view, TOverlayRequests& requests);
+    void DrawTracks(const TEffect& effect, const TOverlayView& view);
     void DrawStatus(const TOverlayView& view);
     void DrawSongStrip(ImDrawList* draw, float left, float top, float width, double end);
     void DrawPrompt(const TOverlayView& view, TOverlayRequests& requests);
     // The row grid over [left, left + width] showing seconds from..to, behind what follows.
     void DrawRowGrid(ImDrawList* draw, float left, float top, float width, float height, double from,
                      double to);
-    // Carries out a pending Insert or Delete on the shown effect.
-    void ApplyKeys(TEffect& effect, const TOverlayView& view);
     // The model's number for an effect, or -1.
     int ModelIndex(const TOverlayView& view, const TEffect* effect) const;
-    void Refuse(const std::string& why);
 
     ImGuiContext* gui_ = nullptr;
     std::vector<TGroup> groups_;
@@ -121,31 +117,22 @@ private:
     // it left.
     float mouseX_ = 0, mouseY_ = 0;
     bool mouseKnown_ = false;
+    // The buttons (left, right, middle: the GUI's order) as the events left them: a press not yet
+    // released is held.
+    static constexpr int kMouseButtonCount = 3;
+    std::array<bool, kMouseButtonCount> buttonHeld_{};
 
-    TTimelineEdit* model_ = nullptr;  // the last frame's
     std::vector<TRowMark> rows_;
     std::unique_ptr<TSongPeaks> peaks_;
-    // The selection in the shown effect: a track, and a key on it (-1: none).
-    const TEffect* selectionOf_ = nullptr;
-    int track_ = 0;
-    int key_ = -1;
+    // The selection, the drags, the value field and the prompt, and the commands they issue.
+    TOverlayActions actions_;
     bool insertPending_ = false;
     bool deletePending_ = false;
-    bool dragging_ = false;          // a key drag is one undo step, open while the mouse is held
-    // A bar end dragged on the timeline: the effect and which end; one undo step.
-    TEffect* barEffect_ = nullptr;
-    TBarEnd barEnd_ = TBarEnd::None;
-    // The value field opened by a double-click on a key.
-    bool editValue_ = false;
     bool doubleClick_ = false;       // a double-click arrived since the last Draw, at:
     float doubleClickX_ = 0, doubleClickY_ = 0;
     bool focusValue_ = false;
     bool commitValue_ = false;       // Enter was pressed in the value field
-    float typedValue_ = 0;
-    bool askClose_ = false;
-    std::optional<TPromptChoice> pendingChoice_;  // a prompt key, answered at the next Draw
     bool recoveryAsked_ = false;
-    std::string refusal_;            // the last edit the model refused, shown in the status line
 };
 
 // The class of an effect as its type is named ("TWaterEffect").

@@ -23,18 +23,6 @@ float YToPercent(const TTrackBox& box, float y) {
     return std::clamp((box.Top + box.Margin + inner - y) / inner * 100.0f, 0.0f, 100.0f);
 }
 
-double KeyTimeToSeconds(const TEffectParameter& track, float keyTime) {
-    const double span = double(track.TrackEnd) - double(track.TrackStart);
-    return (double(track.TrackStart) + span * double(keyTime) / double(kTrackTimeSpan)) / 10.0;
-}
-
-float SecondsToKeyTime(const TEffectParameter& track, double seconds) {
-    const double span = double(track.TrackEnd) - double(track.TrackStart);
-    if (!(span > 0)) return 0;
-    const double keyTime = (seconds * 10.0 - double(track.TrackStart)) / span * double(kTrackTimeSpan);
-    return float(std::clamp(keyTime, 0.0, double(kTrackTimeSpan)));
-}
-
 int HitKey(const TEffectParameter& track, const TTrackBox& box, float x, float y, float radius) {
     int best = -1;
     float bestDistance = radius * radius;

@@ -24,11 +24,6 @@ float PercentToY(const TTrackBox& box, float percent);
 // Held to 0..100.
 float YToPercent(const TTrackBox& box, float y);
 
-// Demo seconds of a key time (0..500 over the track's span) and back; the track's TrackStart and
-// TrackEnd are tenths of a second.
-double KeyTimeToSeconds(const TEffectParameter& track, float keyTime);
-float SecondsToKeyTime(const TEffectParameter& track, double seconds);
-
 // The zero-based number of the key whose dot is nearest to (x, y) within `radius` pixels, or -1.
 int HitKey(const TEffectParameter& track, const TTrackBox& box, float x, float y, float radius);
 

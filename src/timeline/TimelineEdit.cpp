@@ -33,11 +33,6 @@ std::vector<TKeySlot> GetKeys(const TEffectParameter& track) {
     return {track.Keys.begin() + 1, track.Keys.begin() + 1 + count};
 }
 
-float Percent(const TEffectParameter& track, float value) {
-    return float((double(value) - double(track.MinValue)) / (double(track.MaxValue) - double(track.MinValue)) *
-                 100.0);
-}
-
 // Keys in time order; a key at the same time as others goes after them, as a key dragged onto a
 // neighbour's time would sit.
 int Place(std::vector<TKeySlot>& keys, TKeySlot key) {
@@ -60,21 +55,6 @@ bool TEffectTracksState::TTrackKeys::operator==(const TTrackKeys& other) const {
 
 TTimelineEdit::TTimelineEdit(std::vector<TTrackSet*> effects) : effects_(std::move(effects)) {
     for (int e = 0; e < EffectCount(); ++e) saved_.push_back(Snapshot(e));
-}
-
-float TTimelineEdit::TrackPosition(const TEffectParameter& track, double seconds) {
-    // The same float steps as the track's own lookup, so a key put at a time is found there.
-    const float T = float(seconds * 10.0);
-    const float offset = T - track.TrackStart;
-    const float span = track.TrackEnd - track.TrackStart;
-    const float quotient = offset / span;
-    return quotient * kTrackTimeSpan;
-}
-
-double TTimelineEdit::PositionSeconds(const TEffectParameter& track, float position) {
-    return (double(track.TrackStart) +
-            double(position) / double(kTrackTimeSpan) * (double(track.TrackEnd) - double(track.TrackStart))) /
-           10.0;
 }
 
 TEffectTracksState TTimelineEdit::Snapshot(int effect) const {
@@ -124,7 +104,7 @@ int TTimelineEdit::FindKey(int effect, int track, double seconds) const {
     if (effect < 0 || effect >= EffectCount()) return -1;
     if (track < 0 || track >= Effect(effect).Parameters.Count()) return -1;
     const TEffectParameter& parameter = Effect(effect).Parameters.Items(track);
-    const float position = TrackPosition(parameter, seconds);
+    const float position = parameter.PositionAt(seconds);
     for (int k = 0; k < std::clamp(parameter.KeyCount, 0, kMaxKeyCount); ++k)
         if (parameter.Keys[size_t(k) + 1].Time == position) return k;
     return -1;
@@ -136,7 +116,7 @@ int TTimelineEdit::KeyCount(int effect, int track) const {
 
 double TTimelineEdit::KeySeconds(int effect, int track, int key) const {
     const TEffectParameter& parameter = Effect(effect).Parameters.Items(track);
-    return PositionSeconds(parameter, parameter.Keys[size_t(key) + 1].Time);
+    return parameter.SecondsAt(parameter.Keys[size_t(key) + 1].Time);
 }
 
 float TTimelineEdit::KeyValue(int effect, int track, int key) const {
@@ -152,99 +132,123 @@ std::optional<float> TTimelineEdit::ValueAt(int effect, int track, double second
 
 // --- commands ---
 
+const TEffectParameter* TTimelineEdit::TrackOf(int effect, int track) const {
+    const TTrackSet& set = Effect(effect);
+    if (track < 0 || track >= set.Parameters.Count()) return nullptr;
+    return &set.Parameters.Items(track);
+}
+
+std::string TTimelineEdit::CheckValue(const TEffectParameter& track, float value) const {
+    const float low = std::min(track.MinValue, track.MaxValue);
+    const float high = std::max(track.MinValue, track.MaxValue);
+    if (!std::isfinite(value) || value < low || value > high)
+        return "value " + FormatNumber(value) + " is outside " + Quoted(track.Name) + "'s range " +
+               FormatNumber(track.MinValue) + " .. " + FormatNumber(track.MaxValue);
+    return {};
+}
+
+std::string TTimelineEdit::CheckTime(int effect, const TEffectParameter& track, double seconds, float& position) const {
+    if (!std::isfinite(seconds)) return "time is not a number";
+    position = track.PositionAt(seconds);
+    if (!(position >= 0.0f && position <= kTrackTimeSpan)) {
+        const TTrackSet& set = Effect(effect);
+        return "time " + FormatNumber(seconds) + " s is outside " + Quoted(set.Name) + "'s span " +
+               FormatNumber(set.StartTime / 10.0) + " .. " + FormatNumber(set.EndTime / 10.0) + " s";
+    }
+    return {};
+}
+
+std::string TTimelineEdit::Change(const edit::TInsertKey& c, TEffectTracksState& after, TEditResult& result) const {
+    const TEffectParameter* track = TrackOf(c.Effect, c.Track);
+    if (!track) return "no such track";
+    if (KeyCount(c.Effect, c.Track) >= kMaxKeyCount)
+        return "track " + Quoted(track->Name) + " already holds " + std::to_string(kMaxKeyCount) + " keys";
+    float position = 0;
+    if (auto why = CheckTime(c.Effect, *track, c.Seconds, position); !why.empty()) return why;
+    if (auto why = CheckValue(*track, c.Value); !why.empty()) return why;
+    if (FindKey(c.Effect, c.Track, c.Seconds) >= 0) return "a key is already at that time";
+    result.Key = Place(after.Tracks[size_t(c.Track)].Keys, {position, track->PercentOf(c.Value)});
+    return {};
+}
+
+std::string TTimelineEdit::Change(const edit::TDeleteKey& c, TEffectTracksState& after, TEditResult&) const {
+    if (!TrackOf(c.Effect, c.Track)) return "no such track";
+    auto& keys = after.Tracks[size_t(c.Track)].Keys;
+    if (c.Key < 0 || c.Key >= int(keys.size())) return "no such key";
+    keys.erase(keys.begin() + c.Key);
+    return {};
+}
+
+std::string TTimelineEdit::Change(const edit::TMoveKey& c, TEffectTracksState& after, TEditResult& result) const {
+    const TEffectParameter* track = TrackOf(c.Effect, c.Track);
+    if (!track) return "no such track";
+    auto& keys = after.Tracks[size_t(c.Track)].Keys;
+    if (c.Key < 0 || c.Key >= int(keys.size())) return "no such key";
+    TKeySlot key = keys[size_t(c.Key)];
+    if (c.Seconds) {
+        if (auto why = CheckTime(c.Effect, *track, *c.Seconds, key.Time); !why.empty()) return why;
+    }
+    if (c.Value) {
+        if (auto why = CheckValue(*track, *c.Value); !why.empty()) return why;
+        key.Value = track->PercentOf(*c.Value);
+    }
+    keys.erase(keys.begin() + c.Key);
+    result.Key = Place(keys, key);
+    return {};
+}
+
+std::string TTimelineEdit::Change(const edit::TSetKeyValue& c, TEffectTracksState& after, TEditResult& result) const {
+    const TEffectParameter* track = TrackOf(c.Effect, c.Track);
+    if (!track) return "no such track";
+    auto& keys = after.Tracks[size_t(c.Track)].Keys;
+    if (c.Key < 0 || c.Key >= int(keys.size())) return "no such key";
+    if (auto why = CheckValue(*track, c.Value); !why.empty()) return why;
+    keys[size_t(c.Key)].Value = track->PercentOf(c.Value);
+    result.Key = c.Key;
+    return {};
+}
+
+std::string TTimelineEdit::Change(const edit::TRetime& c, TEffectTracksState& after, TEditResult&) const {
+    if (c.Start < 0 || c.End <= c.Start) return "the start must be at least 0 and before the end";
+    after.StartTime = c.Start;
+    after.EndTime = c.End;
+    for (auto& track : after.Tracks) {
+        track.TrackStart = float(c.Start);
+        track.TrackEnd = float(c.End);
+    }
+    return {};
+}
+
+std::string TTimelineEdit::Change(const edit::TSetTracks& c, TEffectTracksState& after, TEditResult&) const {
+    if (c.State.Tracks.size() != after.Tracks.size()) return "the state is of other tracks";
+    if (c.State.StartTime < 0 || c.State.EndTime <= c.State.StartTime)
+        return "the start must be at least 0 and before the end";
+    for (const auto& track : c.State.Tracks)
+        if (track.Keys.size() > size_t(kMaxKeyCount))
+            return "a track holds more than " + std::to_string(kMaxKeyCount) + " keys";
+    after = c.State;
+    return {};
+}
+
 TEditResult TTimelineEdit::Apply(const TEditCommand& command) {
     TEditResult result;
-    auto fail = [&](std::string why) {
-        result.Ok = false;
-        result.Error = std::move(why);
-        return result;
-    };
     const int effect = std::visit([](const auto& c) { return c.Effect; }, command);
-    if (effect < 0 || effect >= EffectCount()) return fail("no such effect");
+    if (effect < 0 || effect >= EffectCount()) {
+        result.Error = "no such effect";
+        return result;
+    }
     result.Effect = effect;
-    TTrackSet& set = Effect(effect);
-
-    // A key command's track, key and value checked against the track's range.
-    auto trackOf = [&](int track) -> TEffectParameter* {
-        if (track < 0 || track >= set.Parameters.Count()) return nullptr;
-        return &set.Parameters.Items(track);
-    };
-    auto checkValue = [&](const TEffectParameter& track, float value) -> std::string {
-        const float low = std::min(track.MinValue, track.MaxValue);
-        const float high = std::max(track.MinValue, track.MaxValue);
-        if (!std::isfinite(value) || value < low || value > high)
-            return "value " + FormatNumber(value) + " is outside " + Quoted(track.Name) + "'s range " +
-                   FormatNumber(track.MinValue) + " .. " + FormatNumber(track.MaxValue);
-        return {};
-    };
-    auto checkTime = [&](const TEffectParameter& track, double seconds, float& position) -> std::string {
-        if (!std::isfinite(seconds)) return "time is not a number";
-        position = TrackPosition(track, seconds);
-        if (!(position >= 0.0f && position <= kTrackTimeSpan))
-            return "time " + FormatNumber(seconds) + " s is outside " + Quoted(set.Name) + "'s span " +
-                   FormatNumber(set.StartTime / 10.0) + " .. " + FormatNumber(set.EndTime / 10.0) + " s";
-        return {};
-    };
-
     TStep step;
     step.Effect = effect;
     step.Before = Snapshot(effect);
     TEffectTracksState after = step.Before;
-
-    if (const auto* c = std::get_if<edit::TInsertKey>(&command)) {
-        TEffectParameter* track = trackOf(c->Track);
-        if (!track) return fail("no such track");
-        if (KeyCount(effect, c->Track) >= kMaxKeyCount)
-            return fail("track " + Quoted(track->Name) + " already holds " + std::to_string(kMaxKeyCount) + " keys");
-        float position = 0;
-        if (auto why = checkTime(*track, c->Seconds, position); !why.empty()) return fail(why);
-        if (auto why = checkValue(*track, c->Value); !why.empty()) return fail(why);
-        if (FindKey(effect, c->Track, c->Seconds) >= 0) return fail("a key is already at that time");
-        result.Key = Place(after.Tracks[size_t(c->Track)].Keys, {position, Percent(*track, c->Value)});
-    } else if (const auto* c = std::get_if<edit::TDeleteKey>(&command)) {
-        TEffectParameter* track = trackOf(c->Track);
-        if (!track) return fail("no such track");
-        auto& keys = after.Tracks[size_t(c->Track)].Keys;
-        if (c->Key < 0 || c->Key >= int(keys.size())) return fail("no such key");
-        keys.erase(keys.begin() + c->Key);
-    } else if (const auto* c = std::get_if<edit::TMoveKey>(&command)) {
-        TEffectParameter* track = trackOf(c->Track);
-        if (!track) return fail("no such track");
-        auto& keys = after.Tracks[size_t(c->Track)].Keys;
-        if (c->Key < 0 || c->Key >= int(keys.size())) return fail("no such key");
-        TKeySlot key = keys[size_t(c->Key)];
-        if (c->Seconds) {
-            if (auto why = checkTime(*track, *c->Seconds, key.Time); !why.empty()) return fail(why);
-        }
-        if (c->Value) {
-            if (auto why = checkValue(*track, *c->Value); !why.empty()) return fail(why);
-            key.Value = Percent(*track, *c->Value);
-        }
-        keys.erase(keys.begin() + c->Key);
-        result.Key = Place(keys, key);
-    } else if (const auto* c = std::get_if<edit::TSetKeyValue>(&command)) {
-        TEffectParameter* track = trackOf(c->Track);
-        if (!track) return fail("no such track");
-        auto& keys = after.Tracks[size_t(c->Track)].Keys;
-        if (c->Key < 0 || c->Key >= int(keys.size())) return fail("no such key");
-        if (auto why = checkValue(*track, c->Value); !why.empty()) return fail(why);
-        keys[size_t(c->Key)].Value = Percent(*track, c->Value);
-        result.Key = c->Key;
-    } else if (const auto* c = std::get_if<edit::TRetime>(&command)) {
-        if (c->Start < 0 || c->End <= c->Start) return fail("the start must be at least 0 and before the end");
-        after.StartTime = c->Start;
-        after.EndTime = c->End;
-        for (auto& track : after.Tracks) {
-            track.TrackStart = float(c->Start);
-            track.TrackEnd = float(c->End);
-        }
-        step.TimingChanged = true;
-    } else if (const auto* c = std::get_if<edit::TTracksChanged>(&command)) {
-        if (c->Before.Tracks.size() != after.Tracks.size()) return fail("the snapshot is of other tracks");
-        step.Before = c->Before;
-        step.TimingChanged = step.Before.StartTime != after.StartTime || step.Before.EndTime != after.EndTime;
+    std::string why = std::visit([&](const auto& c) { return Change(c, after, result); }, command);
+    if (!why.empty()) {
+        result.Key = -1;
+        result.Error = std::move(why);
+        return result;
     }
-
+    step.TimingChanged = step.Before.StartTime != after.StartTime || step.Before.EndTime != after.EndTime;
     result.Ok = true;
     result.TimingChanged = step.TimingChanged;
     if (step.Before == after) return result;  // nothing changed: nothing to undo
@@ -257,12 +261,19 @@ TEditResult TTimelineEdit::Apply(const TEditCommand& command) {
 void TTimelineEdit::Record(TStep step) {
     redo_.clear();
     if (grouping_ && groupOpen_ && !undo_.empty()) {
-        undo_.back().push_back(std::move(step));
+        // A drag issues a command at every mouse move; on the same effect as the one before, the
+        // group keeps one step from the state before the first to the state after the last.
+        std::vector<TStep>& group = undo_.back();
+        if (!group.empty() && group.back().Effect == step.Effect) {
+            group.back().After = std::move(step.After);
+            group.back().TimingChanged = group.back().TimingChanged || step.TimingChanged;
+        } else {
+            group.push_back(std::move(step));
+        }
     } else {
         undo_.push_back({std::move(step)});
         groupOpen_ = grouping_;
     }
-    ++revision_;
 }
 
 void TTimelineEdit::BeginGroup() {
@@ -294,7 +305,6 @@ TEditResult TTimelineEdit::Undo() {
     }
     redo_.push_back(std::move(steps));
     result.Ok = true;
-    ++revision_;
     return result;
 }
 
@@ -314,7 +324,6 @@ TEditResult TTimelineEdit::Redo() {
     }
     undo_.push_back(std::move(steps));
     result.Ok = true;
-    ++revision_;
     return result;
 }
 
@@ -337,7 +346,6 @@ std::vector<int> TTimelineEdit::UnsavedEffects() const {
 void TTimelineEdit::MarkSaved(int effect) {
     if (effect < 0 || effect >= EffectCount()) return;
     saved_[size_t(effect)] = Snapshot(effect);
-    ++revision_;
 }
 
 void TTimelineEdit::Reloaded(int effect) {
@@ -346,5 +354,4 @@ void TTimelineEdit::Reloaded(int effect) {
     undo_.clear();
     redo_.clear();
     EndGroup();
-    ++revision_;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The track editor's model: every change a maker makes to the loaded timeline (a key inserted,
-// deleted, moved or set, an effect's start or end changed, a camera drag) is a command value applied
-// here, recorded for undo and redo, and counted towards the effects with unsaved changes. The
-// overlay, the camera editor and the control socket all issue the same commands.
+// deleted, moved or set, an effect's start or end changed, an effect's tracks recovered) is a
+// command value applied here, recorded for undo and redo, and counted towards the effects with
+// unsaved changes. The overlay, the camera drag and the control socket all issue the same commands,
+// through the edit session (shell/EditMode), which carries out what each change means.
 //
 // Callers speak demo seconds and the parameter's own units; the tracks keep what the parameter
 // file keeps: a key's time as a position 0..500 within the effect's span and its value as a
@@ -81,20 +82,19 @@ struct TRetime {
     int32_t End = 0;
 };
 
-// A change already made to the effect's tracks in place (the camera editor's drag changes keys
-// while the mouse moves, so the picture follows): recorded as one command from `Before` (taken
-// with TTimelineEdit::Snapshot when the drag began) to the tracks as they are now. Nothing
-// changed: nothing is recorded.
-struct TTracksChanged {
+// The effect's whole tracks as `State` holds them (start, end, every track's span and keys): what a
+// recovered parameter file brings back. The state must be of this effect's tracks (one per track,
+// at most kMaxKeyCount keys each) with 0 <= start < end.
+struct TSetTracks {
     int Effect = -1;
-    TEffectTracksState Before;
+    TEffectTracksState State;
 };
 
 }  // namespace edit
 
 using TEditCommand =
     std::variant<edit::TInsertKey, edit::TDeleteKey, edit::TMoveKey, edit::TSetKeyValue, edit::TRetime,
-                 edit::TTracksChanged>;
+                 edit::TSetTracks>;
 
 struct TEditResult {
     bool Ok = false;
@@ -113,7 +113,8 @@ public:
 
     // --- commands ---
     // Checks and applies one command. A command that fails changes nothing. Applied commands
-    // clear the redo list.
+    // clear the redo list. Each command has its own handler (Change below); a command added to
+    // TEditCommand without one does not compile.
     TEditResult Apply(const TEditCommand& command);
     // Between BeginGroup and EndGroup applied commands become one undo step (a key dragged with
     // the mouse is many moves and one undo). Groups do not nest; EndGroup without Begin is harmless.
@@ -136,9 +137,6 @@ public:
     // After the effect's file was read again from disk: the new tracks are the saved state, and
     // the undo history (which no longer fits them) is dropped.
     void Reloaded(int effect);
-    // Increases with every change (apply, undo, redo, save, reload): a view can tell when to
-    // refresh.
-    uint64_t Revision() const { return revision_; }
 
     // --- lookups and queries ---
     int EffectCount() const { return int(effects_.size()); }
@@ -155,14 +153,8 @@ public:
     float KeyValue(int effect, int track, int key) const;  // parameter's units
     // The track's value at `seconds`; nullopt outside the effect's span.
     std::optional<float> ValueAt(int effect, int track, double seconds) const;
-    // A key's position 0..500 for demo seconds, in the track's own float arithmetic (so a key put at
-    // the playhead is hit exactly there).
-    static float TrackPosition(const TEffectParameter& track, double seconds);
-    static double PositionSeconds(const TEffectParameter& track, float position);
-
-    // The state commands record, for TTracksChanged.
+    // The state commands record and undo puts back; TSetTracks takes one.
     TEffectTracksState Snapshot(int effect) const;
-    void Restore(int effect, const TEffectTracksState& state);
 
 private:
     struct TStep {
@@ -171,7 +163,19 @@ private:
         TEffectTracksState After;
         bool TimingChanged = false;
     };
-    TEditResult Check(const TEditCommand& command) const;
+    // One handler per command: checks it against the effect's tracks and writes the change into
+    // `after` (a copy of the effect's state). An empty string: done; else why not.
+    std::string Change(const edit::TInsertKey& command, TEffectTracksState& after, TEditResult& result) const;
+    std::string Change(const edit::TDeleteKey& command, TEffectTracksState& after, TEditResult& result) const;
+    std::string Change(const edit::TMoveKey& command, TEffectTracksState& after, TEditResult& result) const;
+    std::string Change(const edit::TSetKeyValue& command, TEffectTracksState& after, TEditResult& result) const;
+    std::string Change(const edit::TRetime& command, TEffectTracksState& after, TEditResult& result) const;
+    std::string Change(const edit::TSetTracks& command, TEffectTracksState& after, TEditResult& result) const;
+    // The key command's track, or nullptr.
+    const TEffectParameter* TrackOf(int effect, int track) const;
+    std::string CheckValue(const TEffectParameter& track, float value) const;
+    std::string CheckTime(int effect, const TEffectParameter& track, double seconds, float& position) const;
+    void Restore(int effect, const TEffectTracksState& state);
     void Record(TStep step);
 
     std::vector<TTrackSet*> effects_;
@@ -180,7 +184,6 @@ private:
     std::vector<std::vector<TStep>> redo_;
     bool grouping_ = false;
     bool groupOpen_ = false;  // the current group already has an undo entry
-    uint64_t revision_ = 0;
 };
 
 // Keys of the track editor, also handled by edit mode: Ctrl+Z undo, Ctrl+Shift+Z and Ctrl+Y redo,

@@ -131,7 +131,7 @@ std::vector<std::string> FindRecovery(const std::string& dataFolder) {
     return files;
 }
 
-std::string LoadRecovery(TTimelineEdit& model, const std::string& dataFolder) {
+std::string LoadRecovery(const TTimelineEdit& model, const std::string& dataFolder, const TApplyEdit& apply) {
     int loaded = 0;
     std::vector<std::string> left;
     for (const std::string& path : FindRecovery(dataFolder)) {
@@ -144,8 +144,7 @@ std::string LoadRecovery(TTimelineEdit& model, const std::string& dataFolder) {
                 left.push_back(fs::path(path).filename().string());
                 continue;
             }
-            const TEffectTracksState before = model.Snapshot(e);
-            TEffectTracksState state = before;
+            TEffectTracksState state = model.Snapshot(e);
             state.StartTime = file.StartTime;
             state.EndTime = file.EndTime;
             for (size_t t = 0; t < state.Tracks.size() && t < file.Tracks.size(); ++t) {
@@ -154,8 +153,11 @@ std::string LoadRecovery(TTimelineEdit& model, const std::string& dataFolder) {
                 state.Tracks[t].Keys = file.Tracks[t].Keys;
                 if (state.Tracks[t].Keys.size() > size_t(kMaxKeyCount)) state.Tracks[t].Keys.resize(kMaxKeyCount);
             }
-            model.Restore(e, state);
-            model.Apply(edit::TTracksChanged{e, before});
+            const TEditResult result = apply(edit::TSetTracks{e, std::move(state)});
+            if (!result.Ok) {
+                left.push_back(fs::path(path).filename().string() + " (" + result.Error + ")");
+                continue;
+            }
             std::error_code code;
             fs::remove(path, code);
             ++loaded;

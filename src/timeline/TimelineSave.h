@@ -6,6 +6,7 @@
 //
 // The recovery folder (.tarvex-recovery beside the data) takes the unsaved effects when the program
 // is ended by a signal; the next edit session on that folder finds them and may load them.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,10 @@ std::vector<std::string> WriteRecovery(const TTimelineEdit& model, const std::st
 std::vector<std::string> FindRecovery(const std::string& dataFolder);
 // Loads the recovered files into the model's effects of the same name, as one undoable step per
 // effect (so they are unsaved until saved), then removes the recovery folder's files. Returns a
-// one-line summary; files naming no effect are left in place and named in it.
-std::string LoadRecovery(TTimelineEdit& model, const std::string& dataFolder);
+// one-line summary; files naming no effect are left in place and named in it. Each effect's tracks
+// go in as one edit::TSetTracks through `apply` (the edit session's Apply, which carries out what
+// the change means for the picture).
+using TApplyEdit = std::function<TEditResult(const TEditCommand&)>;
+std::string LoadRecovery(const TTimelineEdit& model, const std::string& dataFolder, const TApplyEdit& apply);
 // Removes the recovered files without loading them.
 void DiscardRecovery(const std::string& dataFolder);

@@ -58,7 +58,7 @@ float TEffectParameter::ValueAt(float T) const {
             R = float(Smooth ? SmoothInterpolate(F, P0, P1, P2, P3) : LinearInterpolate(F, P1, P2));
         }
     }
-    return float(double(MinValue) + (double(MaxValue) - double(MinValue)) * (double(R) / 100.0));
+    return ValueOfPercent(R);
 }
 
 int TEffectParameter::NearestKey(float T) const {
@@ -74,13 +74,27 @@ int TEffectParameter::NearestKey(float T) const {
 float TEffectParameter::KeyValue(int K) const {
     // K names slot K + 1; the slots run 0..kKeySlotCount - 1.
     if (K < -1 || K > kKeySlotCount - 2) return MinValue;
-    const double percent = Keys[K + 1].Value;
-    return float(double(MinValue) + (double(MaxValue) - double(MinValue)) * (percent / 100.0));
+    return ValueOfPercent(Keys[K + 1].Value);
 }
 
 void TEffectParameter::SetKeyValue(int K, float V) {
     if (K < -1 || K > kKeySlotCount - 2) return;
-    Keys[K + 1].Value = float((double(V) - double(MinValue)) / (double(MaxValue) - double(MinValue)) * 100.0);
+    Keys[K + 1].Value = PercentOf(V);
+}
+
+float TEffectParameter::PositionAt(double seconds) const { return NormalisedTime(float(seconds * 10.0)); }
+
+double TEffectParameter::SecondsAt(float position) const {
+    return (double(TrackStart) + double(position) / double(kTrackTimeSpan) * (double(TrackEnd) - double(TrackStart))) /
+           10.0;
+}
+
+float TEffectParameter::PercentOf(float value) const {
+    return float((double(value) - double(MinValue)) / (double(MaxValue) - double(MinValue)) * 100.0);
+}
+
+float TEffectParameter::ValueOfPercent(float percent) const {
+    return float(double(MinValue) + (double(MaxValue) - double(MinValue)) * (double(percent) / 100.0));
 }
 
 // --- TEffectParameterList ---

@@ -44,6 +44,15 @@ public:
     // KeyCount + 1 are left as they were. A K with no slot changes nothing.
     void SetKeyValue(int K, float V);
 
+    // The conversions between what the editors and tools speak (demo seconds, the parameter's
+    // units) and what the keys keep (a position 0..500 in the track, a percentage of the range).
+    // A key's position for demo seconds, in the same float steps as ValueAt, so a key put at a time
+    // is found exactly there; not held to 0..500.
+    float PositionAt(double seconds) const;
+    double SecondsAt(float position) const;
+    float PercentOf(float value) const;
+    float ValueOfPercent(float percent) const;
+
     float TrackStart = 0;           // tenths of a second of demo time
     float TrackEnd = 1.0f;          // tenths of a second of demo time
     float MinValue = -1.0f;         // the value 0 percent stands for

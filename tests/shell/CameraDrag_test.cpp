@@ -89,6 +89,15 @@ TEST_F(CameraDragTest, TurnsAndMovesTheNearestKeysFromThePressPosition) {
     EXPECT_NEAR(Key(0, 1), 4 * 0.0025f, 1e-5f);
 }
 
+TEST_F(CameraDragTest, AMoveStopsAtTheEdgeOfTheTracksRange) {
+    form_->Camera.MoveMode = true;
+    form_->FormMouseDown(TMouseButton::Right, Buttons(false, true), 0, 0);
+    form_->FormMouseMove(Buttons(false, true), 0, 5000);  // 12.5 units down a track of -10 .. 10
+    form_->FormMouseUp(TMouseButton::Right, Buttons(false, false), 0, 5000);
+    EXPECT_FLOAT_EQ(Key(kCameraYPosition, 1), 10.0f);
+    EXPECT_LE(camera_->Parameters.Items(kCameraYPosition).Keys[2].Value, 100.0f);
+}
+
 TEST_F(CameraDragTest, DragsThatChangeNothing) {
     // The middle button alone: held, but no change.
     form_->FormMouseDown(TMouseButton::Middle, Buttons(false, false, true), 10, 10);

@@ -426,7 +426,7 @@ TEST_F(ControlSocketTest, SigtermKeepsTheUnsavedEditsForTheNextSession) {
         if (!form_->Edit) return;
         ++frames;
         if (frames == 1) {
-            const int effect = form_->Edit->Edits().IndexOf(probe_);
+            const int effect = form_->Edit->Model().IndexOf(probe_);
             ASSERT_TRUE(form_->Edit->Apply(edit::TInsertKey{effect, 0, 7.0, 2.5f}).Ok);
         }
         if (frames == 2 && !raised) {

@@ -44,6 +44,12 @@ public:
     };
     std::vector<TFrame> Frames;
     std::function<void(int frameIndex)> OnFrame;
+    int RunUps = 0;  // every run-up of a seek starts by making each effect forget its history
+
+    void ForgetHistory() override {
+        ++RunUps;
+        TEffect::ForgetHistory();
+    }
 
     void Render(float time) override {
         // Run-up frames of a seek are drawn too; only the frame loop's own frames are recorded.
@@ -273,6 +279,49 @@ TEST_F(EditModeTest, PlaysTheMusicOnTheDeviceOnlyWhileNotPaused) {
     form_->AudioOut.reset();
 }
 
+TEST_F(EditModeTest, ANewStartOrEndRunsTheRunUpOnceAndAGroupOfThemWhenItEnds) {
+    int before = 0, effect = -1;
+    Run(1.0, 6, [&](int frame) {
+        TEditSession& session = *form_->Edit;
+        switch (frame) {
+            case 0:
+                before = script_->RunUps;
+                effect = session.Model().IndexOf(script_);
+                ASSERT_GE(effect, 0);
+                EXPECT_TRUE(session.Apply(edit::TRetime{effect, 0, 900}).Ok);
+                break;
+            case 1:
+                EXPECT_EQ(script_->RunUps, before + 1);
+                // A bar dragged with the mouse: many retimes, one run-up once it is let go.
+                session.BeginGroup();
+                session.Apply(edit::TRetime{effect, 0, 800});
+                session.Apply(edit::TRetime{effect, 0, 700});
+                break;
+            case 2:
+                EXPECT_EQ(script_->RunUps, before + 1);
+                session.EndGroup();
+                break;
+            case 3: {
+                EXPECT_EQ(script_->RunUps, before + 2);
+                EXPECT_FALSE(session.Apply(edit::TRetime{effect, 5, 5}).Ok);
+                const std::string said = ConsoleLine("Edit refused: ");
+                EXPECT_NE(said.find("before the end"), std::string::npos) << said;
+                EXPECT_EQ(session.Message(), said);
+                EXPECT_TRUE(session.MessageIsRefusal());
+                break;
+            }
+            case 4:
+                EXPECT_EQ(script_->RunUps, before + 2);  // refused: nothing changed
+                EXPECT_TRUE(session.Undo().Ok);          // the group undone, back to 90 s: the run-up again
+                EXPECT_FALSE(session.MessageIsRefusal());
+                break;
+            case 5: EXPECT_EQ(script_->RunUps, before + 3); break;
+        }
+    });
+    EXPECT_EQ(script_->EndTime, 900);
+    EXPECT_EQ(script_->Frames.size(), 6u);
+}
+
 class EditReloadTest : public EditModeTest {
 public:
     void SetUp() override {
@@ -291,14 +340,15 @@ public:
         EditModeTest::TearDown();
         fs::remove_all(folder_);
     }
-    // The camera's file with two keys of `value` on every track, active from 0 to `end`.
-    void WriteCamera(int32_t end, float value) {
+    // The camera's file with two keys of `value` on every track, active from `start` to `end`.
+    void WriteCamera(int32_t end, float value, int32_t start = 0) {
         TCameraEffect source;
         source.Name = "Camera edit";
-        source.StartTime = 0;
+        source.StartTime = start;
         source.EndTime = end;
         for (int p = 0; p < source.Parameters.Count(); ++p) {
             TEffectParameter& parameter = source.Parameters.Items(p);
+            parameter.TrackStart = float(start);
             parameter.TrackEnd = float(end);
             parameter.KeyCount = 2;
             parameter.Keys[2].Time = kTrackTimeSpan;
@@ -329,7 +379,7 @@ TEST_F(EditReloadTest, AChangedFileIsReloadedAndABrokenOneKeepsTheOldTracks) {
         if (frame == 8) {
             EXPECT_EQ(camera_->EndTime, 80);
             EXPECT_NEAR(camera_->Parameters.Items(0).KeyValue(0), 9.0f, 1e-4f);
-            EXPECT_NE(Console().Lines().back().find("Reloaded Camera edit.dat"), std::string::npos);
+            EXPECT_EQ(ConsoleLine("Reloaded "), "Reloaded Camera edit.dat");
             std::vector<uint8_t> bytes = WriteParameterFile(*camera_);
             bytes.resize(bytes.size() - 3);  // cut inside the last key
             WriteBytes(bytes);
@@ -348,6 +398,49 @@ TEST_F(EditReloadTest, AChangedFileIsReloadedAndABrokenOneKeepsTheOldTracks) {
         }
     });
     EXPECT_EQ(script_->Frames.size(), 24u);
+}
+
+TEST_F(EditReloadTest, AReloadThatMovesAnEffectsStartRunsTheRunUpAgain) {
+    int before = 0;
+    Run(1.0, 5, [&](int frame) {
+        if (frame == 0) {
+            before = script_->RunUps;
+            WriteCamera(50, 9.0f);  // new values, the same span: the frame reads them afresh
+            PushKeyDown(SDLK_r);
+        }
+        if (frame == 1) {
+            EXPECT_NEAR(camera_->Parameters.Items(0).KeyValue(0), 9.0f, 1e-4f);
+            EXPECT_EQ(script_->RunUps, before);
+            WriteCamera(50, 9.0f, 5);  // the camera now starts at 0.5 s: what ran before 1 s differs
+            PushKeyDown(SDLK_r);
+        }
+        if (frame == 2) {
+            EXPECT_EQ(camera_->StartTime, 5);
+            EXPECT_EQ(script_->RunUps, before + 1);
+        }
+    });
+    // The run-up did not move the time: the frames after it are at 1 s still.
+    EXPECT_EQ(Times(), std::vector<float>(5, 1.0f));
+}
+
+TEST_F(EditReloadTest, ACameraDragIsOneCheckedUndoStepOfTheSession) {
+    platform::TShiftState left;
+    left.Left = true;
+    Run(1.0, 2, [&](int frame) {
+        if (frame != 0) return;
+        TEditSession& session = *form_->Edit;
+        form_->FormMouseDown(platform::TMouseButton::Left, left, 100, 100);
+        form_->FormMouseMove(left, 110, 100);
+        form_->FormMouseMove(left, 120, 104);
+        form_->FormMouseUp(platform::TMouseButton::Left, left, 120, 104);
+        EXPECT_NEAR(camera_->Parameters.Items(kCameraYRotation).KeyValue(0), 7.0f + 20.0f, 1e-3f);
+        EXPECT_NEAR(camera_->Parameters.Items(kCameraXRotation).KeyValue(0), 7.0f + 4.0f, 1e-3f);
+        EXPECT_EQ(session.UnsavedCount(), 1);
+        ASSERT_TRUE(session.Undo().Ok);
+        EXPECT_FALSE(session.Model().CanUndo());
+        EXPECT_NEAR(camera_->Parameters.Items(kCameraYRotation).KeyValue(0), 7.0f, 1e-4f);
+        EXPECT_EQ(session.UnsavedCount(), 0);
+    });
 }
 
 TEST_F(EditReloadTest, SSavesTheActiveCameraWithItsEditsIntoTheDataFolderAndItsText) {

@@ -58,16 +58,6 @@ TEST(OverlayGeometry, KeyTimeAndPercentMapToPixelsAndBack) {
     EXPECT_FLOAT_EQ(YToPercent(flat, 1), 0);
 }
 
-TEST(OverlayGeometry, KeyTimesAreDemoSecondsOverTheTracksSpan) {
-    const TEffectParameter track = ThreeKeyTrack();
-    EXPECT_DOUBLE_EQ(KeyTimeToSeconds(track, 0), 10.0);
-    EXPECT_DOUBLE_EQ(KeyTimeToSeconds(track, 250), 20.0);
-    EXPECT_DOUBLE_EQ(KeyTimeToSeconds(track, 500), 30.0);
-    EXPECT_FLOAT_EQ(SecondsToKeyTime(track, 15.0), 125);
-    EXPECT_FLOAT_EQ(SecondsToKeyTime(track, 5.0), 0);     // before the span
-    EXPECT_FLOAT_EQ(SecondsToKeyTime(track, 31.0), 500);  // after it
-}
-
 TEST(OverlayGeometry, AClickHitsTheNearestKeyWithinItsRadius) {
     const TEffectParameter track = ThreeKeyTrack();
     // Key dots: (100, 152), (350, 102), (600, 52).

@@ -204,6 +204,12 @@ TEST(TimelineEdit, RefusedCommandsChangeNothing) {
         {"no such key", edit::TDeleteKey{F, H, 1}, "no such key"},
         {"end before start", edit::TRetime{F, 200, 100}, "before the end"},
         {"negative start", edit::TRetime{F, -1, 100}, "at least 0"},
+        {"tracks of another effect", edit::TSetTracks{F, TEffectTracksState{100, 200, {}}}, "other tracks"},
+        {"tracks with an empty span", edit::TSetTracks{F, [&] {
+             TEffectTracksState state = before;
+             state.EndTime = state.StartTime;
+             return state;
+         }()}, "before the end"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -271,20 +277,45 @@ TEST(TimelineEdit, ADragIsOneUndoStep) {
     EXPECT_DOUBLE_EQ(model.KeySeconds(F, H, 0), 15.0);
     EXPECT_FALSE(model.CanUndo());
 
-    // The camera editor changes keys in place while the mouse moves and records the whole drag.
+    // A group over two effects in turn (a camera drag while play moves on to the next camera) is
+    // undone and redone whole, in order, and says the timing changed when one command retimed.
+    auto first = FadeEffect();
+    auto second = FadeEffect();
+    second->Name = "Second";
+    TTimelineEdit two({first.get(), second.get()});
+    two.BeginGroup();
+    ASSERT_TRUE(two.Apply(edit::TMoveKey{F, H, 0, 11.0, std::nullopt}).Ok);
+    ASSERT_TRUE(two.Apply(edit::TRetime{1, 100, 300}).Ok);
+    ASSERT_TRUE(two.Apply(edit::TMoveKey{F, H, 0, 12.0, std::nullopt}).Ok);
+    ASSERT_TRUE(two.Apply(edit::TMoveKey{F, H, 0, 14.0, 2.0f}).Ok);
+    two.EndGroup();
+    const TEditResult undone = two.Undo();
+    ASSERT_TRUE(undone.Ok);
+    EXPECT_TRUE(undone.TimingChanged);
+    EXPECT_DOUBLE_EQ(two.KeySeconds(F, H, 0), 15.0);
+    EXPECT_EQ(second->EndTime, 200);
+    EXPECT_FALSE(two.CanUndo());
+    EXPECT_EQ(two.UnsavedCount(), 0);
+    ASSERT_TRUE(two.Redo().Ok);
+    EXPECT_DOUBLE_EQ(two.KeySeconds(F, H, 0), 14.0);
+    EXPECT_FLOAT_EQ(two.KeyValue(F, H, 0), 2.0f);
+    EXPECT_EQ(second->EndTime, 300);
+
+    // Whole tracks set at once (a recovered file): one step, checked, undone as one.
     const TEffectTracksState before = model.Snapshot(F);
-    effect->Parameters.Items(A).SetKeyValue(0, 0.25f);
-    effect->Parameters.Items(A).SetKeyValue(1, 0.5f);
-    ASSERT_TRUE(model.Apply(edit::TTracksChanged{F, before}).Ok);
+    TEffectTracksState recovered = before;
+    recovered.Tracks[A].Keys[0].Value = 25.0f;
+    recovered.Tracks[A].Keys[1].Value = 50.0f;
+    ASSERT_TRUE(model.Apply(edit::TSetTracks{F, recovered}).Ok);
     EXPECT_EQ(model.UnsavedCount(), 1);
     ASSERT_TRUE(model.Undo().Ok);
     EXPECT_EQ(model.Snapshot(F), before);
     EXPECT_EQ(model.UnsavedCount(), 0);
     ASSERT_TRUE(model.Redo().Ok);
-    EXPECT_FLOAT_EQ(effect->Parameters.Items(A).KeyValue(1), 0.5f);
-    // A drag that moved nothing records nothing; a new command drops the redo list.
+    EXPECT_EQ(model.Snapshot(F), recovered);
+    // The same state again records nothing; a new command drops the redo list.
     ASSERT_TRUE(model.Undo().Ok);
-    ASSERT_TRUE(model.Apply(edit::TTracksChanged{F, model.Snapshot(F)}).Ok);
+    ASSERT_TRUE(model.Apply(edit::TSetTracks{F, model.Snapshot(F)}).Ok);
     EXPECT_TRUE(model.CanRedo());
     ASSERT_TRUE(model.Apply(edit::TSetKeyValue{F, A, 0, 1.0f}).Ok);
     EXPECT_FALSE(model.CanRedo());
@@ -422,7 +453,8 @@ TEST(TimelineSave, TheRecoveryFolderTakesTheUnsavedEffectsAndGivesThemBack) {
     auto other = FadeEffect();
     other->Name = "Other";
     TTimelineEdit model({effect.get(), other.get()});
-    const std::string summary = LoadRecovery(model, data.Path().string());
+    const std::string summary =
+        LoadRecovery(model, data.Path().string(), [&](const TEditCommand& command) { return model.Apply(command); });
     EXPECT_EQ(summary.rfind("recovered 1 effect", 0), 0u) << summary;
     EXPECT_EQ(WriteParameterFile(*effect), edited);
     EXPECT_EQ(model.UnsavedCount(), 1);

@@ -179,3 +179,32 @@ TEST(Interpolation, CurvesPassThroughBothKeys) {
 }
 
 }  // namespace
+
+TEST(TEffectParameter, KeyPositionsAndPercentagesTurnIntoSecondsAndUnitsAndBack) {
+    const TEffectParameter track = MakeTrack(-10, 30, 100, 300, {{0, 0}, {500, 100}});
+    struct TCase {
+        double Seconds;
+        float Position;
+    };
+    for (const TCase& c : std::vector<TCase>{{10.0, 0}, {15.0, 125}, {20.0, 250}, {30.0, 500}, {5.0, -125}, {31.0, 525}}) {
+        EXPECT_FLOAT_EQ(track.PositionAt(c.Seconds), c.Position) << c.Seconds;
+        EXPECT_DOUBLE_EQ(track.SecondsAt(c.Position), c.Seconds) << c.Position;
+    }
+    struct TUnitCase {
+        float Value;
+        float Percent;
+    };
+    for (const TUnitCase& c : std::vector<TUnitCase>{{-10, 0}, {10, 50}, {30, 100}, {0, 25}, {-14, -10}}) {
+        EXPECT_FLOAT_EQ(track.PercentOf(c.Value), c.Percent) << c.Value;
+        EXPECT_FLOAT_EQ(track.ValueOfPercent(c.Percent), c.Value) << c.Percent;
+    }
+    // A key put at an awkward time with PositionAt is hit there exactly by the playback's own
+    // arithmetic: the value at that time is the key's, not a neighbour's blend.
+    TEffectParameter keyed = MakeTrack(0, 100, 100, 300, {{0, 0}, {500, 100}});
+    const double seconds = 13.37;
+    keyed.Keys[2] = {keyed.PositionAt(seconds), 80};
+    keyed.Keys[3] = {500, 100};
+    keyed.Keys[4] = keyed.Keys[3];
+    keyed.KeyCount = 3;
+    EXPECT_FLOAT_EQ(keyed.ValueAt(float(seconds * 10.0)), 80.0f);
+}

@@ -121,13 +121,16 @@ TParameterFile TEffectPlan::ToFile() const {
     file.EffectName = Name;
     file.StartTime = StartTime;
     file.EndTime = EndTime;
-    const float span = float(EndTime - StartTime);
     for (const TTrackPlan& plan : Tracks) {
         TParameterTrack track;
         track.Name = plan.Layout.Name;
         track.Smooth = plan.Smooth ? 1 : 0;
-        const float range = plan.Layout.MaxValue - plan.Layout.MinValue;
-        const auto percent = [&](float value) { return range == 0 ? 0.0f : (value - plan.Layout.MinValue) / range * 100.0f; };
+        // The track as the effect will play it, for its conversions into key positions and percentages.
+        TEffectParameter played(plan.Layout.Name, plan.Layout.MinValue, plan.Layout.MaxValue);
+        played.TrackStart = float(StartTime);
+        played.TrackEnd = float(EndTime);
+        const bool flat = plan.Layout.MaxValue == plan.Layout.MinValue;
+        const auto percent = [&](float value) { return flat ? 0.0f : played.PercentOf(value); };
         if (plan.Keys.empty()) {
             const float rest = std::clamp(0.0f, plan.Layout.MinValue, plan.Layout.MaxValue);
             track.Keys.push_back({0.0f, percent(rest)});
@@ -136,10 +139,8 @@ TParameterFile TEffectPlan::ToFile() const {
         // with a key at the window's start.
         if (!plan.Keys.empty() && plan.Keys.front().Seconds * 10.0f > float(StartTime))
             track.Keys.push_back({0.0f, percent(plan.Keys.front().Value)});
-        for (const TPlanKey& key : plan.Keys) {
-            const float position = (key.Seconds * 10.0f - float(StartTime)) / span * 500.0f;
-            track.Keys.push_back({std::clamp(position, 0.0f, 500.0f), percent(key.Value)});
-        }
+        for (const TPlanKey& key : plan.Keys)
+            track.Keys.push_back({std::clamp(played.PositionAt(key.Seconds), 0.0f, kTrackTimeSpan), percent(key.Value)});
         file.Tracks.push_back(std::move(track));
     }
     return file;

@@ -1,0 +1,144 @@
+#include "shell/OverlayActions.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "shell/EditCommands.h"
+#include "timeline/Track.h"
+
+void TOverlayActions::Begin(TEditCommands* edits, const TTrackSet* shown) {
+    edits_ = edits;
+    if (shown != shown_) {
+        if (dragging_ && edits_) edits_->EndGroup();
+        shown_ = shown;
+        track_ = 0;
+        key_ = -1;
+        dragging_ = false;
+        valueOpen_ = false;
+    }
+    // The key under the field may be gone (undone, deleted from the socket, reloaded).
+    const TEffectParameter* track = SelectedTrack();
+    if (valueOpen_ && (!track || key_ < 0 || key_ >= track->KeyCount)) valueOpen_ = false;
+    // Saved meanwhile (the socket, Ctrl+S): nothing to ask about.
+    if (asking_ && (!edits_ || edits_->Model().UnsavedCount() == 0)) {
+        asking_ = false;
+        choice_.reset();
+    }
+}
+
+int TOverlayActions::ShownIndex() const { return edits_ && shown_ ? edits_->Model().IndexOf(shown_) : -1; }
+
+const TEffectParameter* TOverlayActions::SelectedTrack() const {
+    if (!shown_ || track_ < 0 || track_ >= shown_->Parameters.Count()) return nullptr;
+    return &shown_->Parameters.Items(track_);
+}
+
+void TOverlayActions::PressTrack(int track, int key) {
+    track_ = track;
+    key_ = key;
+    if (key_ >= 0 && ShownIndex() >= 0) {
+        dragging_ = true;
+        edits_->BeginGroup();
+    }
+}
+
+void TOverlayActions::DragKey(double seconds, float value) {
+    const int effect = ShownIndex();
+    if (!dragging_ || effect < 0 || key_ < 0) return;
+    const TTimelineEdit& model = edits_->Model();
+    if (model.KeySeconds(effect, track_, key_) == seconds && model.KeyValue(effect, track_, key_) == value) return;
+    const TEditResult result = edits_->Apply(edit::TMoveKey{effect, track_, key_, seconds, value});
+    if (result.Ok) key_ = result.Key;
+}
+
+void TOverlayActions::ReleaseTrack() {
+    if (dragging_ && edits_) edits_->EndGroup();
+    dragging_ = false;
+}
+
+void TOverlayActions::InsertKey(double seconds) {
+    const int effect = ShownIndex();
+    const TEffectParameter* track = SelectedTrack();
+    if (effect < 0 || !track) return;
+    // Outside the effect's span the track has no value: the model refuses the time, and says so.
+    const float value = edits_->Model().ValueAt(effect, track_, seconds).value_or(track->MinValue);
+    const TEditResult result = edits_->Apply(edit::TInsertKey{effect, track_, seconds, value});
+    if (result.Ok) key_ = result.Key;
+}
+
+void TOverlayActions::DeleteKey() {
+    const int effect = ShownIndex();
+    if (effect < 0) return;
+    if (edits_->Apply(edit::TDeleteKey{effect, track_, key_}).Ok) key_ = -1;
+}
+
+void TOverlayActions::OpenValue(int track, int key) {
+    if (ShownIndex() < 0) return;
+    track_ = track;
+    key_ = key;
+    const TEffectParameter* parameter = SelectedTrack();
+    if (!parameter || key < 0 || key >= parameter->KeyCount) return;
+    valueOpen_ = true;
+    TypedValue = parameter->KeyValue(key);
+}
+
+void TOverlayActions::CommitValue() {
+    const int effect = ShownIndex();
+    if (!valueOpen_ || effect < 0) return;
+    if (edits_->Apply(edit::TSetKeyValue{effect, track_, key_, TypedValue}).Ok) valueOpen_ = false;
+}
+
+void TOverlayActions::PressBar(const TTrackSet* effect, TBarEnd end) {
+    barEffect_ = effect;
+    barEnd_ = edits_ && edits_->Model().IndexOf(effect) >= 0 ? end : TBarEnd::None;
+    if (barEnd_ != TBarEnd::None) edits_->BeginGroup();
+}
+
+void TOverlayActions::DragBar(double seconds) {
+    if (!barEffect_ || barEnd_ == TBarEnd::None || !edits_) return;
+    const int effect = edits_->Model().IndexOf(barEffect_);
+    if (effect < 0) return;
+    int32_t start = barEffect_->StartTime, stop = barEffect_->EndTime;
+    if (barEnd_ == TBarEnd::Start)
+        start = std::clamp(SecondsToTenths(seconds), 0, stop - 1);
+    else
+        stop = std::max(SecondsToTenths(seconds), start + 1);
+    if (start != barEffect_->StartTime || stop != barEffect_->EndTime) edits_->Apply(edit::TRetime{effect, start, stop});
+}
+
+bool TOverlayActions::ReleaseBar() {
+    const bool click = barEnd_ == TBarEnd::None;
+    if (!click && edits_) edits_->EndGroup();
+    barEffect_ = nullptr;
+    barEnd_ = TBarEnd::None;
+    return click;
+}
+
+bool TOverlayActions::AskBeforeClosing() {
+    if (valueOpen_) {  // Escape leaves the value field first
+        valueOpen_ = false;
+        return true;
+    }
+    if (asking_) {  // asked already: Escape again is "go back"
+        asking_ = false;
+        return true;
+    }
+    if (!edits_ || edits_->Model().UnsavedCount() == 0) return false;
+    asking_ = true;
+    return true;
+}
+
+namespace {
+bool Quits(TPromptChoice choice) { return choice == TPromptChoice::Save || choice == TPromptChoice::Discard; }
+}  // namespace
+
+void TOverlayActions::Choose(TPromptChoice choice) {
+    if (Quits(choice) && !asking_) return;  // S and D mean nothing without the prompt
+    choice_ = choice;
+}
+
+std::optional<TPromptChoice> TOverlayActions::TakeChoice() {
+    if (choice_ && Quits(*choice_)) asking_ = false;
+    return std::exchange(choice_, std::nullopt);
+}

@@ -1,0 +1,88 @@
+#pragma once
+// What the overlay's gestures do to the timeline, apart from its drawing so they can be tested
+// against a stand-in session: the selection in the shown effect's tracks, a key dragged (one undo
+// step), Insert and Delete, the value field, an effect's bar end dragged (one undo step), and the
+// prompt before quitting with unsaved changes. Every change is a command handed to the session's
+// TEditCommands; a refused one is said by the session, never here.
+//
+// Threads: GUI thread only.
+#include <optional>
+
+#include "shell/OverlayGeometry.h"
+
+class TEditCommands;
+class TEffectParameter;
+struct TTrackSet;
+
+// What the user chose when asked about unsaved changes or recovered edits.
+enum class TPromptChoice { Save, Discard, LoadRecovered, DiscardRecovered };
+
+class TOverlayActions {
+public:
+    // Before each frame's gestures: the session's commands (none: the tracks are only shown) and
+    // the effect whose tracks are shown; another effect than the last clears the selection.
+    void Begin(TEditCommands* edits, const TTrackSet* shown);
+
+    // The selection: a track of the shown effect and a key on it (-1: none).
+    int Track() const { return track_; }
+    int Key() const { return key_; }
+
+    // --- the shown effect's tracks ---
+    // A press on track `track` at its key `key` (-1: beside the keys) selects them; on a key it
+    // starts a drag, which is one undo step until ReleaseTrack.
+    void PressTrack(int track, int key);
+    // While dragging: the dragged key to `seconds` and `value` (the parameter's units). The mouse
+    // held still issues nothing.
+    void DragKey(double seconds, float value);
+    void ReleaseTrack();
+    bool DraggingKey() const { return dragging_; }
+    // Insert: a key on the selected track at `seconds` with the value the track has there; it
+    // becomes the selected key. Delete: the selected key.
+    void InsertKey(double seconds);
+    void DeleteKey();
+
+    // --- the value field, opened on a key (a double-click) ---
+    void OpenValue(int track, int key);
+    bool ValueOpen() const { return valueOpen_; }
+    // What is typed into the field; OpenValue puts the key's value there.
+    float TypedValue = 0;
+    // Enter: the typed value becomes the key's; the field closes when the session took it.
+    void CommitValue();
+    void CloseValue() { valueOpen_ = false; }
+
+    // --- an effect's bar on the timeline ---
+    // A press on the bar of `effect`, grabbing `end` (None: the bar's middle).
+    void PressBar(const TTrackSet* effect, TBarEnd end);
+    // While an end is held: that end to `seconds` (whole tenths), kept a tenth from the other.
+    void DragBar(double seconds);
+    // The bar let go; true when no end was held (a click picks the effect).
+    bool ReleaseBar();
+    const TTrackSet* BarEffect() const { return barEffect_; }
+    TBarEnd GrabbedEnd() const { return barEnd_; }
+
+    // --- the prompt ---
+    // Escape or the window's close. Closes the value field or the open prompt first (true); with
+    // unsaved changes opens the prompt (true); else false: the program may end.
+    bool AskBeforeClosing();
+    bool Asking() const { return asking_; }
+    // An answer (a button or the prompt's S and D keys), taken by TakeChoice at the next frame;
+    // Save and Discard only while the prompt is open, and taking them closes it.
+    void Choose(TPromptChoice choice);
+    void GoBack() { asking_ = false; }
+    std::optional<TPromptChoice> TakeChoice();
+
+private:
+    int ShownIndex() const;  // the shown effect's number in the model, or -1
+    const TEffectParameter* SelectedTrack() const;
+
+    TEditCommands* edits_ = nullptr;
+    const TTrackSet* shown_ = nullptr;
+    int track_ = 0;
+    int key_ = -1;
+    bool dragging_ = false;
+    bool valueOpen_ = false;
+    const TTrackSet* barEffect_ = nullptr;
+    TBarEnd barEnd_ = TBarEnd::None;
+    bool asking_ = false;
+    std::optional<TPromptChoice> choice_;
+};
