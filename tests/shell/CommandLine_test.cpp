@@ -74,3 +74,36 @@ TEST(CommandLine, RefusesBadUsageWithOneLine) {
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
 }
+
+TEST(CommandLine, RendererIsGl1UnlessNamedAndAnUnknownNameGetsTheUsage) {
+    {
+        const char* argv[] = {"tarvex"};
+        TCommandLine options;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(1, argv, options, error));
+        EXPECT_EQ(options.Renderer, TRenderer::Gl1);
+    }
+    const struct {
+        const char* Name;
+        bool Taken;
+        TRenderer Renderer;
+    } cases[] = {
+        {"gl1", true, TRenderer::Gl1},
+        {"gles3", true, TRenderer::Gles3},
+        {"GLES3", false, TRenderer::Gl1},
+        {"gles2", false, TRenderer::Gl1},
+        {"", false, TRenderer::Gl1},
+    };
+    for (const auto& c : cases) {
+        const char* argv[] = {"tarvex", "--renderer", c.Name};
+        TCommandLine options;
+        std::string error;
+        EXPECT_EQ(ParseCommandLine(3, argv, options, error), c.Taken) << c.Name;
+        EXPECT_EQ(options.Renderer, c.Renderer) << c.Name;
+        if (c.Taken) continue;
+        EXPECT_EQ(error.substr(0, error.find('\n')),
+                  std::string("tarvex: --renderer takes gl1|gles3, not '") + c.Name + "'");
+        EXPECT_NE(error.find("\nusage: tarvex [options]\n"), std::string::npos) << error;
+        EXPECT_NE(error.find("--renderer NAME"), std::string::npos) << error;
+    }
+}
