@@ -7,6 +7,7 @@
 #include "common/Exceptions.h"
 #include "engine/Console.h"
 #include "engine/ErrorLog.h"
+#include "engine/Renderer.h"
 
 TDisplayMode CurrentMode;
 TDisplayWindow* ActiveDisplay = nullptr;
@@ -23,7 +24,14 @@ int DisplayTextToInt(const std::string& text) {
     return int(value);
 }
 
-TDisplayWindow::TDisplayWindow(const platform::TWindowOptions& options) : platform::TWindow(options) {
+platform::TWindowOptions WithRendererContext(platform::TWindowOptions options) {
+    options.GLApi = SelectedRenderer() == TRenderer::Gles3 ? platform::TGLApi::OpenGLES3
+                                                           : platform::TGLApi::OpenGLCompatibility;
+    return options;
+}
+
+TDisplayWindow::TDisplayWindow(const platform::TWindowOptions& options)
+    : platform::TWindow(WithRendererContext(options)) {
     if (platform::TApplication* application = platform::TApplication::Instance())
         application->OnException = [](const std::exception& error) { HandleException(error); };
 }
@@ -72,11 +80,28 @@ void TDisplayWindow::SetupPixelFormat() {
 
 void TDisplayWindow::InitOpenGL() {
     Log("Initializing OpenGL for " + Name() + "...");
-    // A failure leaves no context; drawing then simply has no effect, as with a driver that
-    // refuses the format.
-    renderContext_.Create(Handle());
+    UnbindRenderer();
+    if (SelectedRenderer() == TRenderer::Gles3) {
+        // Nothing could be drawn without the ES context: the run ends with the reason.
+        if (!renderContext_.Create(Handle(), platform::TGLApi::OpenGLES3))
+            throw TException("--renderer gles3: could not make an OpenGL ES 3.0 context: " + renderContext_.Failure());
+        BindRendererToContext(platform::GLProcAddress);
+        rendererBound_ = true;
+    } else {
+        // A failure leaves no context; drawing then simply has no effect, as with a driver that
+        // refuses the format.
+        renderContext_.Create(Handle());
+    }
     MakeCurrent();
     SetupPixelFormat();
+    if (renderContext_.Created()) Log(RendererReport());
+}
+
+void TDisplayWindow::UnbindRenderer() {
+    if (!rendererBound_) return;
+    renderContext_.MakeCurrent();
+    UnbindRendererFromContext();
+    rendererBound_ = false;
 }
 
 void TDisplayWindow::MakeCurrent() {
@@ -89,6 +114,7 @@ void TDisplayWindow::Present() {
 
 void TDisplayWindow::ReleaseOpenGL() {
     Log("Releasing OpenGL resources for " + Name() + "...");
+    UnbindRenderer();
     if (renderContext_.Created()) {
         renderContext_.ReleaseCurrent();
         renderContext_.Release();

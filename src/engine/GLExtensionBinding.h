@@ -25,9 +25,12 @@ inline constexpr int kGLExtensionEntryCount = 0
 
 // Looks up every entry in the library that BindOpenGL loaded (empty entries without one).
 void BindGLExtensions(void* library);
+// The same from a context's own lookup (the ES renderer, where these are core entry points).
+void BindGLExtensionsFrom(void* (*getProcAddress)(const char* name));
 void UnbindGLExtensions();
 int BoundGLExtensionEntryCount();
 
-// The current context offers framebuffer objects and pixel buffer objects (OpenGL 3.0, or the
-// ARB_framebuffer_object and ARB_pixel_buffer_object extensions), and every entry is bound.
+// The current context offers framebuffer objects and pixel buffer objects (OpenGL 3.0 or OpenGL ES
+// 3.0, or the ARB_framebuffer_object and ARB_pixel_buffer_object extensions), and every entry is
+// bound.
 bool ContextHasFramebufferObjects();

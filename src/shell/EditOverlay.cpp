@@ -12,11 +12,11 @@
 #include <utility>
 
 #include <imgui.h>
-#include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
+#include "shell/GuiDrawing.h"
 #include "shell/SongStrip.h"
 #include "timeline/TimelineEdit.h"
 
@@ -72,13 +72,13 @@ TEditOverlay::TEditOverlay(SDL_Window* window, TEffectList* effects) {
     ImGui::StyleColorsDark();
     ImGui::GetStyle().WindowRounding = 0;
     ImGui_ImplSDL2_InitForOpenGL(window, nullptr);
-    ImGui_ImplOpenGL2_Init();
+    GuiDrawingInit();
     BuildGroups(effects);
 }
 
 TEditOverlay::~TEditOverlay() {
     ImGui::SetCurrentContext(gui_);
-    ImGui_ImplOpenGL2_Shutdown();
+    GuiDrawingShutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(gui_);
 }
@@ -158,7 +158,7 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     if (shown) ApplyKeys(*shown, view);
     if (!Visible) return requests;
     ImGui::SetCurrentContext(gui_);
-    ImGui_ImplOpenGL2_NewFrame();
+    GuiDrawingNewFrame();
     ImGui_ImplSDL2_NewFrame();
     if (mouseKnown_) ImGui::GetIO().MousePos = ImVec2(mouseX_, mouseY_);
     ImGui::NewFrame();
@@ -169,7 +169,7 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     DrawPrompt(view, requests);
     doubleClick_ = false;
     ImGui::Render();
-    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    GuiDrawingRender(ImGui::GetDrawData());
     return requests;
 }
 
