@@ -19,7 +19,6 @@
 #include "common/Production.h"
 #include "engine/Clock.h"
 #include "engine/FramePixels.h"
-#include "engine/GLExtensionBinding.h"
 #include "engine/Gles3Binding.h"
 #include "shell/DemoRun.h"
 #include "support/GLCallCensus.h"
@@ -68,16 +67,9 @@ TEST(CallCoverage, TheWholeProductionCallsOnlyWhatTheEsRendererCarriesOut) {
         EXPECT_EQ(called.count(name), 1u) << name;
     const std::vector<std::string>& carriedOut = Gles3EntryPoints();
     const std::set<std::string> subset(carriedOut.begin(), carriedOut.end());
-    // The export's framebuffer and buffer objects are OpenGL ES 3.0's own entry points: the ES
-    // renderer fills their table from the context (engine/Renderer), outside its GL 1.1 subset.
-    const std::set<std::string> esOwn = {
-#define TARVEX_GLEXT_FUNCTION(name, type) #name,
-#include "engine/GLExtensionFunctions.inc"
-#undef TARVEX_GLEXT_FUNCTION
-    };
     std::vector<std::string> outside;
     for (const std::string& name : called)
-        if (!subset.count(name) && !esOwn.count(name)) outside.push_back(name);
+        if (!subset.count(name)) outside.push_back(name);
     std::string list;
     for (const std::string& name : outside) list += " " + name;
     EXPECT_THAT(outside, ::testing::IsEmpty()) << "called by the production, not carried out by the ES renderer:" << list;
