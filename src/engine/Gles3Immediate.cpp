@@ -63,11 +63,15 @@ bool ValidMode(GLenum mode) { return mode <= GL_POLYGON; }
 size_t GrowBuffer(GLenum target, GLuint buffer, size_t& capacity, size_t& offset, size_t bytes, size_t unit) {
     ES.glBindBuffer(target, buffer);
     offset = (offset + unit - 1) / unit * unit;
-    if (offset + bytes > capacity || capacity == 0) {
-        // A fresh store: the draws already made keep the old one.
-        capacity = std::max({capacity, kStreamStartBytes, bytes});
-        if (bytes > capacity / 2) capacity = bytes * 2;
-        ES.glBufferData(target, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+    if (offset + bytes > capacity) {
+        if (bytes * 2 > capacity) {
+            // A larger store, allocated rarely: the draws already made keep the old one.
+            capacity = std::max(kStreamStartBytes, bytes * 2);
+            ES.glBufferData(target, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+        }
+        // Otherwise the ring starts over in the same store. Writing where earlier draws read is
+        // ordered after them by ES itself; a fresh store each time around would cost an
+        // allocation (and on a software renderer, page faults) per lap.
         offset = 0;
     }
     const size_t at = offset;
