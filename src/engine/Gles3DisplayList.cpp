@@ -3,6 +3,10 @@
 // list is kept as the call itself and made again at replay, so state changes inside a list (a
 // material, a texture, blending) act in order with its draws. A colour, normal or texture
 // coordinate the list never sets comes from the current value at replay, as in GL.
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
 #include "engine/Gles3Entries.h"
 #include "engine/Gles3State.h"
 
@@ -29,6 +33,7 @@ GLboolean APIENTRY IsList(GLuint list) { return Layer->Lists.count(list) ? GL_TR
 
 void ReleaseList(TDisplayList& list) {
     if (list.Buffer) ES.glDeleteBuffers(1, &list.Buffer);
+    if (list.IndexBuffer) ES.glDeleteBuffers(1, &list.IndexBuffer);
     list = TDisplayList{};
 }
 
@@ -62,14 +67,40 @@ void APIENTRY EndList() {
     Layer->Compiling = nullptr;
     Layer->CompilingName = 0;
     list.OpenDraw = -1;
-    if (!list.Vertices.empty()) {
-        ES.glGenBuffers(1, &list.Buffer);
-        ES.glBindBuffer(GL_ARRAY_BUFFER, list.Buffer);
-        ES.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.Vertices.size() * sizeof(TVertex)), list.Vertices.data(),
-                        GL_STATIC_DRAW);
-        list.Vertices.clear();
-        list.Vertices.shrink_to_fit();
+    if (list.Vertices.empty()) return;
+    // Each distinct vertex once, and the draws as elements over them: a mesh's corners are shared
+    // by several triangles, and ES then shades each corner once rather than once per triangle.
+    std::vector<TVertex> unique;
+    std::vector<GLuint> elements;
+    std::unordered_map<std::string_view, GLuint> seen;
+    seen.reserve(list.Vertices.size());
+    for (TListDraw& draw : list.Draws) {
+        draw.IndexOffset = elements.size() * sizeof(GLuint);
+        draw.LowestIndex = ~GLuint(0);
+        draw.HighestIndex = 0;
+        for (GLint i = draw.First; i < draw.First + draw.Count; ++i) {
+            const TVertex& v = list.Vertices[size_t(i)];
+            const std::string_view bytes(reinterpret_cast<const char*>(&v), sizeof v);
+            auto [at, added] = seen.emplace(bytes, GLuint(unique.size()));
+            if (added) unique.push_back(v);
+            elements.push_back(at->second);
+            draw.LowestIndex = std::min(draw.LowestIndex, at->second);
+            draw.HighestIndex = std::max(draw.HighestIndex, at->second);
+        }
     }
+    seen.clear();
+    ES.glGenBuffers(1, &list.Buffer);
+    ES.glBindBuffer(GL_ARRAY_BUFFER, list.Buffer);
+    ES.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(unique.size() * sizeof(TVertex)), unique.data(), GL_STATIC_DRAW);
+    // The index buffer is bound to the layer's vertex array object, whose element binding every
+    // draw sets anyway.
+    ES.glBindVertexArray(Layer->VertexArrayObject);
+    ES.glGenBuffers(1, &list.IndexBuffer);
+    ES.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, list.IndexBuffer);
+    ES.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(elements.size() * sizeof(GLuint)), elements.data(),
+                    GL_STATIC_DRAW);
+    list.Vertices.clear();
+    list.Vertices.shrink_to_fit();
 }
 
 void APIENTRY CallList(GLuint list) {

@@ -60,14 +60,18 @@ GLenum ExpandPrimitive(GLenum mode, uint32_t count, std::vector<uint32_t>& order
 
 bool ValidMode(GLenum mode) { return mode <= GL_POLYGON; }
 
-size_t GrowBuffer(GLenum target, GLuint buffer, size_t& capacity, size_t& offset, size_t bytes) {
+size_t GrowBuffer(GLenum target, GLuint buffer, size_t& capacity, size_t& offset, size_t bytes, size_t unit) {
     ES.glBindBuffer(target, buffer);
-    offset = (offset + 15) & ~size_t(15);
-    if (offset + bytes > capacity || capacity == 0) {
-        // A fresh store: the draws already made keep the old one.
-        capacity = std::max({capacity, kStreamStartBytes, bytes});
-        if (bytes > capacity / 2) capacity = bytes * 2;
-        ES.glBufferData(target, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+    offset = (offset + unit - 1) / unit * unit;
+    if (offset + bytes > capacity) {
+        if (bytes * 2 > capacity) {
+            // A larger store, allocated rarely: the draws already made keep the old one.
+            capacity = std::max(kStreamStartBytes, bytes * 2);
+            ES.glBufferData(target, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+        }
+        // Otherwise the ring starts over in the same store. Writing where earlier draws read is
+        // ordered after them by ES itself; a fresh store each time around would cost an
+        // allocation (and on a software renderer, page faults) per lap.
         offset = 0;
     }
     const size_t at = offset;
@@ -101,29 +105,42 @@ TVertex MakeVertex(float x, float y, float z) {
 }
 
 // Ends a primitive being compiled into a list: its vertices join the list's, and a draw of them
-// (or a longer one of the draw before, when nothing came between) is recorded.
+// (or a longer one of the draw before, when nothing came between) is recorded. The values the
+// primitive's own glColor/glNormal/glTexCoord calls leave current travel with the draw.
 void EndListPrimitive(GLenum mode, const std::vector<TVertex>& vertices) {
     TDisplayList& list = *Layer->Compiling;
     const GLint first = GLint(list.Vertices.size());
     list.Vertices.insert(list.Vertices.end(), vertices.begin(), vertices.end());
     const GLsizei count = GLsizei(vertices.size());
+    TVertex last = MakeVertex(0, 0, 0);
+    const auto setCurrent = [&](TListDraw& draw) {
+        for (int i = 0; i < 3; ++i) draw.SetsCurrent[i] = draw.SetsCurrent[i] || Layer->PrimitiveSets[i];
+        if (Layer->PrimitiveSets[0]) std::memcpy(draw.Last.Colour, last.Colour, sizeof last.Colour);
+        if (Layer->PrimitiveSets[1]) std::memcpy(draw.Last.Normal, last.Normal, sizeof last.Normal);
+        if (Layer->PrimitiveSets[2]) std::memcpy(draw.Last.TexCoord, last.TexCoord, sizeof last.TexCoord);
+    };
     if (list.OpenDraw >= 0) {
         TListDraw& open = list.Draws[size_t(list.OpenDraw)];
         if (open.Mode == mode && open.First + open.Count == first &&
             std::equal(open.FromList, open.FromList + 3, Layer->PrimitiveFromList)) {
             open.Count += count;
+            setCurrent(open);
             return;
         }
     }
-    TListDraw draw{mode, first, count, {}};
+    TListDraw draw{mode, first, count, {}, {}, last};
     std::copy(Layer->PrimitiveFromList, Layer->PrimitiveFromList + 3, draw.FromList);
+    setCurrent(draw);
     list.Draws.push_back(draw);
     const size_t index = list.Draws.size() - 1;
     TDisplayList* owner = &list;
     list.Commands.push_back([owner, index] {
         const TListDraw& d = owner->Draws[index];
         FlushPending();
-        DrawVertexBuffer(owner->Buffer, 0, d.Mode, d.First, d.Count, d.FromList);
+        DrawListElements(*owner, d);
+        if (d.SetsCurrent[0]) entry::Color4f(d.Last.Colour[0], d.Last.Colour[1], d.Last.Colour[2], d.Last.Colour[3]);
+        if (d.SetsCurrent[1]) entry::Normal3f(d.Last.Normal[0], d.Last.Normal[1], d.Last.Normal[2]);
+        if (d.SetsCurrent[2]) entry::TexCoord2f(d.Last.TexCoord[0], d.Last.TexCoord[1]);
     });
     list.OpenDraw = int(index);
 }
@@ -133,61 +150,90 @@ std::vector<TVertex> gExpanded;
 
 }  // namespace
 
-size_t StreamUpload(const void* data, size_t bytes) {
-    const size_t at = GrowBuffer(GL_ARRAY_BUFFER, Layer->StreamBuffer, Layer->StreamCapacity, Layer->StreamOffset, bytes);
-    ES.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(bytes), data);
-    return at;
+GLint StreamUpload(const TVertex* vertices, size_t count) {
+    const size_t bytes = count * sizeof(TVertex);
+    const size_t at = GrowBuffer(GL_ARRAY_BUFFER, Layer->StreamBuffer, Layer->StreamCapacity, Layer->StreamOffset,
+                                 bytes, sizeof(TVertex));
+    ES.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(bytes), vertices);
+    return GLint(at / sizeof(TVertex));
 }
 
 size_t StreamUploadIndices(const void* data, size_t bytes) {
     const size_t at =
-        GrowBuffer(GL_ELEMENT_ARRAY_BUFFER, Layer->IndexBuffer, Layer->IndexCapacity, Layer->IndexOffset, bytes);
+        GrowBuffer(GL_ELEMENT_ARRAY_BUFFER, Layer->IndexBuffer, Layer->IndexCapacity, Layer->IndexOffset, bytes, 16);
     ES.glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(bytes), data);
     return at;
 }
 
 namespace {
 
-void PointAttributes(GLuint buffer, size_t offset, const bool fromBuffer[3]) {
-    ES.glBindVertexArray(Layer->VertexArrayObject);
-    ES.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+// Points the attributes at `buffer` (laid out as TVertex from its start) or sets the constant
+// values, changing only what differs from the last draw: a draw then costs ES no revalidation of
+// its vertex layout.
+void PointAttributes(GLuint buffer, const bool fromBuffer[3]) {
+    TLayer& l = *Layer;
+    ES.glBindVertexArray(l.VertexArrayObject);
     const GLsizei stride = sizeof(TVertex);
-    const auto at = [offset](size_t member) { return reinterpret_cast<const void*>(offset + member); };
-    ES.glEnableVertexAttribArray(kPositionLocation);
-    ES.glVertexAttribPointer(kPositionLocation, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(TVertex, Position)));
+    const auto at = [](size_t member) { return reinterpret_cast<const void*>(member); };
     const GLuint locations[3] = {kColourLocation, kNormalLocation, kTexCoordLocation};
     const size_t members[3] = {offsetof(TVertex, Colour), offsetof(TVertex, Normal), offsetof(TVertex, TexCoord)};
     const GLint sizes[3] = {4, 3, 2};
+    const bool newBuffer = l.AttribBuffer != buffer;
+    if (newBuffer) {
+        ES.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        ES.glVertexAttribPointer(kPositionLocation, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(TVertex, Position)));
+        if (l.AttribBuffer == 0) ES.glEnableVertexAttribArray(kPositionLocation);
+        l.AttribBuffer = buffer;
+    }
     for (int i = 0; i < 3; ++i) {
         if (fromBuffer[i]) {
-            ES.glEnableVertexAttribArray(locations[i]);
-            ES.glVertexAttribPointer(locations[i], sizes[i], GL_FLOAT, GL_FALSE, stride, at(members[i]));
+            if (!l.AttribOn[i]) ES.glEnableVertexAttribArray(locations[i]);
+            if (!l.AttribOn[i] || newBuffer || l.AttribPointerBuffer[i] != buffer) {
+                ES.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+                ES.glVertexAttribPointer(locations[i], sizes[i], GL_FLOAT, GL_FALSE, stride, at(members[i]));
+                l.AttribPointerBuffer[i] = buffer;
+            }
+            l.AttribOn[i] = true;
         } else {
-            ES.glDisableVertexAttribArray(locations[i]);
+            if (l.AttribOn[i]) ES.glDisableVertexAttribArray(locations[i]);
+            l.AttribOn[i] = false;
             float value[4];
             CurrentAttribute(i, value);
-            ES.glVertexAttrib4f(locations[i], value[0], value[1], value[2], value[3]);
+            if (!l.ConstantKnown[i] || std::memcmp(value, l.Constant[i], sizeof value) != 0) {
+                ES.glVertexAttrib4f(locations[i], value[0], value[1], value[2], value[3]);
+                std::memcpy(l.Constant[i], value, sizeof value);
+                l.ConstantKnown[i] = true;
+            }
         }
     }
 }
 
 }  // namespace
 
-void DrawVertexBuffer(GLuint buffer, size_t offset, GLenum mode, GLint first, GLsizei count, const bool fromBuffer[3]) {
+void DrawVertexBuffer(GLuint buffer, GLenum mode, GLint first, GLsizei count, const bool fromBuffer[3]) {
     if (count <= 0) return;
     PrepareProgram();
-    PointAttributes(buffer, offset, fromBuffer);
+    PointAttributes(buffer, fromBuffer);
     ES.glDrawArrays(mode, first, count);
+}
+
+void DrawListElements(const TDisplayList& list, const TListDraw& draw) {
+    if (draw.Count <= 0 || !list.Buffer) return;
+    PrepareProgram();
+    PointAttributes(list.Buffer, draw.FromList);
+    ES.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, list.IndexBuffer);
+    ES.glDrawRangeElements(draw.Mode, draw.LowestIndex, draw.HighestIndex, draw.Count, GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(draw.IndexOffset));
 }
 
 void FlushPending() {
     if (!Layer || Layer->Pending.empty()) return;
     std::vector<TVertex>& pending = Layer->Pending;
-    const size_t at = StreamUpload(pending.data(), pending.size() * sizeof(TVertex));
+    const GLint first = StreamUpload(pending.data(), pending.size());
     static const bool kAll[3] = {true, true, true};
     const GLsizei count = GLsizei(pending.size());
     pending.clear();
-    DrawVertexBuffer(Layer->StreamBuffer, at, Layer->PendingMode, 0, count, kAll);
+    DrawVertexBuffer(Layer->StreamBuffer, Layer->PendingMode, first, count, kAll);
 }
 
 namespace entry {
@@ -201,6 +247,7 @@ void APIENTRY Begin(GLenum mode) {
     Layer->BeginMode = mode;
     Layer->Primitive.clear();
     std::copy(Layer->ListHas, Layer->ListHas + 3, Layer->PrimitiveFromList);
+    std::fill(Layer->PrimitiveSets, Layer->PrimitiveSets + 3, false);
 }
 
 void APIENTRY End() {
@@ -236,11 +283,20 @@ void APIENTRY Vertex3d(GLdouble x, GLdouble y, GLdouble z) { Vertex3f(GLfloat(x)
 
 // A current value set while a list is compiled goes into the list: as vertex data inside
 // glBegin/glEnd, and as a call that sets it again when the list runs.
+// Outside glBegin/glEnd the call itself is kept; inside, the draw carries the value (see
+// EndListPrimitive).
+template <typename Call>
+void OutsideBeginCommand(Call call) {
+    if (Layer->InsideBegin) return;
+    Layer->Compiling->OpenDraw = -1;
+    Layer->Compiling->Commands.push_back(call);
+}
+
 template <typename Apply>
 bool CompileCurrent(int which, Apply apply) {
     if (!Layer->Compiling) return false;
     Layer->ListHas[which] = true;
-    if (Layer->InsideBegin) Layer->PrimitiveFromList[which] = true;
+    if (Layer->InsideBegin) Layer->PrimitiveFromList[which] = Layer->PrimitiveSets[which] = true;
     apply();
     return !Layer->CompileAndExecute;
 }
@@ -249,8 +305,7 @@ void APIENTRY Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
     if (Layer->Compiling && Layer->ReplayDepth == 0) {
         if (CompileCurrent(0, [&] {
                 Layer->ListColour = {r, g, b, a};
-                if (!Layer->InsideBegin) Layer->Compiling->OpenDraw = -1;
-                Layer->Compiling->Commands.push_back([=] { Color4f(r, g, b, a); });
+                OutsideBeginCommand([=] { Color4f(r, g, b, a); });
             }))
             return;
     }
@@ -269,8 +324,7 @@ void APIENTRY Normal3f(GLfloat x, GLfloat y, GLfloat z) {
     if (Layer->Compiling && Layer->ReplayDepth == 0) {
         if (CompileCurrent(1, [&] {
                 Layer->ListNormal = {x, y, z};
-                if (!Layer->InsideBegin) Layer->Compiling->OpenDraw = -1;
-                Layer->Compiling->Commands.push_back([=] { Normal3f(x, y, z); });
+                OutsideBeginCommand([=] { Normal3f(x, y, z); });
             }))
             return;
     }
@@ -283,8 +337,7 @@ void APIENTRY TexCoord2f(GLfloat s, GLfloat t) {
     if (Layer->Compiling && Layer->ReplayDepth == 0) {
         if (CompileCurrent(2, [&] {
                 Layer->ListTexCoord = {s, t};
-                if (!Layer->InsideBegin) Layer->Compiling->OpenDraw = -1;
-                Layer->Compiling->Commands.push_back([=] { TexCoord2f(s, t); });
+                OutsideBeginCommand([=] { TexCoord2f(s, t); });
             }))
             return;
     }
@@ -400,20 +453,20 @@ void DrawArrayRange(GLenum mode, uint32_t lowest, uint32_t highest, const std::v
     FlushPending();
     gArrayVertices.clear();
     for (uint32_t i = lowest; i <= highest; ++i) gArrayVertices.push_back(ArrayVertex(i));
-    const size_t at = StreamUpload(gArrayVertices.data(), gArrayVertices.size() * sizeof(TVertex));
+    const GLint first = StreamUpload(gArrayVertices.data(), gArrayVertices.size());
     const bool fromBuffer[3] = {Layer->ColourArray.Enabled, Layer->NormalArray.Enabled, Layer->TexCoordArray.Enabled};
     std::vector<uint32_t> order;
     const GLenum drawMode =
         ExpandPrimitive(mode, indices ? uint32_t(indices->size()) : uint32_t(highest - lowest + 1), order);
     if (!indices && drawMode == mode) {
-        DrawVertexBuffer(Layer->StreamBuffer, at, mode, 0, GLsizei(gArrayVertices.size()), fromBuffer);
+        DrawVertexBuffer(Layer->StreamBuffer, mode, first, GLsizei(gArrayVertices.size()), fromBuffer);
         return;
     }
     gIndices.clear();
-    for (uint32_t k : order) gIndices.push_back(indices ? (*indices)[k] - lowest : k);
+    for (uint32_t k : order) gIndices.push_back(uint32_t(first) + (indices ? (*indices)[k] - lowest : k));
     if (gIndices.empty()) return;
     PrepareProgram();
-    PointAttributes(Layer->StreamBuffer, at, fromBuffer);
+    PointAttributes(Layer->StreamBuffer, fromBuffer);
     const size_t indexAt = StreamUploadIndices(gIndices.data(), gIndices.size() * sizeof(uint32_t));
     ES.glDrawElements(drawMode, GLsizei(gIndices.size()), GL_UNSIGNED_INT, reinterpret_cast<const void*>(indexAt));
 }

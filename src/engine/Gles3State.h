@@ -54,6 +54,7 @@ namespace gles3 {
     F(glDisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC)                                \
     F(glDrawArrays, decltype(&::glDrawArrays))                                                      \
     F(glDrawElements, decltype(&::glDrawElements))                                                  \
+    F(glDrawRangeElements, PFNGLDRAWRANGEELEMENTSPROC)                                              \
     F(glEnable, decltype(&::glEnable))                                                              \
     F(glEnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)                                  \
     F(glFinish, decltype(&::glFinish))                                                              \
@@ -206,12 +207,18 @@ struct TListDraw {
     GLint First;
     GLsizei Count;
     bool FromList[3];  // colour, normal, texcoord taken from the list; else the current value
+    // The current values the draw's glColor/glNormal/glTexCoord calls leave behind.
+    bool SetsCurrent[3];
+    TVertex Last;
+    // Where glEndList put the draw: its elements in the list's index buffer, over unique vertices.
+    size_t IndexOffset = 0;  // bytes
+    GLuint LowestIndex = 0, HighestIndex = 0;
 };
 struct TDisplayList {
     std::vector<TVertex> Vertices;  // gathered while compiling, then uploaded to Buffer
     std::vector<TListDraw> Draws;
     std::vector<std::function<void()>> Commands;
-    GLuint Buffer = 0;
+    GLuint Buffer = 0, IndexBuffer = 0;
     int OpenDraw = -1;  // the draw the next primitive may extend, until another command comes
 };
 
@@ -242,6 +249,7 @@ struct TLayer {
     bool CompileAndExecute = false;
     bool ListHas[3] = {false, false, false};  // colour, normal, texcoord set inside the list so far
     bool PrimitiveFromList[3] = {false, false, false};
+    bool PrimitiveSets[3] = {false, false, false};  // set inside the primitive being compiled
     TVec4 ListColour{1, 1, 1, 1};  // the current values as the list being compiled sets them
     std::array<float, 3> ListNormal{0, 0, 1};
     std::array<float, 2> ListTexCoord{0, 0};
@@ -252,6 +260,12 @@ struct TLayer {
     GLuint StreamBuffer = 0, IndexBuffer = 0;
     size_t StreamCapacity = 0, StreamOffset = 0, IndexCapacity = 0, IndexOffset = 0;
     GLuint ReadFramebuffer = 0;  // for glGetTexImage
+    // What the vertex array object was last given, so unchanged attributes are not given again.
+    GLuint AttribBuffer = 0;
+    GLuint AttribPointerBuffer[3] = {0, 0, 0};
+    bool AttribOn[3] = {false, false, false};
+    bool ConstantKnown[3] = {false, false, false};
+    float Constant[3][4] = {};
 
     GLenum Error = GL_NO_ERROR;
 };
@@ -275,11 +289,14 @@ void PrepareProgram();
 void CompileStartupPrograms();
 void ReleasePrograms();
 
-// Draws `count` vertices from `buffer` at `offset` laid out as TVertex; `fromBuffer` says which of
+// Draws `count` vertices from `first` on of `buffer`, laid out as TVertex; `fromBuffer` says which of
 // colour, normal, texcoord come from the buffer (the rest from the current values).
-void DrawVertexBuffer(GLuint buffer, size_t offset, GLenum mode, GLint first, GLsizei count, const bool fromBuffer[3]);
-// Uploads bytes to the stream buffer, returning the offset they landed at.
-size_t StreamUpload(const void* data, size_t bytes);
+void DrawVertexBuffer(GLuint buffer, GLenum mode, GLint first, GLsizei count, const bool fromBuffer[3]);
+// Draws one draw of a compiled list from the list's own vertex and index buffers.
+void DrawListElements(const TDisplayList& list, const TListDraw& draw);
+// Uploads vertices to the stream buffer, returning the index of the first; indices are uploaded
+// to their own stream buffer, returning the byte offset.
+GLint StreamUpload(const TVertex* vertices, size_t count);
 size_t StreamUploadIndices(const void* data, size_t bytes);
 
 // Sets or clears a cap the ES context keeps itself.
