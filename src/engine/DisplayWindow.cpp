@@ -30,6 +30,14 @@ platform::TWindowOptions WithRendererContext(platform::TWindowOptions options) {
     return options;
 }
 
+bool CreateRendererContext(platform::TGLContext& context, SDL_Window* window) {
+    if (SelectedRenderer() != TRenderer::Gles3) return context.Create(window);
+    // Nothing could be drawn without the ES context: the run ends with the reason.
+    if (!context.Create(window, platform::TGLApi::OpenGLES3))
+        throw TException("--renderer gles3: could not make an OpenGL ES 3.0 context: " + context.Failure());
+    return true;
+}
+
 TDisplayWindow::TDisplayWindow(const platform::TWindowOptions& options)
     : platform::TWindow(WithRendererContext(options)) {
     if (platform::TApplication* application = platform::TApplication::Instance())
@@ -81,16 +89,12 @@ void TDisplayWindow::SetupPixelFormat() {
 void TDisplayWindow::InitOpenGL() {
     Log("Initializing OpenGL for " + Name() + "...");
     UnbindRenderer();
+    // Under the system's OpenGL a failure leaves no context; drawing then simply has no effect, as
+    // with a driver that refuses the format.
+    CreateRendererContext(renderContext_, Handle());
     if (SelectedRenderer() == TRenderer::Gles3) {
-        // Nothing could be drawn without the ES context: the run ends with the reason.
-        if (!renderContext_.Create(Handle(), platform::TGLApi::OpenGLES3))
-            throw TException("--renderer gles3: could not make an OpenGL ES 3.0 context: " + renderContext_.Failure());
         BindRendererToContext(platform::GLProcAddress);
         rendererBound_ = true;
-    } else {
-        // A failure leaves no context; drawing then simply has no effect, as with a driver that
-        // refuses the format.
-        renderContext_.Create(Handle());
     }
     MakeCurrent();
     SetupPixelFormat();

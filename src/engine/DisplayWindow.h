@@ -63,6 +63,10 @@ private:
 // `options` with the GL context the selected renderer draws on (every GL window of a run asks for
 // the same kind).
 platform::TWindowOptions WithRendererContext(platform::TWindowOptions options);
+// Creates the context the selected renderer draws on for `window` and makes it current. False when
+// the system's OpenGL has none to give; under the ES renderer, which cannot go on without one, that
+// raises TException with one line saying why.
+bool CreateRendererContext(platform::TGLContext& context, SDL_Window* window);
 
 // The display window that ran InitDisplay last; PresentDisplay presents it.
 extern TDisplayWindow* ActiveDisplay;

@@ -16,13 +16,6 @@ void BindGLExtensions(void* library) {
 #undef TARVEX_GLEXT_FUNCTION
 }
 
-void BindGLExtensionsFrom(void* (*getProcAddress)(const char* name)) {
-    GLExt = TGLExtensionTable{};
-#define TARVEX_GLEXT_FUNCTION(name, type) GLExt.name = reinterpret_cast<type>(getProcAddress(#name));
-#include "engine/GLExtensionFunctions.inc"
-#undef TARVEX_GLEXT_FUNCTION
-}
-
 void UnbindGLExtensions() {
     GLExt = TGLExtensionTable{};
 }

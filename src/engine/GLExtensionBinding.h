@@ -25,8 +25,6 @@ inline constexpr int kGLExtensionEntryCount = 0
 
 // Looks up every entry in the library that BindOpenGL loaded (empty entries without one).
 void BindGLExtensions(void* library);
-// The same from a context's own lookup (the ES renderer, where these are core entry points).
-void BindGLExtensionsFrom(void* (*getProcAddress)(const char* name));
 void UnbindGLExtensions();
 int BoundGLExtensionEntryCount();
 

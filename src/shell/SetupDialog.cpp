@@ -104,7 +104,7 @@ TSetupDialog::TSetupDialog()
           options.AlwaysOnTop = true;
           return WithRendererContext(options);
       }()) {
-    context_.Create(Handle(), WithRendererContext({}).GLApi);
+    CreateRendererContext(context_, Handle());
     IMGUI_CHECKVERSION();
     gui_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(gui_);
