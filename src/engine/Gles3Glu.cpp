@@ -12,7 +12,7 @@ void APIENTRY MultMatrixd(const GLdouble* m);
 void APIENTRY Translatef(GLfloat x, GLfloat y, GLfloat z);
 
 void APIENTRY Perspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
-    const double radians = fovy / 2 * M_PI / 180;
+    const double radians = fovy / 2 * kPi / 180;
     const double deltaZ = zFar - zNear;
     const double sine = std::sin(radians);
     if (deltaZ == 0 || sine == 0 || aspect == 0) return;

@@ -258,7 +258,7 @@ void APIENTRY Rotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
     x /= length;
     y /= length;
     z /= length;
-    const float radians = angle * float(M_PI / 180.0);
+    const float radians = angle * float(kPi / 180.0);
     const float s = std::sin(radians), c = std::cos(radians), one = 1 - c;
     TMatrix m = IdentityMatrix();
     m[0] = x * x * one + c;
@@ -382,6 +382,10 @@ void APIENTRY Materialf(GLenum face, GLenum pname, GLfloat param) {
 
 void APIENTRY ColorMaterial(GLenum face, GLenum mode) {
     if (RecordIntoList([=] { ColorMaterial(face, mode); })) return;
+    // The programs follow the colour per vertex for the default pairing only; any other takes
+    // the colour into the material once per glColor call.
+    if (face != GL_FRONT_AND_BACK || mode != GL_AMBIENT_AND_DIFFUSE)
+        ReportOutside("glColorMaterial", "other than GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE is followed per call, not per vertex");
     FlushPending();
     S().ColourMaterialFace = face;
     S().ColourMaterialMode = mode;

@@ -112,6 +112,8 @@ TMatrix Multiply(const TMatrix& a, const TMatrix& b);  // a * b
 
 using TVec4 = std::array<float, 4>;
 
+inline constexpr double kPi = 3.14159265358979323846;
+
 struct TMaterial {
     TVec4 Ambient{0.2f, 0.2f, 0.2f, 1.0f};
     TVec4 Diffuse{0.8f, 0.8f, 0.8f, 1.0f};

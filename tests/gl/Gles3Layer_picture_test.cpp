@@ -371,6 +371,57 @@ TEST_P(Gles3LayerPicture, MatchesTheFixedFunctionPath) {
 INSTANTIATE_TEST_SUITE_P(Scenes, Gles3LayerPicture, ::testing::Range(size_t(0), Scenes().size()),
                          [](const auto& info) { return std::string(Scenes()[info.param].Name); });
 
+// Every level gluBuild2DMipmaps made for the bound texture: sides and bytes.
+std::vector<std::vector<uint8_t>> ReadLevels() {
+    std::vector<std::vector<uint8_t>> levels;
+    for (GLint level = 0;; ++level) {
+        GLint width = 0, height = 0;
+        GL.glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+        GL.glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+        if (width <= 0 || height <= 0) break;
+        std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4 + 8);
+        pixels[0] = uint8_t(width), pixels[1] = uint8_t(width >> 8), pixels[2] = uint8_t(height),
+        pixels[3] = uint8_t(height >> 8);
+        GL.glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data() + 8);
+        levels.push_back(std::move(pixels));
+        if (width == 1 && height == 1) break;
+    }
+    return levels;
+}
+
+std::vector<std::vector<uint8_t>> BuildAndRead(int width, int height) {
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    uint32_t state = 12345;
+    for (uint8_t& value : rgba) value = uint8_t((state = state * 1103515245u + 12345u) >> 24);
+    GLuint name = 0;
+    GL.glGenTextures(1, &name);
+    GL.glBindTexture(GL_TEXTURE_2D, name);
+    GLU.gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    auto levels = ReadLevels();
+    GL.glDeleteTextures(1, &name);
+    return levels;
+}
+
+// Sides that are not powers of two are scaled with GLU's own box filter before the chain is built;
+// the layer's levels are GLU's, byte for byte.
+TEST(Gles3Layer, MipmapsOfAnySideAreGlusByteForByte) {
+    const std::pair<int, int> sizes[] = {{48, 40}, {3, 5}, {100, 1}, {640, 376}, {7, 7}, {33, 65}, {64, 32}};
+    std::vector<std::vector<std::vector<uint8_t>>> desktop;
+    {
+        TOffscreenDisplay display("gl1", 32, 32);
+        if (!display.Ready()) GTEST_SKIP() << "no desktop GL context";
+        for (const auto& [w, h] : sizes) desktop.push_back(BuildAndRead(w, h));
+    }
+    TEsContext context;
+    ASSERT_TRUE(context.Ready());
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(std::to_string(sizes[i].first) + " x " + std::to_string(sizes[i].second));
+        const auto layer = BuildAndRead(sizes[i].first, sizes[i].second);
+        ASSERT_EQ(layer.size(), desktop[i].size());
+        for (size_t level = 0; level < layer.size(); ++level) EXPECT_TRUE(layer[level] == desktop[i][level]) << level;
+    }
+}
+
 TEST(Gles3Layer, EntryOutsideTheSubsetReportsOnceAndDoesNothing) {
     TEsContext context;
     ASSERT_TRUE(context.Ready());
