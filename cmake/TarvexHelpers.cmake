@@ -31,14 +31,21 @@ else()
 endif()
 
 # tarvex_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [LABELS gl thread] [TIMEOUT seconds]
-#                 [ENVIRONMENT NAME=value ...] [ENVIRONMENT_MODIFICATION NAME=op:value ...])
+#                 [ENVIRONMENT NAME=value ...] [ENVIRONMENT_MODIFICATION NAME=op:value ...]
+#                 [BOTH_RENDERERS])
 # One GoogleTest program whose cases are each a CTest test, named Suite.Case, so that a failure names
 # its case. The cases are listed when CTest starts (the program runs with --gtest_list_tests then),
 # not at build time. Tests never need a display or a sound card: they run on SDL's offscreen video
 # and dummy audio drivers.
+# BOTH_RENDERERS: every case runs twice, as Suite.Case on the system's OpenGL 1.1 and as
+# gles3/Suite.Case on our GL 1.1 over OpenGL ES 3.0 (tests/support/TestRenderer.cpp selects it from
+# TARVEX_TEST_RENDERER before the cases start). Where the build has no ES renderer, only the first.
 function(tarvex_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT;ENVIRONMENT_MODIFICATION" ${ARGN})
+  cmake_parse_arguments(T "BOTH_RENDERERS" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT;ENVIRONMENT_MODIFICATION" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  if(T_BOTH_RENDERERS)
+    target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestRenderer.cpp)
+  endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   if(NOT T_TIMEOUT)
@@ -64,6 +71,23 @@ function(tarvex_add_test)
     "    ENVIRONMENT_MODIFICATION \"${T_ENVIRONMENT_MODIFICATION}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
+  if(T_BOTH_RENDERERS AND TARVEX_GLES3_RENDERER)
+    gtest_discover_tests(${T_NAME}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      TEST_PREFIX "gles3/"
+      TEST_LIST ${T_NAME}_GLES3_TESTS)
+    set(gles3_properties_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_gles3_properties.cmake)
+    file(WRITE ${gles3_properties_file}
+      "if(${T_NAME}_GLES3_TESTS)\n"
+      "  set_tests_properties(\${${T_NAME}_GLES3_TESTS} PROPERTIES\n"
+      "    TIMEOUT ${T_TIMEOUT}\n"
+      "    LABELS \"${T_LABELS};gles3\"\n"
+      "    ENVIRONMENT \"${environment};TARVEX_TEST_RENDERER=gles3\"\n"
+      "    ENVIRONMENT_MODIFICATION \"${T_ENVIRONMENT_MODIFICATION}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${gles3_properties_file})
+  endif()
   if("thread" IN_LIST T_LABELS)
     add_dependencies(thread_tests ${T_NAME})
   endif()

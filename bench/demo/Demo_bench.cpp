@@ -1,6 +1,6 @@
 // demo_bench: times the whole production on the offscreen driver.
 //
-//   demo_bench [--runs N] [--step SECONDS] [--size WxH] [ARCHIVE]
+//   demo_bench [--runs N] [--step SECONDS] [--size WxH] [--renderer gl1|gles3|gl1,gles3] [ARCHIVE]
 //
 // 1. Loading: InitDemo on a demo window of 640 x 384 (or WxH), then the scene script LoadDemoData from the
 //    archive N times (wall and process CPU time; everything is torn down between runs). After the
@@ -11,6 +11,9 @@
 //    glFinish) at demo times every STEP seconds from 0 to the end, always forwards because effects
 //    keep state from frame to frame; each frame's wall time gives its rate. The lowest and the
 //    median rate of each scene and the overall median are printed.
+// 3. With two renderers, both are measured in turn in the one process, on the same window size, and
+//    their median rates per scene are set side by side; the resident memory after loading says what
+//    each renderer holds beside the same timeline.
 #include <time.h>
 
 #include <algorithm>
@@ -38,6 +41,7 @@
 #include "engine/ErrorLog.h"
 #include "engine/Clock.h"
 #include "engine/GLBinding.h"
+#include "engine/Renderer.h"
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
 #include "platform/Window.h"
@@ -50,10 +54,31 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: demo_bench [--runs N] [--step SECONDS] [--size WxH] [ARCHIVE]\n"
+    "usage: demo_bench [--runs N] [--step SECONDS] [--size WxH] [--renderer LIST] [ARCHIVE]\n"
     "  times loading the demo from ARCHIVE (default: the build's data.plk) N times (default 3) and\n"
     "  draws the timeline every SECONDS (default 0.5) on the offscreen driver in a window of WxH\n"
-    "  pixels (default 640x384), printing the frame rates per scene\n";
+    "  pixels (default 640x384), printing the frame rates per scene; LIST is gl1 (the default),\n"
+    "  gles3, or both as gl1,gles3, measured in turn and compared scene by scene\n";
+
+// The process's resident memory in MiB (Linux's /proc; 0 where it cannot be read).
+double ResidentMiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    double kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %lf kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib / 1024.0;
+}
+
+// What one renderer's pass measured, for the side-by-side table.
+struct TRendererResult {
+    TRenderer Renderer = TRenderer::Gl1;
+    std::vector<double> SceneMedians;  // frames per second, one per kScenes row
+    double AllMedian = 0;
+    double ResidentAfterLoad = 0;      // MiB
+};
 
 // The largest window side accepted by --size.
 constexpr int kMaxWindowSide = 8192;
@@ -293,7 +318,7 @@ void PrintTiming(const char* label, const TTiming& timing, int count, const char
     std::printf("  %-28s %8.1f ms wall %8.1f ms cpu   (%d %s)\n", label, timing.Wall * 1e3, timing.Cpu * 1e3, count, unit);
 }
 
-int Run(const TDemoRunSettings& settings, int runs, double step) {
+int Run(const TDemoRunSettings& settings, int runs, double step, TRendererResult& result) {
     const std::string& archive = settings.Assets.Path;
     platform::TApplication application;
     const std::unique_ptr<TDemoWindow> window = MakeDemoWindow(settings);
@@ -324,6 +349,8 @@ int Run(const TDemoRunSettings& settings, int runs, double step) {
                     loadWall.back() * 1e3, loadCpu.back() * 1e3, EffectList ? EffectList->Count() : 0,
                     LoadCounter.load());
     }
+    result.ResidentAfterLoad = ResidentMiB();
+    std::printf("resident memory after loading: %.1f MiB\n", result.ResidentAfterLoad);
     if (!EffectList || EffectList->Count() == 0) {
         std::fprintf(stderr, "demo_bench: the scene script made no effects\n");
         return 1;
@@ -388,7 +415,9 @@ int Run(const TDemoRunSettings& settings, int runs, double step) {
         std::snprintf(window, sizeof window, "%.1f-%.1f", scene.Start, scene.End);
         std::printf("%-13s %9s %7zu %9.1f %9.1f %12.2f\n", scene.Name, window, rates.size(), lowest, Median(rates),
                     slowestTime);
+        result.SceneMedians.push_back(Median(rates));
     }
+    result.AllMedian = Median(allRates);
     std::printf("%-13s %9s %7zu %9.1f %9.1f\n", "all", "0-224", allRates.size(),
                 allRates.empty() ? 0 : *std::min_element(allRates.begin(), allRates.end()), Median(allRates));
 
@@ -403,6 +432,7 @@ int main(int argc, char** argv) {
     int runs = 3;
     double step = 0.5;
     int windowWidth = kDesignClientWidth, windowHeight = kDesignClientHeight;
+    std::vector<TRenderer> renderers{TRenderer::Gl1};
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -417,6 +447,19 @@ int main(int argc, char** argv) {
             if (!ParseSize(argv[++i], windowWidth, windowHeight)) {
                 std::fputs(kUsage, stderr);
                 return 2;
+            }
+        } else if (argument == "--renderer" && hasValue) {
+            renderers.clear();
+            const std::string list = argv[++i];
+            for (size_t start = 0; start <= list.size();) {
+                const size_t comma = std::min(list.find(',', start), list.size());
+                TRenderer renderer = TRenderer::Gl1;
+                if (!ParseRendererName(list.substr(start, comma - start), renderer)) {
+                    std::fputs(kUsage, stderr);
+                    return 2;
+                }
+                renderers.push_back(renderer);
+                start = comma + 1;
             }
         } else if (!argument.empty() && argument[0] != '-') {
             archive = argument;
@@ -440,14 +483,40 @@ int main(int argc, char** argv) {
     settings.ClientWidth = windowWidth;
     settings.ClientHeight = windowHeight;
     settings.Seed = kCaptureSeed;
-    StartDemoEngine(settings);
-    int status = 0;
-    try {
-        status = Run(settings, runs, step);
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "demo_bench: %s\n", failure.what());
-        status = 1;
+    std::vector<TRendererResult> results;
+    for (TRenderer renderer : renderers) {
+        std::printf("%s== renderer %s ==\n", results.empty() ? "" : "\n", RendererName(renderer));
+        settings.Renderer = renderer;
+        StartDemoEngine(settings);
+        TRendererResult result;
+        result.Renderer = renderer;
+        int status = 0;
+        try {
+            status = Run(settings, runs, step, result);
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "demo_bench: %s\n", failure.what());
+            status = 1;
+        }
+        StopEngine();
+        if (status != 0) return status;
+        results.push_back(result);
     }
-    StopEngine();
-    return status;
+    if (results.size() < 2) return 0;
+    const TRendererResult& first = results[0];
+    std::printf("\nmedian fps side by side, %d x %d, every %.2f s\n%-13s", windowWidth, windowHeight, step, "scene");
+    for (const TRendererResult& result : results) std::printf(" %9s", RendererName(result.Renderer));
+    std::printf("   ratio %s/%s\n", RendererName(results.back().Renderer), RendererName(first.Renderer));
+    auto row = [&](const char* name, auto value) {
+        std::printf("%-13s", name);
+        for (const TRendererResult& result : results) std::printf(" %9.1f", value(result));
+        const double base = value(first);
+        std::printf("   %5.2f\n", base > 0 ? value(results.back()) / base : 0.0);
+    };
+    for (size_t scene = 0; scene < std::size(kScenes); ++scene)
+        row(kScenes[scene].Name, [scene](const TRendererResult& r) { return r.SceneMedians[scene]; });
+    row("all", [](const TRendererResult& r) { return r.AllMedian; });
+    std::printf("%-13s", "MiB resident");
+    for (const TRendererResult& result : results) std::printf(" %9.1f", result.ResidentAfterLoad);
+    std::printf("   (after loading)\n");
+    return 0;
 }

@@ -7,6 +7,7 @@
 #include "common/Exceptions.h"
 #include "engine/Console.h"
 #include "engine/ErrorLog.h"
+#include "engine/Renderer.h"
 
 TDisplayMode CurrentMode;
 TDisplayWindow* ActiveDisplay = nullptr;
@@ -23,7 +24,22 @@ int DisplayTextToInt(const std::string& text) {
     return int(value);
 }
 
-TDisplayWindow::TDisplayWindow(const platform::TWindowOptions& options) : platform::TWindow(options) {
+platform::TWindowOptions WithRendererContext(platform::TWindowOptions options) {
+    options.GLApi = SelectedRenderer() == TRenderer::Gles3 ? platform::TGLApi::OpenGLES3
+                                                           : platform::TGLApi::OpenGLCompatibility;
+    return options;
+}
+
+bool CreateRendererContext(platform::TGLContext& context, SDL_Window* window) {
+    if (SelectedRenderer() != TRenderer::Gles3) return context.Create(window);
+    // Nothing could be drawn without the ES context: the run ends with the reason.
+    if (!context.Create(window, platform::TGLApi::OpenGLES3))
+        throw TException("--renderer gles3: could not make an OpenGL ES 3.0 context: " + context.Failure());
+    return true;
+}
+
+TDisplayWindow::TDisplayWindow(const platform::TWindowOptions& options)
+    : platform::TWindow(WithRendererContext(options)) {
     if (platform::TApplication* application = platform::TApplication::Instance())
         application->OnException = [](const std::exception& error) { HandleException(error); };
 }
@@ -72,11 +88,24 @@ void TDisplayWindow::SetupPixelFormat() {
 
 void TDisplayWindow::InitOpenGL() {
     Log("Initializing OpenGL for " + Name() + "...");
-    // A failure leaves no context; drawing then simply has no effect, as with a driver that
-    // refuses the format.
-    renderContext_.Create(Handle());
+    UnbindRenderer();
+    // Under the system's OpenGL a failure leaves no context; drawing then simply has no effect, as
+    // with a driver that refuses the format.
+    CreateRendererContext(renderContext_, Handle());
+    if (SelectedRenderer() == TRenderer::Gles3) {
+        BindRendererToContext(platform::GLProcAddress);
+        rendererBound_ = true;
+    }
     MakeCurrent();
     SetupPixelFormat();
+    if (renderContext_.Created()) Log(RendererReport());
+}
+
+void TDisplayWindow::UnbindRenderer() {
+    if (!rendererBound_) return;
+    renderContext_.MakeCurrent();
+    UnbindRendererFromContext();
+    rendererBound_ = false;
 }
 
 void TDisplayWindow::MakeCurrent() {
@@ -89,6 +118,7 @@ void TDisplayWindow::Present() {
 
 void TDisplayWindow::ReleaseOpenGL() {
     Log("Releasing OpenGL resources for " + Name() + "...");
+    UnbindRenderer();
     if (renderContext_.Created()) {
         renderContext_.ReleaseCurrent();
         renderContext_.Release();

@@ -27,8 +27,10 @@ public:
     explicit TDisplayWindow(const platform::TWindowOptions& options);
     ~TDisplayWindow();
 
-    // Reads the display values, becomes the active display, sets up OpenGL and reports the
-    // desktop's mode; in a window, then the window's size ("Window 640x384").
+    // Reads the display values, becomes the active display, sets up OpenGL (reporting the renderer
+    // and what GL says of itself) and reports the desktop's mode; in a window, then the window's
+    // size ("Window 640x384"). Under the ES renderer a context that cannot be made raises
+    // TException with the reason, and the renderer's tables are bound to the new context.
     void InitDisplay(bool fullScreen = true);
     void InitOpenGL();
     void MakeCurrent();
@@ -50,9 +52,21 @@ public:
     platform::TGLContext& RenderContext() { return renderContext_; }
 
 private:
+    void UnbindRenderer();
+
     platform::TGLContext renderContext_;
     TPixelFormat pixelFormat_;
+    // The ES renderer's tables were bound to this window's context (and are unbound with it).
+    bool rendererBound_ = false;
 };
+
+// `options` with the GL context the selected renderer draws on (every GL window of a run asks for
+// the same kind).
+platform::TWindowOptions WithRendererContext(platform::TWindowOptions options);
+// Creates the context the selected renderer draws on for `window` and makes it current. False when
+// the system's OpenGL has none to give; under the ES renderer, which cannot go on without one, that
+// raises TException with one line saying why.
+bool CreateRendererContext(platform::TGLContext& context, SDL_Window* window);
 
 // The display window that ran InitDisplay last; PresentDisplay presents it.
 extern TDisplayWindow* ActiveDisplay;

@@ -10,6 +10,13 @@ TOpenGLTable GL;
 TGLUTable GLU;
 
 namespace {
+TRenderer selectedRenderer = TRenderer::Gl1;
+}  // namespace
+
+void SelectRenderer(TRenderer renderer) { selectedRenderer = renderer; }
+TRenderer SelectedRenderer() { return selectedRenderer; }
+
+namespace {
 template <typename Function>
 void Lookup(void* library, Function& entry, const char* name) {
     entry = reinterpret_cast<Function>(platform::LibrarySymbol(library, name));
@@ -67,6 +74,9 @@ void MaskFloatingPointExceptions() {
 
 void BindingsStartup() {
     MaskFloatingPointExceptions();
+    // The ES renderer takes nothing from the system's GL 1.1 library: its tables are filled from
+    // the context, when a display window has made one.
+    if (selectedRenderer == TRenderer::Gles3) return;
     try {
         BindOpenGL(platform::kOpenGLLibraryFile);
     } catch (const TException&) {

@@ -42,8 +42,16 @@ void UnbindOpenGL();
 void BindGLU(const std::string& libraryFileName);
 void UnbindGLU();
 
-// Start-up: masks every floating-point exception, then binds OpenGL and GLU, dropping a failure
-// without a message (the tables then stay empty). Shut-down unbinds in reverse order.
+// What fills the tables: the system's OpenGL 1.1 and GLU libraries (Gl1), or our own GL 1.1 over an
+// OpenGL ES 3.0 context (Gles3, engine/Renderer), which is bound to each display window's context
+// once it exists. Chosen once, before BindingsStartup and before any GL window is made.
+enum class TRenderer { Gl1, Gles3 };
+void SelectRenderer(TRenderer renderer);
+TRenderer SelectedRenderer();
+
+// Start-up: masks every floating-point exception, then, for the Gl1 renderer, binds OpenGL and GLU,
+// dropping a failure without a message (the tables then stay empty). Shut-down unbinds in reverse
+// order.
 void BindingsStartup();
 void BindingsShutdown();
 

@@ -25,6 +25,7 @@ bool ContextHasFramebufferObjects() {
     if (!GL.glGetString) return false;
     const auto* version = reinterpret_cast<const char*>(GL.glGetString(GL_VERSION));
     int major = 0, minor = 0;
+    if (version && std::strncmp(version, "OpenGL ES ", 10) == 0) version += 10;
     if (version && std::sscanf(version, "%d.%d", &major, &minor) == 2 && major >= 3) return true;
     const auto* extensions = reinterpret_cast<const char*>(GL.glGetString(GL_EXTENSIONS));
     return extensions && HasExtension(extensions, "GL_ARB_framebuffer_object") &&

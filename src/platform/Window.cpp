@@ -58,16 +58,20 @@ TWindow::TWindow(const TWindowOptions& options) : name_(options.Name) {
     };
     if (options.OpenGL) {
         // 32 depth bits where the system offers them; most offer 24 only.
-        RequestGLAttributes(32);
+        RequestGLAttributes(32, options.GLApi);
         window_ = create();
         if (!window_) {
-            RequestGLAttributes(24);
+            RequestGLAttributes(24, options.GLApi);
             window_ = create();
         }
     } else {
         window_ = create();
     }
-    if (!window_) throw TException(std::string("Could not create window: ") + SDL_GetError());
+    if (!window_) {
+        const bool es = options.OpenGL && options.GLApi == TGLApi::OpenGLES3;
+        throw TException(std::string(es ? "Could not create a window for OpenGL ES 3.0: " : "Could not create window: ") +
+                         SDL_GetError());
+    }
     if (TApplication* application = TApplication::Instance()) application->Register(this);
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/GLContext.h"
+
 namespace platform {
 
 enum class TMouseButton { Left, Right, Middle };
@@ -54,6 +56,9 @@ struct TWindowOptions {
     bool ToolWindow = false;      // small caption, kept off the task bar
     bool AlwaysOnTop = false;
     bool OpenGL = true;
+    // The kind of GL context the window's framebuffer is chosen for (every GL window of a process
+    // asks for the same).
+    TGLApi GLApi = TGLApi::OpenGLCompatibility;
 };
 
 class TWindow {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/Production.h"
+#include "engine/Renderer.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ bool ParseSeed(const char* text, uint32_t& seed) {
 }  // namespace
 
 const char* UsageText() {
-    return "usage: tarvex [options]\n"
+    static const std::string text = std::string("usage: tarvex [options]\n"
            "  --no-dialog         start at once, without the setup dialog\n"
            "  --window            play in a 640 x 384 window\n"
            "  --fullscreen        play full screen (a borderless window over the desktop)\n"
@@ -50,9 +51,11 @@ const char* UsageText() {
            "                      seeking, looping, reloading and the timeline overlay (see README)\n"
            "  --at SECS           where edit mode starts (default 0)\n"
            "  --timeline DIR      edit mode: Ctrl+S also writes the effects' texts there\n"
-           "  --control PATH      edit mode: listen for commands on a local socket (docs/CONTROL.md)\n"
+           "  --control PATH      edit mode: listen for commands on a local socket (docs/CONTROL.md)\n") +
+           RendererUsageLines() +
            "  --help              show this text\n"
            "  --version           show the version\n";
+    return text.c_str();
 }
 
 bool ParseCommandLine(int argc, const char* const* argv, TCommandLine& options, std::string& error) {
@@ -133,6 +136,15 @@ bool ParseCommandLine(int argc, const char* const* argv, TCommandLine& options, 
                 return false;
             }
             (argument == "--timeline" ? options.TimelineFolder : options.ControlPath) = text;
+        } else if (argument == "--renderer") {
+            const char* text = value("--renderer");
+            if (!text) return false;
+            if (!ParseRendererName(text, options.Renderer)) {
+                std::string usage = UsageText();
+                usage.pop_back();
+                error = std::string("tarvex: --renderer takes ") + RendererChoices() + ", not '" + text + "'\n" + usage;
+                return false;
+            }
         } else if (argument == "--help" || argument == "-h") {
             options.Help = true;
         } else if (argument == "--version") {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/GLBinding.h"
+
 struct TCommandLine {
     bool NoDialog = false;
     std::optional<bool> FullScreen;        // --fullscreen / --window
@@ -16,6 +18,7 @@ struct TCommandLine {
     double EditAt = 0;                     // --at SECONDS: where edit mode starts, paused
     std::string TimelineFolder;            // --timeline DIR: edit mode's saves also write the texts there
     std::string ControlPath;               // --control PATH: edit mode's control socket
+    TRenderer Renderer = TRenderer::Gl1;   // --renderer gl1|gles3
     bool Help = false;
     bool Version = false;
 };

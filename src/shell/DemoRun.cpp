@@ -11,6 +11,7 @@
 
 void StartDemoEngine(TDemoRunSettings& settings) {
     if (settings.Seed) SetFixedSeed(*settings.Seed);
+    SelectRenderer(settings.Renderer);
     StartEngine(std::move(settings.Clock));
 }
 

@@ -17,6 +17,7 @@
 
 #include "assets/AssetSource.h"
 #include "engine/Clock.h"
+#include "engine/GLBinding.h"
 #include "shell/DemoWindow.h"
 
 struct TDemoRunSettings {
@@ -42,6 +43,10 @@ struct TDemoRunSettings {
     std::string ControlPath;
     // The program-wide generator's fixed seed; none for a seed from the time of day.
     std::optional<uint32_t> Seed;
+    // What fills the GL tables: the system's OpenGL 1.1, or our GL 1.1 over OpenGL ES 3.0. By
+    // default the one selected so far (gl1 unless a caller chose), so a test's run draws with the
+    // renderer the test runs under.
+    TRenderer Renderer = SelectedRenderer();
     // The clock of the frame loop; null for the performance counter.
     std::unique_ptr<TClockSource> Clock;
 };

@@ -12,12 +12,12 @@
 #include <utility>
 
 #include <imgui.h>
-#include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
 #include "shell/EditCommands.h"
+#include "shell/GuiDrawing.h"
 #include "shell/SongStrip.h"
 
 namespace {
@@ -82,13 +82,13 @@ TEditOverlay::TEditOverlay(SDL_Window* window, const TEffectList* effects) {
     ImGui::StyleColorsDark();
     ImGui::GetStyle().WindowRounding = 0;
     ImGui_ImplSDL2_InitForOpenGL(window, nullptr);
-    ImGui_ImplOpenGL2_Init();
+    GuiDrawingInit();
     BuildGroups(effects);
 }
 
 TEditOverlay::~TEditOverlay() {
     ImGui::SetCurrentContext(gui_);
-    ImGui_ImplOpenGL2_Shutdown();
+    GuiDrawingShutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(gui_);
 }
@@ -166,7 +166,7 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     if (std::exchange(deletePending_, false)) actions_.DeleteKey();
     if (!Visible) return requests;
     ImGui::SetCurrentContext(gui_);
-    ImGui_ImplOpenGL2_NewFrame();
+    GuiDrawingNewFrame();
     ImGui_ImplSDL2_NewFrame();
     if (mouseKnown_) ImGui::GetIO().MousePos = ImVec2(mouseX_, mouseY_);
     // A button held since its press event is held, whatever the device's state says (the backend
@@ -181,7 +181,7 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     DrawPrompt(view, requests);
     doubleClick_ = false;
     ImGui::Render();
-    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    GuiDrawingRender(ImGui::GetDrawData());
     return requests;
 }
 

@@ -1,7 +1,6 @@
 #include "shell/SetupDialog.h"
 
 #include <imgui.h>
-#include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "engine/GLBinding.h"
 #include "music/ModulePlayer.h"
 #include "shell/DemoWindow.h"
+#include "shell/GuiDrawing.h"
 
 namespace {
 
@@ -102,9 +102,9 @@ TSetupDialog::TSetupDialog()
           options.Sizeable = false;
           options.ToolWindow = true;
           options.AlwaysOnTop = true;
-          return options;
+          return WithRendererContext(options);
       }()) {
-    context_.Create(Handle());
+    CreateRendererContext(context_, Handle());
     IMGUI_CHECKVERSION();
     gui_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(gui_);
@@ -124,17 +124,10 @@ TSetupDialog::TSetupDialog()
     style.FrameRounding = 0;
     style.FrameBorderSize = 1;
     ImGui_ImplSDL2_InitForOpenGL(Handle(), nullptr);
-    ImGui_ImplOpenGL2_Init();
+    GuiDrawingInit();
 
     const std::vector<uint8_t> picture = GenerateDialogPicture();
-    GLuint texture = 0;
-    GL.glGenTextures(1, &texture);
-    GL.glBindTexture(GL_TEXTURE_2D, texture);
-    GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    GL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kPictureWidth, kPictureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                    picture.data());
-    pictureTexture_ = texture;
+    pictureTexture_ = GuiCreateTexture(picture.data(), kPictureWidth, kPictureHeight);
 
     auto& handlers = Handlers();
     handlers.RawEvent = [this](const SDL_Event& event) {
@@ -152,11 +145,8 @@ TSetupDialog::~TSetupDialog() {
     if (platform::TApplication* application = platform::TApplication::Instance()) application->OnIdle = nullptr;
     context_.MakeCurrent();
     ImGui::SetCurrentContext(gui_);
-    if (pictureTexture_) {
-        GLuint texture = pictureTexture_;
-        GL.glDeleteTextures(1, &texture);
-    }
-    ImGui_ImplOpenGL2_Shutdown();
+    if (pictureTexture_) GuiDeleteTexture(pictureTexture_);
+    GuiDrawingShutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(gui_);
     context_.Release();
@@ -331,7 +321,7 @@ void TSetupDialog::Paint() {
 void TSetupDialog::Draw() {
     if (!context_.MakeCurrent()) return;
     ImGui::SetCurrentContext(gui_);
-    ImGui_ImplOpenGL2_NewFrame();
+    GuiDrawingNewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = At(kDialogClientWidth, kDialogClientHeight);
@@ -340,10 +330,8 @@ void TSetupDialog::Draw() {
     if (drawableWidth > 0)
         io.DisplayFramebufferScale = At(float(drawableWidth) / kDialogClientWidth, float(drawableHeight) / kDialogClientHeight);
     BuildFrame();
-    GL.glViewport(0, 0, drawableWidth, drawableHeight);
-    GL.glClearColor(0, 0, 0, 1);
-    GL.glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    GuiClearFrame(drawableWidth, drawableHeight);
+    GuiDrawingRender(ImGui::GetDrawData());
 }
 
 void TSetupDialog::Idle() {
@@ -377,7 +365,7 @@ void TSetupDialog::EndProgressDrawing() {
 void TSetupDialog::DrawProgress(int32_t counter) {
     GaugeProgress = GaugeProgressFor(counter);
     ImGui::SetCurrentContext(gui_);
-    ImGui_ImplOpenGL2_NewFrame();
+    GuiDrawingNewFrame();
     // The platform side of the GUI library is not asked here: it reads input state that belongs to
     // the GUI thread, and the gauge needs none.
     ImGuiIO& io = ImGui::GetIO();
@@ -386,9 +374,8 @@ void TSetupDialog::DrawProgress(int32_t counter) {
     BuildFrame();
     int width = 0, height = 0;
     ClientSize(width, height);
-    GL.glViewport(0, 0, width, height);
-    GL.glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    GuiClearFrame(width, height);
+    GuiDrawingRender(ImGui::GetDrawData());
     context_.SwapBuffers();
 }
 

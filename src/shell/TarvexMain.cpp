@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     SetConsoleEcho(options.PrintConsole);
     settings.ApplicationTitle = kApplicationTitle;
     settings.Seed = options.Seed;
+    settings.Renderer = options.Renderer;
     settings.QuitAfterSeconds = options.QuitAfterSeconds;
     settings.ShowDialog = !options.NoDialog && !options.Edit;
     // A maker works beside the editor and the console: a window unless asked otherwise.

@@ -440,3 +440,39 @@ TEST_F(VideoExportTest, TemporariesOfDeadRunsGoAndAMissingFolderNamesTheOutput) 
 }
 
 }  // namespace
+
+// The export, its parts and their join on the second renderer: the parts are the whole export's
+// frames, the join is the whole, and its pictures are the system's OpenGL's within the stills'
+// bounds (mean difference at most 0.5 levels, at most 0.1 % of the values more than 8 apart).
+TEST_F(VideoExportTest, OnTheEsRendererPartsAndJoinAreTheWholeAndItsPicturesTheSystemsOpenGLs) {
+    if (!TARVEX_GLES3_RENDERER) GTEST_SKIP() << "this build draws with gl1 only";
+    const std::string common = " --codec ffv1 --audio flac --size 320x188 --fps 2 --from 94 --to 97 ";
+    ASSERT_EQ(Capture("--renderer gles3 --video " + Path("whole.mkv") + common).Status, 0);
+    ASSERT_EQ(Capture("--video " + Path("gl1.mkv") + common).Status, 0);
+    for (const char* k : {"1", "2"}) {
+        const TRun run = Capture("--renderer gles3 --video " + Path(std::string("part") + k + ".mkv") + common + "--part " + k + "/2");
+        ASSERT_EQ(run.Status, 0) << k << ": " << run.Errors;
+    }
+    const TRun join = Capture("--join " + Path("joined.mkv") + " " + Path("part1.mkv") + " " + Path("part2.mkv"));
+    ASSERT_EQ(join.Status, 0) << join.Errors;
+    const TDecodedMedia whole = Decode("whole.mkv");
+    const TDecodedMedia joined = Decode("joined.mkv");
+    const TDecodedMedia gl1 = Decode("gl1.mkv");
+    ASSERT_EQ(whole.Pictures.size(), 6u);
+    ASSERT_EQ(joined.Pictures.size(), whole.Pictures.size());
+    ASSERT_EQ(gl1.Pictures.size(), whole.Pictures.size());
+    for (size_t i = 0; i < whole.Pictures.size(); ++i) {
+        EXPECT_TRUE(joined.Pictures[i] == whole.Pictures[i]) << "frame " << i;
+        double total = 0;
+        size_t far = 0;
+        for (size_t v = 0; v < whole.Pictures[i].size(); ++v) {
+            const int difference = std::abs(int(whole.Pictures[i][v]) - int(gl1.Pictures[i][v]));
+            total += difference;
+            far += difference > 8;
+        }
+        const double count = double(whole.Pictures[i].size());
+        EXPECT_LE(total / count, 0.5) << "frame " << i;
+        EXPECT_LE(double(far) / count, 0.001) << "frame " << i;
+    }
+    EXPECT_TRUE(joined.Samples == gl1.Samples) << "the sound does not depend on the renderer";
+}

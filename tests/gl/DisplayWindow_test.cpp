@@ -9,9 +9,12 @@
 #include "common/Exceptions.h"
 #include "engine/Console.h"
 #include "engine/GLBinding.h"
+#include "engine/Renderer.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::Matcher;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -93,7 +96,10 @@ TEST_F(DisplayWindowTest, ReadsTheDesktopValuesAndReportsThem) {
         EXPECT_EQ(CurrentMode.BitsPerPixel, c.Expected.BitsPerPixel);
         EXPECT_EQ(CurrentMode.RefreshRate, c.Expected.RefreshRate);
         EXPECT_EQ(ActiveDisplay, form_.get());
-        std::vector<std::string> expected = {"Initializing OpenGL for TestForm..."};
+        // The renderer in use and what GL says of itself (vendor, renderer, version) follow the context.
+        std::vector<Matcher<std::string>> expected = {
+            "Initializing OpenGL for TestForm...",
+            StartsWith(std::string("Renderer ") + RendererName(SelectedRenderer()) + ": vendor ")};
         expected.insert(expected.end(), c.Lines.begin(), c.Lines.end());
         EXPECT_THAT(LinesSince(first), ElementsAreArray(expected));
         form_->ReleaseOpenGL();
@@ -107,7 +113,8 @@ TEST_F(DisplayWindowTest, AWindowReportsTheDesktopThenItsOwnSize) {
     int width = 0, height = 0;
     form_->ClientSize(width, height);
     EXPECT_THAT(LinesSince(first),
-                ElementsAre("Initializing OpenGL for TestForm...", "Display set to 1920x1080 resolution.",
+                ElementsAre("Initializing OpenGL for TestForm...", StartsWith("Renderer "),
+                            "Display set to 1920x1080 resolution.",
                             "  Bit depth is 24 bits per pixel.", "  Refresh rate is 75 Hz.",
                             "Window " + std::to_string(width) + "x" + std::to_string(height)));
     form_->ReleaseOpenGL();

@@ -16,6 +16,7 @@
 
 #include "common/Production.h"
 #include "effects/Effect.h"
+#include "engine/Renderer.h"
 #include "engine/Clock.h"
 #include "engine/GLBinding.h"
 #include "shell/DemoRun.h"
@@ -98,8 +99,8 @@ TEST(EditSeekPicture, TheFrameAfterASeekIsTheCapturesPicture) {
     const double times[] = {150.0, 16.0, 95.0, 100.0, 48.0, 45.0, 49.5};
     for (double t : times) {
         char command[1024];
-        std::snprintf(command, sizeof command, "%s --times %.2f --archive %s -o %s > /dev/null 2>&1", CAPTURE_PATH, t,
-                      TARVEX_DATA_ARCHIVE, folder.string().c_str());
+        std::snprintf(command, sizeof command, "%s --renderer %s --times %.2f --archive %s -o %s > /dev/null 2>&1",
+                      CAPTURE_PATH, RendererName(SelectedRenderer()), t, TARVEX_DATA_ARCHIVE, folder.string().c_str());
         ASSERT_EQ(std::system(command), 0) << command;
     }
 

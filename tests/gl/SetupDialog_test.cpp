@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/GLBinding.h"
+#include "platform/GLContext.h"
 
 namespace {
 
@@ -27,10 +28,13 @@ protected:
         BindingsShutdown();
     }
 
-    // The colour at (x, y) of the dialog's client area, y counted from the top.
+    // The colour at (x, y) of the dialog's client area, y counted from the top. Read with the
+    // context's own entry point: under the ES renderer the dialog's context is not the one the GL
+    // tables serve.
     TRgb PixelAt(int x, int y) {
         uint8_t pixel[4] = {};
-        GL.glReadPixels(x, kDialogClientHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        auto readPixels = reinterpret_cast<decltype(&::glReadPixels)>(platform::GLProcAddress("glReadPixels"));
+        readPixels(x, kDialogClientHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         return {pixel[0], pixel[1], pixel[2]};
     }
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "engine/Renderer.h"
+
 TEST(CommandLine, ReadsEveryOption) {
     const char* argv[] = {"tarvex", "--no-dialog", "--window", "--quit-after", "2.5", "--print-console",
                           "--data", "assets", "--archive", "other.plk", "--seed", "4294967295", "--edit", "--at", "150.5",
@@ -72,5 +74,40 @@ TEST(CommandLine, RefusesBadUsageWithOneLine) {
         EXPECT_FALSE(ParseCommandLine(int(argv.size()), argv.data(), options, error)) << argv[1];
         EXPECT_EQ(error.rfind("tarvex: ", 0), 0u) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+TEST(CommandLine, RendererIsGl1UnlessNamedAndAnUnknownNameGetsTheUsage) {
+    {
+        const char* argv[] = {"tarvex"};
+        TCommandLine options;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(1, argv, options, error));
+        EXPECT_EQ(options.Renderer, TRenderer::Gl1);
+    }
+    // A build without OpenGL ES (Windows) offers gl1 only and says so.
+    const bool gles3Built = std::string(RendererChoices()) == "gl1|gles3";
+    const struct {
+        const char* Name;
+        bool Taken;
+        TRenderer Renderer;
+    } cases[] = {
+        {"gl1", true, TRenderer::Gl1},
+        {"gles3", gles3Built, gles3Built ? TRenderer::Gles3 : TRenderer::Gl1},
+        {"GLES3", false, TRenderer::Gl1},
+        {"gles2", false, TRenderer::Gl1},
+        {"", false, TRenderer::Gl1},
+    };
+    for (const auto& c : cases) {
+        const char* argv[] = {"tarvex", "--renderer", c.Name};
+        TCommandLine options;
+        std::string error;
+        EXPECT_EQ(ParseCommandLine(3, argv, options, error), c.Taken) << c.Name;
+        EXPECT_EQ(options.Renderer, c.Renderer) << c.Name;
+        if (c.Taken) continue;
+        EXPECT_EQ(error.substr(0, error.find('\n')),
+                  std::string("tarvex: --renderer takes ") + RendererChoices() + ", not '" + c.Name + "'");
+        EXPECT_NE(error.find("\nusage: tarvex [options]\n"), std::string::npos) << error;
+        EXPECT_NE(error.find("--renderer NAME"), std::string::npos) << error;
     }
 }

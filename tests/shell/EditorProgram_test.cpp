@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/Renderer.h"
+
 extern char** environ;
 
 namespace {
@@ -30,7 +32,7 @@ class TEditor {
 public:
     TEditor(const fs::path& data, const fs::path& socket) : socket_(socket) {
         const std::vector<std::string> arguments = {TARVEX_EXECUTABLE, "--edit", "--data", data.string(), "--control",
-                                                    socket.string()};
+                                                    socket.string(), "--renderer", RendererName(SelectedRenderer())};
         std::vector<char*> argv;
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
@@ -125,7 +127,8 @@ constexpr const char* kCamera = "\"Camera 1 Szene 1\" \"X-Position\"";
 
 TEST_F(EditorProgram, ASavedEditIsInCapturesPictureAsInTheEditorsFrame) {
     const fs::path editorFrame = root_ / "editor.png", before = root_ / "before", after = root_ / "after";
-    ASSERT_EQ(Shell(std::string("SDL_VIDEODRIVER=offscreen '") + CAPTURE_EXECUTABLE + "' --times 25 --data '" +
+    ASSERT_EQ(Shell(std::string("SDL_VIDEODRIVER=offscreen '") + CAPTURE_EXECUTABLE + "' --renderer " +
+                    RendererName(SelectedRenderer()) + " --times 25 --data '" +
                   data_.string() + "/' -o '" + before.string() + "' >/dev/null 2>&1"),
               0);
     {
@@ -146,7 +149,8 @@ TEST_F(EditorProgram, ASavedEditIsInCapturesPictureAsInTheEditorsFrame) {
     // The save replaced the link with a file of its own; the build's content is untouched.
     EXPECT_FALSE(fs::is_symlink(data_ / "Camera 1 Szene 1.dat"));
     EXPECT_TRUE(fs::is_symlink(data_ / "Camera 2 Szene 1.dat"));
-    ASSERT_EQ(Shell(std::string("SDL_VIDEODRIVER=offscreen '") + CAPTURE_EXECUTABLE + "' --times 25 --data '" +
+    ASSERT_EQ(Shell(std::string("SDL_VIDEODRIVER=offscreen '") + CAPTURE_EXECUTABLE + "' --renderer " +
+                    RendererName(SelectedRenderer()) + " --times 25 --data '" +
                   data_.string() + "/' -o '" + after.string() + "' >/dev/null 2>&1"),
               0);
     const std::vector<uint8_t> edited = PngPixels(editorFrame);

@@ -19,9 +19,9 @@ struct TRunResult {
 
 // Runs the program (the build's own, or a copy elsewhere) from the working directory `folder`.
 TRunResult RunTarvex(const std::string& arguments, const std::string& executable = TARVEX_EXECUTABLE,
-                     const std::string& folder = ".") {
-    const std::string command = "cd '" + folder + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" +
-                                executable + "' " + arguments + " 2>&1 >/dev/null";
+                     const std::string& folder = ".", const std::string& environment = "") {
+    const std::string command = "cd '" + folder + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                environment + " '" + executable + "' " + arguments + " 2>&1 >/dev/null";
     TRunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -163,4 +163,30 @@ TEST(Program, HelpVersionAndBadUsage) {
     EXPECT_EQ(bad.ExitStatus, 2);
     ASSERT_EQ(bad.ErrorLines.size(), 1u);
     EXPECT_EQ(bad.ErrorLines[0], "tarvex: unknown option '--frobnicate' (see --help)");
+}
+
+TEST(Program, TheRendererIsNamedAndItsBadStatesAreOneLine) {
+    // Which renderer draws and what GL says of itself are on the console.
+    const TRunResult gl1 = RunTarvex("--no-dialog --window --quit-after 0 --print-console --archive " TARVEX_DATA_ARCHIVE);
+    EXPECT_EQ(gl1.ExitStatus, 0);
+    EXPECT_TRUE(std::any_of(gl1.ErrorLines.begin(), gl1.ErrorLines.end(), [](const std::string& line) {
+        return line.rfind("Renderer gl1: vendor ", 0) == 0 && line.find(", version ") != std::string::npos;
+    }));
+
+    const TRunResult unknown = RunTarvex("--renderer gl2");
+    EXPECT_EQ(unknown.ExitStatus, 2);
+    ASSERT_FALSE(unknown.ErrorLines.empty());
+    EXPECT_EQ(unknown.ErrorLines[0].rfind("tarvex: --renderer takes gl1", 0), 0u) << unknown.ErrorLines[0];
+    EXPECT_TRUE(Contains(unknown.ErrorLines, "usage: tarvex [options]"));
+
+    // Mesa held to OpenGL ES 2.0 cannot make the ES 3.0 context: one line, exit 1, no crash,
+    // whether the dialog or the demo window asks first.
+    for (const char* start : {"--no-dialog --window --quit-after 1", "--quit-after 1"}) {
+        const TRunResult noEs3 = RunTarvex(std::string("--renderer gles3 ") + start + " --archive " TARVEX_DATA_ARCHIVE,
+                                           TARVEX_EXECUTABLE, ".", "MESA_GLES_VERSION_OVERRIDE=2.0");
+        EXPECT_EQ(noEs3.ExitStatus, 1) << start;
+        ASSERT_EQ(noEs3.ErrorLines.size(), 1u) << start;
+        EXPECT_EQ(noEs3.ErrorLines[0].rfind("tarvex: --renderer gles3: could not make an OpenGL ES 3.0 context: ", 0), 0u)
+            << noEs3.ErrorLines[0];
+    }
 }

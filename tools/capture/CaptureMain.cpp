@@ -31,6 +31,7 @@
 #include "engine/FramePixels.h"
 #include "engine/Clock.h"
 #include "engine/GLBinding.h"
+#include "engine/Renderer.h"
 #include "platform/System.h"
 #include "shell/DemoRun.h"
 #include "shell/DemoWindow.h"
@@ -40,6 +41,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: capture [--times T1,T2,...] [--size WxH] [--data DIR | --archive FILE] [-o OUTDIR]\n"
+    "               [--renderer NAME]\n"
     "  plays the demo on the offscreen driver and writes OUTDIR/frame_<seconds>.png at each time,\n"
     "  named to the millisecond (frame_005.000.png); times run from 0 to 224 seconds\n"
     "  (default times 5,25,60,95,120,150,190,220; default OUTDIR capture). A still is the picture\n"
@@ -211,8 +213,17 @@ TAssetSource ChosenAssets(const TToolArguments& arguments) {
     return assets;
 }
 
+// --renderer's value; gl1 when it is not given.
+TRenderer ChosenRenderer(const TToolArguments& arguments) {
+    TRenderer renderer = TRenderer::Gl1;
+    if (arguments.Has("--renderer") && !ParseRendererName(arguments.Value("--renderer"), renderer))
+        throw TUsageError(std::string("--renderer takes ") + RendererChoices() + ", not '" +
+                          arguments.Value("--renderer") + "'");
+    return renderer;
+}
+
 int Join(const TToolArguments& arguments) {
-    for (const char* option : {"--times", "-o"})
+    for (const char* option : {"--times", "-o", "--renderer"})
         if (arguments.Has(option)) throw TUsageError(std::string(option) + " does not go with --join");
     for (const char* option : kVideoOptionNames)
         if (arguments.Has(option)) throw TUsageError(std::string(option) + " does not go with --join: the parts say what they hold");
@@ -248,6 +259,8 @@ int Capture(const TToolArguments& arguments) {
         const std::string problem = ParsePictureSize(arguments.Value("--size"), request.Width, request.Height);
         if (!problem.empty()) throw TUsageError(problem);
     }
+    const TRenderer renderer = ChosenRenderer(arguments);
+    video.Request.Renderer = renderer;
     const TAssetSource assets = ChosenAssets(arguments);
     if (video.Requested()) {
         if (assets.IsArchive()) RefuseOutputOverInput(video.Request.OutputFile, {assets.Path});
@@ -271,6 +284,7 @@ int Capture(const TToolArguments& arguments) {
     settings.Program = "capture";
     settings.Assets = assets;
     settings.Seed = kCaptureSeed;
+    settings.Renderer = renderer;
     settings.Clock = std::make_unique<TCaptureClock>(frameTimes);
     bool missingAssets = false;
     bool targetFailed = false;
@@ -309,8 +323,9 @@ int Capture(const TToolArguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    static const std::string usage = std::string(kUsage) + kVideoUsage;
-    std::vector<TToolOption> options{{"--times", true}, {"--data", true}, {"--archive", true}, {"-o", true}, {"--join", true}};
+    static const std::string usage = std::string(kUsage) + RendererUsageLines() + kVideoUsage;
+    std::vector<TToolOption> options{{"--times", true}, {"--data", true},     {"--archive", true},
+                                     {"-o", true},      {"--join", true},     {"--renderer", true}};
     for (const char* option : kVideoOptionNames) options.push_back({option, true});
     return RunTool({"capture", usage.c_str(), options}, argc, argv, Capture);
 }

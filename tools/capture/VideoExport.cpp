@@ -424,6 +424,7 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
     run.Program = "capture";
     run.Assets = assets;
     run.Seed = kCaptureSeed;
+    run.Renderer = request.Renderer;
     run.Clock = std::make_unique<TVideoClock>(request.Rate);
     TDemoRunHooks hooks;
     hooks.MakeWindow = [&state] { return std::make_unique<TExportForm>(state); };

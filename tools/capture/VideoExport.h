@@ -13,6 +13,7 @@
 #include "VideoEncoder.h"
 #include "assets/AssetSource.h"
 #include "common/Production.h"
+#include "engine/GLBinding.h"
 #include "VideoTiming.h"
 
 struct TVideoRequest {
@@ -27,6 +28,8 @@ struct TVideoRequest {
     // --part K/N: only the K-th of N consecutive frame ranges of the range (0/0: the whole range).
     int PartIndex = 0;
     int PartCount = 0;
+    // --renderer: what draws the frames.
+    TRenderer Renderer = TRenderer::Gl1;
 };
 
 // The video options of the capture command line.

@@ -1,0 +1,379 @@
+// The shader programs that stand for GL 1.1's fixed pipeline: one GLSL ES 3.00 program per state
+// combination in use (lit or not, textured or not, fog mode, colour material, two-sided lighting,
+// normalisation, a local or a directional light, flat shading), generated from one source with
+// switches, compiled on first use and kept. Lighting is per vertex with GL 1.1's equations for one
+// light (viewer at infinity); fog is per fragment from the eye-plane distance |z|, as Mesa's fixed
+// path computes it. Uniforms are uploaded only when their value differs from the program's last.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "common/Exceptions.h"
+#include "engine/Gles3Entries.h"
+#include "engine/Gles3State.h"
+
+namespace gles3 {
+
+namespace {
+
+enum EKeyBit : uint32_t {
+    kLit = 1u << 0,
+    kTextured = 1u << 1,
+    kFogLinear = 1u << 2,
+    kFogExp = 1u << 3,
+    kFogExp2 = 1u << 4,
+    kColourMaterial = 1u << 5,
+    kTwoSided = 1u << 6,
+    kNormalize = 1u << 7,
+    kLocalLight = 1u << 8,
+    kLightOn = 1u << 9,
+    kFlat = 1u << 10,
+};
+
+enum EUniform {
+    kMvp,
+    kModelView,
+    kNormalMatrix,
+    kTextureMatrix,
+    kLightPosition,
+    kLightAmbient,
+    kLightDiffuse,
+    kLightSpecular,
+    kAttenuation,
+    kSceneAmbient,
+    kFrontAmbient,
+    kFrontDiffuse,
+    kFrontSpecular,
+    kFrontEmission,
+    kFrontShininess,
+    kBackAmbient,
+    kBackDiffuse,
+    kBackSpecular,
+    kBackEmission,
+    kBackShininess,
+    kFogColour,
+    kFogParameters,
+    kUniformCount
+};
+
+const char* const kUniformNames[kUniformCount] = {
+    "uMvp",          "uModelView",    "uNormalMatrix", "uTextureMatrix", "uLightPosition", "uLightAmbient",
+    "uLightDiffuse", "uLightSpecular", "uAttenuation", "uSceneAmbient",  "uFront.ambient", "uFront.diffuse",
+    "uFront.specular", "uFront.emission", "uFront.shininess", "uBack.ambient", "uBack.diffuse", "uBack.specular",
+    "uBack.emission", "uBack.shininess", "uFogColour", "uFogParameters"};
+
+const int kUniformSizes[kUniformCount] = {16, 16, 9, 16, 4, 4, 4, 4, 3, 4, 4, 4, 4, 4, 1, 4, 4, 4, 4, 1, 4, 3};
+
+struct TProgram {
+    GLuint Id = 0;
+    GLint Locations[kUniformCount];
+    float Cached[kUniformCount][16];
+    bool Known[kUniformCount] = {};
+};
+
+std::unordered_map<uint32_t, TProgram>* gPrograms = nullptr;
+GLuint gCurrentProgram = 0;
+
+const char* const kVertexBody = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aTexCoord;
+layout(location = 3) in vec4 aColour;
+uniform mat4 uMvp;
+uniform mat4 uModelView;
+uniform mat3 uNormalMatrix;
+uniform mat4 uTextureMatrix;
+uniform vec4 uLightPosition;
+uniform vec4 uLightAmbient;
+uniform vec4 uLightDiffuse;
+uniform vec4 uLightSpecular;
+uniform vec3 uAttenuation;
+uniform vec4 uSceneAmbient;
+struct Material { vec4 ambient; vec4 diffuse; vec4 specular; vec4 emission; float shininess; };
+uniform Material uFront;
+uniform Material uBack;
+SHADE out vec4 vFrontColour;
+SHADE out vec4 vBackColour;
+out vec2 vTexCoord;
+out float vFogDistance;
+
+#if LIT
+vec4 Shade(vec3 n, vec3 eye, Material m) {
+#if COLOUR_MATERIAL
+    vec4 ambient = aColour;
+    vec4 diffuse = aColour;
+#else
+    vec4 ambient = m.ambient;
+    vec4 diffuse = m.diffuse;
+#endif
+    vec3 colour = m.emission.rgb + ambient.rgb * uSceneAmbient.rgb;
+#if LIGHT_ON
+#if LOCAL_LIGHT
+    vec3 toLight = uLightPosition.xyz / uLightPosition.w - eye;
+    float d = length(toLight);
+    vec3 VP = toLight / d;
+    float attenuation = 1.0 / (uAttenuation.x + uAttenuation.y * d + uAttenuation.z * d * d);
+#else
+    vec3 VP = normalize(uLightPosition.xyz);
+    float attenuation = 1.0;
+#endif
+    float nDotVP = max(dot(n, VP), 0.0);
+    vec3 h = normalize(VP + vec3(0.0, 0.0, 1.0));
+    float nDotH = max(dot(n, h), 0.0);
+    float specular = 0.0;
+    if (nDotVP > 0.0) specular = m.shininess == 0.0 ? 1.0 : pow(nDotH, m.shininess);
+    colour += attenuation * (ambient.rgb * uLightAmbient.rgb + nDotVP * diffuse.rgb * uLightDiffuse.rgb +
+                             specular * m.specular.rgb * uLightSpecular.rgb);
+#endif
+    return clamp(vec4(colour, diffuse.a), 0.0, 1.0);
+}
+#endif
+
+void main() {
+    vec4 position = vec4(aPosition, 1.0);
+    gl_Position = uMvp * position;
+    vec3 eye = (uModelView * position).xyz;
+    vFogDistance = abs(eye.z);
+#if TEXTURED
+    vTexCoord = (uTextureMatrix * vec4(aTexCoord, 0.0, 1.0)).xy;
+#else
+    vTexCoord = vec2(0.0);
+#endif
+#if LIT
+    vec3 n = uNormalMatrix * aNormal;
+#if NORMALIZE
+    n = normalize(n);
+#endif
+    vFrontColour = Shade(n, eye, uFront);
+#if TWO_SIDED
+    vBackColour = Shade(-n, eye, uBack);
+#else
+    vBackColour = vFrontColour;
+#endif
+#else
+    vFrontColour = clamp(aColour, 0.0, 1.0);
+    vBackColour = vFrontColour;
+#endif
+}
+)";
+
+const char* const kFragmentBody = R"(
+SHADE in vec4 vFrontColour;
+SHADE in vec4 vBackColour;
+in vec2 vTexCoord;
+in float vFogDistance;
+uniform sampler2D uTexture;
+uniform vec4 uFogColour;
+uniform vec3 uFogParameters;  // density, end, 1 / (end - start)
+out vec4 fragColour;
+
+void main() {
+#if TWO_SIDED
+    vec4 colour = gl_FrontFacing ? vFrontColour : vBackColour;
+#else
+    vec4 colour = vFrontColour;
+#endif
+#if TEXTURED
+    colour *= texture(uTexture, vTexCoord);
+#endif
+#if FOG_LINEAR
+    float f = (uFogParameters.y - vFogDistance) * uFogParameters.z;
+#elif FOG_EXP
+    float f = exp(-uFogParameters.x * vFogDistance);
+#elif FOG_EXP2
+    float df = uFogParameters.x * vFogDistance;
+    float f = exp(-df * df);
+#endif
+#if FOG_LINEAR || FOG_EXP || FOG_EXP2
+    colour.rgb = mix(uFogColour.rgb, colour.rgb, clamp(f, 0.0, 1.0));
+#endif
+    fragColour = colour;
+}
+)";
+
+std::string Header(uint32_t key) {
+    const auto define = [&](const char* name, uint32_t bit) {
+        return std::string("#define ") + name + ((key & bit) ? " 1\n" : " 0\n");
+    };
+    std::string text = "#version 300 es\nprecision highp float;\n";
+    text += define("LIT", kLit) + define("TEXTURED", kTextured) + define("FOG_LINEAR", kFogLinear) +
+            define("FOG_EXP", kFogExp) + define("FOG_EXP2", kFogExp2) + define("COLOUR_MATERIAL", kColourMaterial) +
+            define("TWO_SIDED", kTwoSided) + define("NORMALIZE", kNormalize) + define("LOCAL_LIGHT", kLocalLight) +
+            define("LIGHT_ON", kLightOn);
+    text += (key & kFlat) ? "#define SHADE flat\n" : "#define SHADE smooth\n";
+    return text;
+}
+
+GLuint CompileShader(GLenum type, const std::string& source) {
+    const GLuint shader = ES.glCreateShader(type);
+    const char* text = source.c_str();
+    ES.glShaderSource(shader, 1, &text, nullptr);
+    ES.glCompileShader(shader);
+    GLint ok = 0;
+    ES.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        ES.glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        ES.glDeleteShader(shader);
+        std::string line = log;
+        for (char& c : line)
+            if (c == '\n' || c == '\r') c = ' ';
+        throw TException(std::string("GLES3 layer: the ") + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                         " shader does not compile: " + line);
+    }
+    return shader;
+}
+
+TProgram& ProgramFor(uint32_t key) {
+    auto found = gPrograms->find(key);
+    if (found != gPrograms->end()) return found->second;
+    const std::string header = Header(key);
+    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, header + kVertexBody);
+    GLuint fragment = 0;
+    try {
+        fragment = CompileShader(GL_FRAGMENT_SHADER, header + kFragmentBody);
+    } catch (...) {
+        ES.glDeleteShader(vertex);
+        throw;
+    }
+    TProgram program;
+    program.Id = ES.glCreateProgram();
+    ES.glAttachShader(program.Id, vertex);
+    ES.glAttachShader(program.Id, fragment);
+    ES.glLinkProgram(program.Id);
+    ES.glDeleteShader(vertex);
+    ES.glDeleteShader(fragment);
+    GLint ok = 0;
+    ES.glGetProgramiv(program.Id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        ES.glGetProgramInfoLog(program.Id, sizeof log, nullptr, log);
+        ES.glDeleteProgram(program.Id);
+        throw TException(std::string("GLES3 layer: a program does not link: ") + log);
+    }
+    for (int i = 0; i < kUniformCount; ++i) program.Locations[i] = ES.glGetUniformLocation(program.Id, kUniformNames[i]);
+    ES.glUseProgram(program.Id);
+    gCurrentProgram = program.Id;
+    ES.glUniform1i(ES.glGetUniformLocation(program.Id, "uTexture"), 0);
+    return gPrograms->emplace(key, program).first->second;
+}
+
+uint32_t CurrentKey() {
+    const TAttribState& s = Layer->S;
+    uint32_t key = 0;
+    if (s.Lighting) {
+        key |= kLit;
+        if (s.ColourMaterial && s.ColourMaterialMode == GL_AMBIENT_AND_DIFFUSE) key |= kColourMaterial;
+        if (s.TwoSided) key |= kTwoSided;
+        if (s.Normalize) key |= kNormalize;
+        if (s.Light0) key |= kLightOn;
+        if (s.Light.EyePosition[3] != 0) key |= kLocalLight;
+    }
+    if (s.Texture2D && TextureComplete(s.BoundTexture)) key |= kTextured;
+    if (s.Fog) key |= s.FogMode == GL_LINEAR ? kFogLinear : s.FogMode == GL_EXP ? kFogExp : kFogExp2;
+    if (s.ShadeModel == GL_FLAT) key |= kFlat;
+    return key;
+}
+
+// The inverse transpose of the upper 3x3 of the modelview matrix, which takes normals to eye space.
+std::array<float, 9> NormalMatrix(const TMatrix& m) {
+    const float a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], i = m[10];
+    const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+    const float D = -(b * i - c * h), E = a * i - c * g, F = -(a * h - b * g);
+    const float G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
+    const float determinant = a * A + b * B + c * C;
+    const float inverse = determinant != 0 ? 1.0f / determinant : 0.0f;
+    // The inverse transpose is the cofactor matrix over the determinant; stored column by column.
+    return {A * inverse, D * inverse, G * inverse, B * inverse, E * inverse,
+            H * inverse, C * inverse, F * inverse, I * inverse};
+}
+
+void Upload(TProgram& program, EUniform uniform, const float* value) {
+    const GLint location = program.Locations[uniform];
+    if (location < 0) return;
+    const int size = kUniformSizes[uniform];
+    const size_t bytes = size_t(size) * sizeof(float);
+    if (program.Known[uniform] && std::memcmp(program.Cached[uniform], value, bytes) == 0) return;
+    std::memcpy(program.Cached[uniform], value, bytes);
+    program.Known[uniform] = true;
+    switch (size) {
+    case 16: ES.glUniformMatrix4fv(location, 1, GL_FALSE, value); break;
+    case 9: ES.glUniformMatrix3fv(location, 1, GL_FALSE, value); break;
+    case 4: ES.glUniform4fv(location, 1, value); break;
+    case 3: ES.glUniform3fv(location, 1, value); break;
+    default: ES.glUniform1f(location, value[0]);
+    }
+}
+
+struct TDerived {
+    uint64_t Version = 0;
+    TMatrix Mvp;
+    std::array<float, 9> Normal;
+};
+TDerived gDerived;
+
+}  // namespace
+
+void PrepareProgram() {
+    const uint32_t key = CurrentKey();
+    TProgram& program = ProgramFor(key);
+    if (gCurrentProgram != program.Id) {
+        ES.glUseProgram(program.Id);
+        gCurrentProgram = program.Id;
+    }
+    if (gDerived.Version != Layer->MatrixVersion) {
+        gDerived.Version = Layer->MatrixVersion;
+        gDerived.Mvp = Multiply(Layer->Projection.back(), Layer->ModelView.back());
+        gDerived.Normal = NormalMatrix(Layer->ModelView.back());
+    }
+    const TAttribState& s = Layer->S;
+    Upload(program, kMvp, gDerived.Mvp.data());
+    if (key & (kLit | kFogLinear | kFogExp | kFogExp2)) Upload(program, kModelView, Layer->ModelView.back().data());
+    if (key & kTextured) Upload(program, kTextureMatrix, Layer->TextureMatrix.back().data());
+    if (key & kLit) {
+        Upload(program, kNormalMatrix, gDerived.Normal.data());
+        Upload(program, kLightPosition, s.Light.EyePosition.data());
+        Upload(program, kLightAmbient, s.Light.Ambient.data());
+        Upload(program, kLightDiffuse, s.Light.Diffuse.data());
+        Upload(program, kLightSpecular, s.Light.Specular.data());
+        Upload(program, kAttenuation, s.Light.Attenuation.data());
+        Upload(program, kSceneAmbient, s.SceneAmbient.data());
+        for (int side = 0; side < 2; ++side) {
+            const TMaterial& m = s.Materials[size_t(side)];
+            const int base = side == 0 ? kFrontAmbient : kBackAmbient;
+            Upload(program, EUniform(base + 0), m.Ambient.data());
+            Upload(program, EUniform(base + 1), m.Diffuse.data());
+            Upload(program, EUniform(base + 2), m.Specular.data());
+            Upload(program, EUniform(base + 3), m.Emission.data());
+            Upload(program, EUniform(base + 4), &m.Shininess);
+        }
+    }
+    if (key & (kFogLinear | kFogExp | kFogExp2)) {
+        Upload(program, kFogColour, s.FogColour.data());
+        const float range = s.FogEnd - s.FogStart;
+        const float parameters[3] = {s.FogDensity, s.FogEnd, range != 0 ? 1.0f / range : 0.0f};
+        Upload(program, kFogParameters, parameters);
+    }
+}
+
+void CompileStartupPrograms() {
+    gPrograms = new std::unordered_map<uint32_t, TProgram>();
+    gCurrentProgram = 0;
+    gDerived = TDerived{};
+    // The plainest and the most complete programs, so a shader that cannot compile here is
+    // reported at binding time rather than at the first draw.
+    ProgramFor(0);
+    ProgramFor(kLit | kTextured | kFogExp2 | kColourMaterial | kTwoSided | kNormalize | kLightOn | kLocalLight);
+}
+
+void ReleasePrograms() {
+    if (!gPrograms) return;
+    for (auto& [key, program] : *gPrograms)
+        if (ES.glDeleteProgram) ES.glDeleteProgram(program.Id);
+    delete gPrograms;
+    gPrograms = nullptr;
+    gCurrentProgram = 0;
+}
+
+}  // namespace gles3
