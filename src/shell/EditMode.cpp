@@ -112,7 +112,9 @@ double TEditSession::FrameTime() {
         anchor_ = ReadCounter();
         shown_ = time_;
     }
-    return shown_;
+    // A paused frame (and so the frame after a seek) is drawn at the time a still of it is drawn
+    // at, which its run-up led up to: the picture is then the capture's to the bit.
+    return paused_ ? double(StillFrameTime(shown_)) : shown_;
 }
 
 void TEditSession::FramePresented() {

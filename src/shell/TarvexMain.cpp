@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "common/Production.h"
 #include "engine/Console.h"
 #include "engine/ErrorLog.h"
 #include "platform/System.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
     SetConsoleEcho(options.PrintConsole);
     settings.ApplicationTitle = kApplicationTitle;
     settings.Seed = options.Seed;
+    // Edit mode draws from the capture's seed unless told otherwise, so that the frame after a seek
+    // is the capture's picture of that time, in the fire too.
+    if (options.Edit && !settings.Seed) settings.Seed = kCaptureSeed;
     settings.QuitAfterSeconds = options.QuitAfterSeconds;
     settings.ShowDialog = !options.NoDialog && !options.Edit;
     // A maker works beside the editor and the console: a window unless asked otherwise.
