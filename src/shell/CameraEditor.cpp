@@ -5,7 +5,6 @@
 #include "effects/Effect.h"
 #include "timeline/ParameterFile.h"
 #include "engine/Console.h"
-#include "shell/EditMode.h"
 
 void TCameraEditor::Press(int x, int y) {
     mouseDown_ = true;

@@ -10,8 +10,18 @@
 #include "platform/Window.h"
 #include "timeline/TimelineEdit.h"
 
-class TEditSession;
 class TEffect;
+
+// What records a camera drag as one edit: edit mode's session. The camera editor knows it only by
+// this side, so the player, which has no session, links no edit code.
+class TCameraDragSink {
+public:
+    virtual TTimelineEdit& Edits() = 0;
+    virtual TEditResult Apply(const TEditCommand& command) = 0;
+
+protected:
+    ~TCameraDragSink() = default;
+};
 
 // A pixel of drag turns by one degree or moves by 1/400 of a unit.
 inline constexpr float kDragDegreesPerPixel = 1.0f;
@@ -39,7 +49,7 @@ public:
     TEffect* ActiveCamera() const;
 
     // The edit session whose model records the drags; none: the keys change unrecorded.
-    TEditSession* Session = nullptr;
+    TCameraDragSink* Session = nullptr;
 
     bool MoveMode = false;  // drags move the camera instead of turning it; Space toggles
     bool MouseDown() const { return mouseDown_; }

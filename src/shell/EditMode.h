@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "shell/CameraEditor.h"
 #include "timeline/TimelineEdit.h"
 #include "timeline/TimelineSave.h"
 
-class TCameraEditor;
 class TDeviceOutput;
 class TEffect;
 class TModulePlayer;
@@ -48,7 +48,7 @@ struct TEditTargets {
     std::string TimelineFolder;
 };
 
-class TEditSession {
+class TEditSession : public TCameraDragSink {
 public:
     // Paused at `startSeconds` (held to the timeline), the effects warmed up for it. Needs the
     // demo data loaded, the song started (PlaySong) and the GL context current.
@@ -96,11 +96,11 @@ public:
 
     // --- the track editor (the overlay, the camera editor and the control socket go through these) ---
     // The edit model over the effect list's tracks.
-    TTimelineEdit& Edits() { return edits_; }
+    TTimelineEdit& Edits() override { return edits_; }
     // Applies an edit; the next frame draws with it, and a change of an effect's start or end runs
     // the seek's run-up again so the picture is the one continuous play would show. A refused
     // edit sets Message() to why.
-    TEditResult Apply(const TEditCommand& command);
+    TEditResult Apply(const TEditCommand& command) override;
     TEditResult Undo();  // Ctrl+Z
     TEditResult Redo();  // Ctrl+Shift+Z, Ctrl+Y
     // Ctrl+S: writes every changed effect (see TEditTargets), says on the console and in Message()

@@ -20,6 +20,7 @@
 #include "engine/GLBinding.h"
 #include "shell/DemoRun.h"
 #include "shell/DemoWindow.h"
+#include "shell/EditHooks.h"
 #include "shell/EditMode.h"
 
 namespace {
@@ -58,7 +59,7 @@ class TGrabEffect : public TEffect {
 public:
     explicit TGrabEffect(TGrabPlan plan) : Plan(std::move(plan)) {}
     void Render(float time) override {
-        if (!TarvexForm || !TarvexForm->Edit || std::fabs(time - float(TarvexForm->Edit->Time())) > 1e-6f) return;
+        if (!TarvexForm || !EditSessionOf(*TarvexForm) || std::fabs(time - float(EditSessionOf(*TarvexForm)->Time())) > 1e-6f) return;
         if (Pictures.size() >= Plan.Times.size()) return;
         if (++framesAtTime_ < Plan.GrabFrame) return;
         framesAtTime_ = 0;
@@ -76,12 +77,12 @@ public:
             std::copy_n(&bottomUp[size_t(view[3] - 1 - y) * rowBytes], rowBytes, &picture.Pixels[size_t(y) * rowBytes]);
         if (Pictures.size() < Plan.Times.size()) {
             if (Plan.SeekAround) {
-                TarvexForm->Edit->Seek(95.0);
-                TarvexForm->Edit->Seek(20.0);
+                EditSessionOf(*TarvexForm)->Seek(95.0);
+                EditSessionOf(*TarvexForm)->Seek(20.0);
             }
-            TarvexForm->Edit->Seek(Plan.Times[Pictures.size()]);
+            EditSessionOf(*TarvexForm)->Seek(Plan.Times[Pictures.size()]);
         } else {
-            QuitRequested = true;
+            TarvexForm->RequestQuit();
         }
     }
     TGrabPlan Plan;
@@ -144,13 +145,18 @@ TEST_P(EditSeekPicture, TheFrameAfterASeekIsTheCapturesPictureToTheBit) {
     settings.Assets = TAssetSource::Archive(TARVEX_DATA_ARCHIVE);
     settings.Seed = kCaptureSeed;
     settings.Clock = std::make_unique<TFixedStepClock>(60.0);
-    settings.EditAt = seekCase.Times[0];
     TGrabPlan grab;
     grab.Times = seekCase.Times;
     grab.GrabFrame = seekCase.GrabFrame;
     grab.SeekAround = seekCase.SeekAround;
     std::vector<TRgbaPicture> pictures;
     TDemoRunHooks hooks;
+    const double at = seekCase.Times[0];
+    hooks.MakeFrameHooks = [at](TDemoWindow& window) {
+        TEditModeSettings edit;
+        edit.At = at;
+        return std::make_unique<TEditHooks>(window, edit);
+    };
     hooks.MakeWindow = [&grab] { return std::make_unique<TGrabForm>(grab); };
     hooks.AfterRun = [&pictures](TDemoWindow& window) {
         if (TGrabEffect* grabbed = static_cast<TGrabForm&>(window).Grab) pictures = std::move(grabbed->Pictures);

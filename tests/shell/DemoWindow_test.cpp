@@ -135,7 +135,6 @@ TEST_F(FrameLoopTest, EscapeAndCloseRequestsEndTheLoopAfterTheFrame) {
     };
     for (const TCase& c : cases) {
         frames_.clear();
-        QuitRequested = false;
         LoopFinished = false;
         probe_->Active = false;
         probe_->OnFrame = [&](int frameIndex) {
@@ -144,7 +143,7 @@ TEST_F(FrameLoopTest, EscapeAndCloseRequestsEndTheLoopAfterTheFrame) {
         form_->Go();
         EXPECT_EQ(frames_.size(), 5u) << c.Name;
         EXPECT_TRUE(LoopFinished) << c.Name;
-        EXPECT_TRUE(QuitRequested) << c.Name;
+        EXPECT_TRUE(form_->QuitPending()) << c.Name;
         // Once the loop has finished, a close request is granted.
         EXPECT_TRUE(form_->FormCloseQuery()) << c.Name;
     }
@@ -161,7 +160,7 @@ TEST_F(FrameLoopTest, SpaceTogglesCameraModeForEveryCharacterIncludingRepeats) {
     }
     application_->ProcessMessages();
     EXPECT_TRUE(form_->Camera.MoveMode);
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(form_->QuitPending());
 }
 
 TEST_F(FrameLoopTest, ResizeTouchesOpenGLOnlyOnceTheViewIsReady) {
