@@ -45,23 +45,35 @@ TRgbaPicture ReadPng(const std::string& path) {
     return picture;
 }
 
-// The last effect of the list: reads the picture edit mode draws at each of the times, on the
-// `GrabFrame`-th frame drawn there (a paused frame is drawn again and again), then seeks to the next
-// one, by way of two other times when `SeekAround` is set (seeks before one frame count as one),
-// and ends the loop after the last.
 struct TGrabPlan {
-    std::vector<double> Times;
+    std::vector<double> Times;  // the first is where edit mode starts (--at), the others are sought
     int GrabFrame = 1;
     bool SeekAround = false;
 };
 
-class TGrabEffect : public TEffect {
+// Edit mode with a look at each frame after its effects: reads the picture drawn at each of the
+// times, on the `GrabFrame`-th frame drawn there (a paused frame is drawn again and again), then seeks
+// to the next one, by way of two other times when `SeekAround` is set (seeks before one frame count
+// as one), and ends the loop after the last.
+class TGrabHooks : public TEditHooks {
 public:
-    explicit TGrabEffect(TGrabPlan plan) : Plan(std::move(plan)) {}
-    void Render(float time) override {
-        if (!TarvexForm || !EditSessionOf(*TarvexForm) || std::fabs(time - float(EditSessionOf(*TarvexForm)->Time())) > 1e-6f) return;
-        if (Pictures.size() >= Plan.Times.size()) return;
-        if (++framesAtTime_ < Plan.GrabFrame) return;
+    TGrabHooks(TDemoWindow& window, TGrabPlan plan) : TEditHooks(window, Settings(plan)), window_(window), plan_(std::move(plan)) {}
+
+    void AfterEffects(float time) override {
+        Grab(time);
+        TEditHooks::AfterEffects(time);
+    }
+    std::vector<TRgbaPicture> Pictures;
+
+private:
+    static TEditModeSettings Settings(const TGrabPlan& plan) {
+        TEditModeSettings settings;
+        settings.At = plan.Times[0];
+        return settings;
+    }
+    void Grab(float time) {
+        if (std::fabs(time - float(Session()->Time())) > 1e-6f || Pictures.size() >= plan_.Times.size()) return;
+        if (++framesAtTime_ < plan_.GrabFrame) return;
         framesAtTime_ = 0;
         GLint view[4] = {0, 0, 0, 0};
         GL.glGetIntegerv(GL_VIEWPORT, view);
@@ -75,43 +87,22 @@ public:
         const size_t rowBytes = size_t(view[2]) * 4;
         for (int y = 0; y < view[3]; ++y)
             std::copy_n(&bottomUp[size_t(view[3] - 1 - y) * rowBytes], rowBytes, &picture.Pixels[size_t(y) * rowBytes]);
-        if (Pictures.size() < Plan.Times.size()) {
-            if (Plan.SeekAround) {
-                EditSessionOf(*TarvexForm)->Seek(95.0);
-                EditSessionOf(*TarvexForm)->Seek(20.0);
-            }
-            EditSessionOf(*TarvexForm)->Seek(Plan.Times[Pictures.size()]);
-        } else {
-            TarvexForm->RequestQuit();
+        if (Pictures.size() == plan_.Times.size()) return window_.RequestQuit();
+        if (plan_.SeekAround) {
+            Session()->Seek(95.0);
+            Session()->Seek(20.0);
         }
+        Session()->Seek(plan_.Times[Pictures.size()]);
     }
-    TGrabPlan Plan;
-    std::vector<TRgbaPicture> Pictures;
 
-private:
-    int framesAtTime_ = 0;
-};
-
-class TGrabForm : public TDemoWindow {
-public:
-    explicit TGrabForm(TGrabPlan plan) : plan_(std::move(plan)) {}
-    void LoadDemoData() override {
-        TDemoWindow::LoadDemoData();
-        auto grab = std::make_unique<TGrabEffect>(plan_);
-        grab->StartTime = 0;
-        grab->EndTime = 1 << 30;
-        Grab = grab.get();
-        EffectList->Add(std::move(grab));
-    }
-    TGrabEffect* Grab = nullptr;
-
-private:
+    TDemoWindow& window_;
     TGrabPlan plan_;
+    int framesAtTime_ = 0;
 };
 
 struct TSeekCase {
     const char* Name;
-    std::vector<double> Times;  // the first is where edit mode starts (--at), the others are sought
+    std::vector<double> Times;  // as in TGrabPlan
     int GrabFrame;
     bool SeekAround;
 };
@@ -145,22 +136,14 @@ TEST_P(EditSeekPicture, TheFrameAfterASeekIsTheCapturesPictureToTheBit) {
     settings.Assets = TAssetSource::Archive(TARVEX_DATA_ARCHIVE);
     settings.Seed = kCaptureSeed;
     settings.Clock = std::make_unique<TFixedStepClock>(60.0);
-    TGrabPlan grab;
-    grab.Times = seekCase.Times;
-    grab.GrabFrame = seekCase.GrabFrame;
-    grab.SeekAround = seekCase.SeekAround;
+    TGrabPlan plan;
+    plan.Times = seekCase.Times;
+    plan.GrabFrame = seekCase.GrabFrame;
+    plan.SeekAround = seekCase.SeekAround;
     std::vector<TRgbaPicture> pictures;
     TDemoRunHooks hooks;
-    const double at = seekCase.Times[0];
-    hooks.MakeFrameHooks = [at](TDemoWindow& window) {
-        TEditModeSettings edit;
-        edit.At = at;
-        return std::make_unique<TEditHooks>(window, edit);
-    };
-    hooks.MakeWindow = [&grab] { return std::make_unique<TGrabForm>(grab); };
-    hooks.AfterRun = [&pictures](TDemoWindow& window) {
-        if (TGrabEffect* grabbed = static_cast<TGrabForm&>(window).Grab) pictures = std::move(grabbed->Pictures);
-    };
+    hooks.MakeFrameHooks = [&plan](TDemoWindow& window) { return std::make_unique<TGrabHooks>(window, plan); };
+    hooks.AfterRun = [&pictures](TDemoWindow& window) { pictures = std::move(static_cast<TGrabHooks&>(*window.Hooks()).Pictures); };
     EXPECT_EQ(RunDemo(std::move(settings), hooks).Status, 0);
     ASSERT_EQ(pictures.size(), seekCase.Times.size());
     for (size_t i = 0; i < seekCase.Times.size(); ++i) {
