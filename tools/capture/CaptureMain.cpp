@@ -1,4 +1,4 @@
-// capture: plays the demo on a fixed-step clock and writes the picture at chosen demo times as PNG
+// capture: plays the demo at fixed frame times and writes the picture at chosen demo times as PNG
 // files, so the timeline can be looked at without a display.
 //
 //   capture [--times T1,T2,...] [--size WxH] [--data DIR | --archive FILE] [-o OUTDIR]
