@@ -188,7 +188,8 @@ void TDemoWindow::BeginLoop() {
     frameSeconds_ = 0;
     if (Music) Music->PlaySong();
     SaveTimelineStart();
-    if (hooks_ && !hooks_->LoopStarting(*this)) RequestQuit();
+    // A run refused while loading (or ended from outside since) starts no loop for the hooks.
+    if (hooks_ && !quitRequested_ && !hooks_->LoopStarting(*this)) RequestQuit();
     StartSeconds = float((long double)ReadCounter() / (long double)CounterFrequency);
 }
 

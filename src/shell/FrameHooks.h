@@ -21,7 +21,7 @@ public:
     // recording without its assets, a render target that cannot be made); the hook keeps why.
     virtual bool TimelineLoaded(TDemoWindow&) { return true; }
     // The frame loop starts: the song has started and the timeline's start is kept. False ends the
-    // loop before its first frame.
+    // loop before its first frame. Not called when the loop is to end at once (a refused load).
     virtual bool LoopStarting(TDemoWindow&) { return true; }
     // The time source: the demo time of the frame about to be drawn; none for the clock's. The hook
     // may end the loop here (TDemoWindow::RequestQuit), before the frame is drawn.

@@ -253,7 +253,7 @@ TEST_F(FrameLoopTest, HooksThatRefuseTheLoadedTimelineEndTheRunBeforeItsFirstFra
     form_->LoadDemoData();
     form_->Go();
     EXPECT_TRUE(frames_.empty());
-    EXPECT_THAT(recorded.Calls, ElementsAre("loaded", "starting", "ended"));
+    EXPECT_THAT(recorded.Calls, ElementsAre("loaded", "ended"));
 }
 
 // A host that owns the loop (a browser's animation callback) calls one frame at a time.
