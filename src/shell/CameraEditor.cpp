@@ -10,18 +10,18 @@ void TCameraEditor::Press(int x, int y) {
     mouseDown_ = true;
     lastMouseX_ = x;
     lastMouseY_ = y;
-    dragEffect_ = -1;
+    dragStarted_ = false;
     if (!Session) return;
     if (TEffect* camera = ActiveCamera()) {
-        dragEffect_ = Session->Edits().IndexOf(camera);
-        if (dragEffect_ >= 0) dragBefore_ = Session->Edits().Snapshot(dragEffect_);
+        Session->CameraDragStarted(*camera);
+        dragStarted_ = true;
     }
 }
 
 void TCameraEditor::Release() {
     mouseDown_ = false;
-    if (Session && dragEffect_ >= 0) Session->Apply(edit::TTracksChanged{dragEffect_, std::move(dragBefore_)});
-    dragEffect_ = -1;
+    if (Session && dragStarted_) Session->CameraDragEnded();
+    dragStarted_ = false;
 }
 
 TEffect* TCameraEditor::ActiveCamera() const {

@@ -8,16 +8,18 @@
 #include <string>
 
 #include "platform/Window.h"
-#include "timeline/TimelineEdit.h"
 
 class TEffect;
 
-// What records a camera drag as one edit: edit mode's session. The camera editor knows it only by
-// this side, so the player, which has no session, links no edit code.
+// What records a camera drag, from press to release, as one edit (one undo step): edit mode's
+// session. The camera editor knows it only by this side, so the player, which has no session,
+// links no edit code.
 class TCameraDragSink {
 public:
-    virtual TTimelineEdit& Edits() = 0;
-    virtual TEditResult Apply(const TEditCommand& command) = 0;
+    // A drag of `camera`'s keys begins; the sink keeps its tracks as they are now.
+    virtual void CameraDragStarted(TEffect& camera) = 0;
+    // The drag that began last has ended: the sink records what it changed.
+    virtual void CameraDragEnded() = 0;
 
 protected:
     ~TCameraDragSink() = default;
@@ -61,6 +63,5 @@ private:
     bool mouseDown_ = false;  // a mouse button is held on the window
     int32_t lastMouseX_ = 0;  // the previous mouse position of a drag
     int32_t lastMouseY_ = 0;
-    int dragEffect_ = -1;  // the camera being dragged, in the edit model; -1: none
-    TEffectTracksState dragBefore_;
+    bool dragStarted_ = false;  // the sink was told of the drag under way
 };

@@ -302,6 +302,16 @@ TEditResult TEditSession::Apply(const TEditCommand& command) {
     return result;
 }
 
+void TEditSession::CameraDragStarted(TEffect& camera) {
+    dragEffect_ = edits_.IndexOf(&camera);
+    if (dragEffect_ >= 0) dragBefore_ = edits_.Snapshot(dragEffect_);
+}
+
+void TEditSession::CameraDragEnded() {
+    if (dragEffect_ >= 0) Apply(edit::TTracksChanged{dragEffect_, std::move(dragBefore_)});
+    dragEffect_ = -1;
+}
+
 TEditResult TEditSession::Undo() {
     const TEditResult result = edits_.Undo();
     Follow(result);

@@ -96,11 +96,14 @@ public:
 
     // --- the track editor (the overlay, the camera editor and the control socket go through these) ---
     // The edit model over the effect list's tracks.
-    TTimelineEdit& Edits() override { return edits_; }
+    TTimelineEdit& Edits() { return edits_; }
     // Applies an edit; the next frame draws with it, and a change of an effect's start or end runs
     // the seek's run-up again so the picture is the one continuous play would show. A refused
     // edit sets Message() to why.
-    TEditResult Apply(const TEditCommand& command) override;
+    TEditResult Apply(const TEditCommand& command);
+    // A camera drag (TCameraEditor) from press to release: one command of the edit model.
+    void CameraDragStarted(TEffect& camera) override;
+    void CameraDragEnded() override;
     TEditResult Undo();  // Ctrl+Z
     TEditResult Redo();  // Ctrl+Shift+Z, Ctrl+Y
     // Ctrl+S: writes every changed effect (see TEditTargets), says on the console and in Message()
@@ -157,6 +160,8 @@ private:
     std::vector<TWatchedFile> files_;
     int64_t lastPoll_ = 0;        // clock counter of the last look at the files
     TTimelineEdit edits_;
+    int dragEffect_ = -1;  // the camera being dragged, in the edit model; -1: none
+    TEffectTracksState dragBefore_;
     std::string message_;
     std::vector<std::string> pendingRecovery_;
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The player-only build links no edit code: tarvex-player holds none of edit mode's classes (the
-# session, its frame hooks, the overlay, the control socket, the waveform worker) while tarvex holds
+# session, its frame hooks, the overlay, the control socket, the waveform worker, the edit model) while tarvex holds
 # them all, and the player refuses --edit as bad usage.
 # Usage: PlayerLinksNoEditCode_test.sh PATH-TO-TARVEX PATH-TO-TARVEX-PLAYER
 set -u
@@ -9,9 +9,9 @@ player="$2"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-classes='TEditSession|TEditHooks|TEditOverlay|TControlServer|TSongPeaks'
+classes='TEditSession|TEditHooks|TEditOverlay|TControlServer|TSongPeaks|TTimelineEdit'
 full=$(nm -C "$tarvex" | grep -oE "($classes)::" | sort -u | wc -l)
-[ "$full" -eq 5 ] || fail "tarvex holds $full of the 5 edit classes: the check would not see them"
+[ "$full" -eq 6 ] || fail "tarvex holds $full of the 6 edit classes: the check would not see them"
 found=$(nm -C "$player" | grep -oE "($classes)::" | sort -u)
 [ -z "$found" ] || fail "tarvex-player links edit code: $(echo $found)"
 
