@@ -50,6 +50,7 @@
 #include "shell/DemoWindow.h"
 #include "shell/ProgressThread.h"
 #include "shell/SceneScript.h"
+#include "shell/TimelineSeek.h"
 
 namespace {
 
@@ -302,9 +303,7 @@ std::vector<TFrameSample> RenderTimeline(platform::TApplication& application, do
         if (time >= kDemoEndSeconds) break;
         DemoTime = float(time);
         const auto start = std::chrono::steady_clock::now();
-        GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        GL.glLoadIdentity();
-        UpdateAndRenderEffects(*EffectList, DemoTime);
+        DrawFrame(*EffectList, DemoTime);
         PresentDisplay();
         GL.glFinish();
         samples.push_back({time, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()});

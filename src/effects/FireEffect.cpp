@@ -209,6 +209,7 @@ void TFireEffect::Start(float time) {
     Log("FireEffect.start");
     SetEmitterDefaults();
     LastTime = time;
+    updated_ = false;
     // The warm-up made at load time is the one this Start would make when the generator stands
     // where it stood then; it is used once, as the first Start after the load.
     std::unique_ptr<TPreparedWarmUp> prepared = std::move(prepared_);
@@ -224,9 +225,16 @@ void TFireEffect::Start(float time) {
 
 void TFireEffect::Stop() {}
 
-void TFireEffect::Advance(float time) {
+void TFireEffect::UpdateParticles(float time) {
+    if (updated_ && time == updatedAt_) return;
     const float dt = time - LastTime;
     for (auto& particle : Particles) particle->Update(dt);
+    updated_ = true;
+    updatedAt_ = time;
+}
+
+void TFireEffect::Advance(float time) {
+    UpdateParticles(time);
     LastTime = time;
 }
 
@@ -242,8 +250,7 @@ void TFireEffect::Render(float time) {
                     Parameters.Items(kZPosition).ValueAt(T));
     ViewRotation = {CameraRotation.X, CameraRotation.Y, CameraRotation.Z};
     GL.glScalef(kParticleScale, kParticleScale, kParticleScale);
-    const float dt = time - LastTime;
-    for (auto& particle : Particles) particle->Update(dt);
+    UpdateParticles(time);
     batch_.clear();
     for (auto& particle : Particles) particle->Draw(batch_);
     DrawParticleBatch(batch_);

@@ -86,6 +86,10 @@ public:
     void Stop() override;
     void Render(float time) override;
     void Advance(float time) override;
+    void ForgetHistory() override {
+        TEffect::ForgetHistory();
+        updated_ = false;
+    }
 
     void AddParticles(int count);
     void ResetAll();
@@ -113,6 +117,12 @@ private:
     // Respawns every particle and runs the warm-up rounds.
     void WarmUp();
     bool HoldsOnlyFireParticles() const;
+    // Moves every particle on to `time`. A frame at the time of the last update (edit mode draws a
+    // paused frame again and again) leaves them as they are: a step of 0 is not nothing for a
+    // particle respawned in that frame, whose size the next update sets.
+    void UpdateParticles(float time);
+    bool updated_ = false;   // the particles were moved on since the last Start or ForgetHistory
+    float updatedAt_ = 0;    // demo seconds of that update
 
     struct TPreparedWarmUp {
         uint32_t SeedBefore = 0;  // the generator's seed the warm-up started from

@@ -27,6 +27,7 @@ void TJetEffect::Build() {
 void TJetEffect::Render(float time) {
     TMeshEffect::Render(time);
     if (!Active) return;
+    RepeatFrameAt(time);
     const float T = time * 10.0f;
 
     GL.glPushMatrix();
@@ -73,15 +74,23 @@ void TJetEffect::Render(float time) {
     TMeshArrays::Unbind();
     GL.glPopMatrix();
     LastTime = time;
-    RecordAngle(angle);
+    RecordAngle(time, angle);
 }
 
 void TJetEffect::Advance(float time) {
+    RepeatFrameAt(time);
     LastTime = time;
-    RecordAngle(TrackValue("Furzeldurz", time * 10.0f));
+    RecordAngle(time, TrackValue("Furzeldurz", time * 10.0f));
 }
 
-void TJetEffect::RecordAngle(float angle) {
+void TJetEffect::RepeatFrameAt(float time) {
+    if (recorded_ && time == recordedAt_) AngleHistory = beforeRecord_;
+}
+
+void TJetEffect::RecordAngle(float time, float angle) {
+    beforeRecord_ = AngleHistory;
+    recorded_ = true;
+    recordedAt_ = time;
     for (int k = kJetAngleSlotCount - 1; k >= 1; --k) AngleHistory[size_t(k)] = AngleHistory[size_t(k - 1)];
     AngleHistory[0] = angle;
 }

@@ -30,6 +30,7 @@ public:
     void ForgetHistory() override {
         TMeshEffect::ForgetHistory();
         AngleHistory.fill(0);
+        recorded_ = false;
     }
     void Build() override;
 
@@ -44,5 +45,12 @@ private:
     TMeshArrays propArrays_, hullArrays_;
 
 private:
-    void RecordAngle(float angle);
+    // Records the frame's angle at `time`. A frame at the time of the one recorded last (edit mode
+    // draws a paused frame again and again) first takes the trail back to what that frame drew, so
+    // it draws the same picture instead of collapsing the trail onto one angle.
+    void RecordAngle(float time, float angle);
+    void RepeatFrameAt(float time);
+    bool recorded_ = false;   // an angle was recorded since the history was last forgotten
+    float recordedAt_ = 0;    // demo seconds of that frame
+    std::array<float, kJetAngleSlotCount> beforeRecord_{};  // the history that frame drew
 };

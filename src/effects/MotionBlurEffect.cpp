@@ -45,6 +45,7 @@ void TMotionBlurEffect::Build() {
 void TMotionBlurEffect::Render(float time) {
     TMeshEffect::Render(time);
     if (!Active) return;
+    RepeatFrameAt(time);
     const float T = time * 10.0f;
 
     GL.glEnable(GL_BLEND);
@@ -105,7 +106,7 @@ void TMotionBlurEffect::Render(float time) {
     TMeshArrays::Unbind();
     LastTime = time;
 
-    RecordPose(pose);
+    RecordPose(time, pose);
 }
 
 std::array<float, TMotionBlurEffect::kChannelCount> TMotionBlurEffect::PoseAt(float T) {
@@ -126,7 +127,17 @@ std::array<float, TMotionBlurEffect::kChannelCount> TMotionBlurEffect::PoseAt(fl
     return pose;
 }
 
-void TMotionBlurEffect::RecordPose(const std::array<float, kChannelCount>& pose) {
+void TMotionBlurEffect::RepeatFrameAt(float time) {
+    if (!recorded_ || time != recordedAt_) return;
+    History = historyBefore_;
+    HistoryValid = validBefore_;
+}
+
+void TMotionBlurEffect::RecordPose(float time, const std::array<float, kChannelCount>& pose) {
+    historyBefore_ = History;
+    validBefore_ = HistoryValid;
+    recorded_ = true;
+    recordedAt_ = time;
     for (int k = kMotionBlurSlotCount - 1; k >= 1; --k) {
         for (auto& channel : History) channel[size_t(k)] = channel[size_t(k - 1)];
         HistoryValid[size_t(k)] = HistoryValid[size_t(k - 1)];
@@ -136,6 +147,7 @@ void TMotionBlurEffect::RecordPose(const std::array<float, kChannelCount>& pose)
 }
 
 void TMotionBlurEffect::Advance(float time) {
-    RecordPose(PoseAt(time * 10.0f));
+    RepeatFrameAt(time);
+    RecordPose(time, PoseAt(time * 10.0f));
     LastTime = time;
 }

@@ -21,6 +21,10 @@ public:
     void Render(float time) override;
     void Advance(float time) override;
     void Build() override;
+    void ForgetHistory() override {
+        TMeshEffect::ForgetHistory();
+        recorded_ = false;
+    }
 
     // Slot 0 holds the pose sampled in the previous rendered frame, slot k the pose k frames earlier.
     std::array<std::array<float, kMotionBlurSlotCount>, kChannelCount> History{};
@@ -31,7 +35,15 @@ public:
 
 private:
     std::array<float, kChannelCount> PoseAt(float T);
-    void RecordPose(const std::array<float, kChannelCount>& pose);
+    // Records the frame's pose at `time`. A frame at the time of the one recorded last (edit mode
+    // draws a paused frame again and again) first takes the trail back to what that frame drew, so
+    // it draws the same picture instead of filling the trail with copies of one pose.
+    void RecordPose(float time, const std::array<float, kChannelCount>& pose);
+    void RepeatFrameAt(float time);
+    bool recorded_ = false;   // a pose was recorded since the history was last forgotten
+    float recordedAt_ = 0;    // demo seconds of that frame
+    std::array<std::array<float, kMotionBlurSlotCount>, kChannelCount> historyBefore_{};  // what that frame drew
+    std::array<bool, kMotionBlurSlotCount> validBefore_{};
     TMeshArrays arrays_;
     std::vector<float> colours_;  // 4 per corner: white with the copy's alpha
 };

@@ -5,47 +5,24 @@
 
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
-#include "shell/EditCommands.h"
-
-// Play mode has no edit session: the drag goes through a model over the camera pressed on, with
-// the same checks, and nothing else follows from it (the frame reads the tracks afresh).
-class TCameraEditor::TDragModel : public TEditCommands {
-public:
-    explicit TDragModel(TEffect& camera) : model_({&camera}) {}
-    const TTimelineEdit& Model() const override { return model_; }
-    TEditResult Apply(const TEditCommand& command) override { return model_.Apply(command); }
-    void BeginGroup() override { model_.BeginGroup(); }
-    void EndGroup() override { model_.EndGroup(); }
-
-private:
-    TTimelineEdit model_;
-};
-
-TCameraEditor::TCameraEditor(const float& demoTime) : demoTime_(demoTime) {}
-TCameraEditor::~TCameraEditor() = default;
-
-TEditCommands* TCameraEditor::Commands() { return Session ? Session : playModel_.get(); }
 
 void TCameraEditor::Press(int x, int y) {
-    if (grouping_) Release();  // a press without its release (the window lost the mouse)
+    if (mouseDown_) Release();  // a press without its release (the window lost the mouse)
     mouseDown_ = true;
     lastMouseX_ = x;
     lastMouseY_ = y;
-    playModel_.reset();
-    TEffect* camera = EffectList ? ActiveCamera(*EffectList, demoTime_) : nullptr;
-    if (!Session && camera) playModel_ = std::make_unique<TDragModel>(*camera);
-    if (TEditCommands* commands = Commands()) {
-        commands->BeginGroup();
-        grouping_ = true;
+    dragged_ = EffectList ? ActiveCamera(*EffectList, demoTime_) : nullptr;
+    if (Session && dragged_) {
+        Session->CameraDragStarted(*dragged_);
+        dragStarted_ = true;
     }
 }
 
 void TCameraEditor::Release() {
     mouseDown_ = false;
-    if (grouping_)
-        if (TEditCommands* commands = Commands()) commands->EndGroup();
-    grouping_ = false;
-    playModel_.reset();
+    if (Session && dragStarted_) Session->CameraDragEnded();
+    dragStarted_ = false;
+    dragged_ = nullptr;
 }
 
 void TCameraEditor::Drag(platform::TShiftState shift, int x, int y) {
@@ -73,15 +50,13 @@ void TCameraEditor::Drag(platform::TShiftState shift, int x, int y) {
         }
     }
 
-    TEditCommands* commands = Commands();
     TEffect* camera = EffectList ? ActiveCamera(*EffectList, demoTime_) : nullptr;
-    if (!commands || !camera || camera->Parameters.Count() < kCameraTrackCount) return;
-    const int effect = commands->Model().IndexOf(camera);
-    if (effect < 0) return;  // another camera than the one pressed on (play mode)
+    // Another camera than the one pressed on took over during the drag: it is not this drag's.
+    if (!camera || camera != dragged_ || camera->Parameters.Count() < kCameraTrackCount) return;
     const float T = demoTime_ * 10.0f;
     for (int track = 0; track < kCameraTrackCount; ++track) {
         if (change[size_t(track)] == 0) continue;
-        const TEffectParameter& parameter = camera->Parameters.Items(track);
+        TEffectParameter& parameter = camera->Parameters.Items(track);
         if (parameter.KeyCount <= 0) continue;  // nothing to turn
         const int K = parameter.NearestKey(T);
         float V = parameter.KeyValue(K) + change[size_t(track)];
@@ -91,6 +66,11 @@ void TCameraEditor::Drag(platform::TShiftState shift, int x, int y) {
         }
         const float low = std::min(parameter.MinValue, parameter.MaxValue);
         const float high = std::max(parameter.MinValue, parameter.MaxValue);
-        commands->Apply(edit::TSetKeyValue{effect, track, K, std::clamp(V, low, high)});
+        V = std::clamp(V, low, high);
+        if (Session) {
+            if (dragStarted_) Session->CameraKeyDragged(track, K, V);
+        } else {
+            parameter.SetKeyValue(K, V);
+        }
     }
 }

@@ -18,9 +18,6 @@ void StartDemoEngine(TDemoRunSettings& settings) {
 void ConfigureDemoWindow(TDemoWindow& window, const TDemoRunSettings& settings) {
     window.Assets = settings.Assets;
     window.QuitAfterSeconds = settings.QuitAfterSeconds;
-    window.EditAt = settings.EditAt;
-    window.EditTimelineFolder = settings.TimelineFolder;
-    window.ControlPath = settings.ControlPath;
 }
 
 std::unique_ptr<TDemoWindow> MakeDemoWindow(const TDemoRunSettings& settings) {
@@ -39,6 +36,7 @@ int RunWindows(const TDemoRunSettings& settings, const TDemoRunHooks& hooks) {
     auto dialog = std::make_unique<TSetupDialog>();
     std::unique_ptr<TDemoWindow> window = hooks.MakeWindow ? hooks.MakeWindow() : MakeDemoWindow(settings);
     if (hooks.MakeWindow) ConfigureDemoWindow(*window, settings);
+    if (hooks.MakeFrameHooks) window->SetHooks(hooks.MakeFrameHooks(*window));
     dialog->SetDemoWindow(window.get());
     dialog->FullscreenChecked = settings.FullScreen;
     if (settings.ShowDialog) {

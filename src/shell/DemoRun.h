@@ -36,11 +36,6 @@ struct TDemoRunSettings {
     int ClientHeight = kDesignClientHeight;
     // End as Escape would at the first frame at or past this demo time; negative for never.
     float QuitAfterSeconds = -1.0f;
-    // Edit mode, starting paused at this demo time.
-    std::optional<double> EditAt;
-    // Edit mode's text sources (saves write the effects' texts there) and control socket; empty: none.
-    std::string TimelineFolder;
-    std::string ControlPath;
     // The program-wide generator's fixed seed; none for a seed from the time of day.
     std::optional<uint32_t> Seed;
     // What fills the GL tables: the system's OpenGL 1.1, or our GL 1.1 over OpenGL ES 3.0. By
@@ -52,8 +47,11 @@ struct TDemoRunSettings {
 };
 
 struct TDemoRunHooks {
-    // Makes the demo window: a tool's or a test's own, whose LoadDemoData adds to the timeline.
-    // Unset: a TDemoWindow of the settings' size.
+    // What the program adds to the frame loop (edit mode, the stills, the export): made for the
+    // demo window before Go. Unset: the player's loop.
+    std::function<std::unique_ptr<TFrameHooks>(TDemoWindow& window)> MakeFrameHooks;
+    // Makes the demo window: a test's own, whose LoadDemoData adds to the timeline. Unset: a
+    // TDemoWindow of the settings' size.
     std::function<std::unique_ptr<TDemoWindow>()> MakeWindow;
     // Runs once the dialog has closed, while the demo window and its GL context still exist (what
     // a tool made in that context goes here, and what it wants to read from its window).
@@ -78,10 +76,9 @@ TDemoRunResult RunDemo(TDemoRunSettings settings, const TDemoRunHooks& hooks = {
 // The parts of RunDemo for a caller that drives the demo window itself (the benchmark): the
 // engine with the settings' seed and clock (which it takes); StopEngine ends it.
 void StartDemoEngine(TDemoRunSettings& settings);
-// A demo window of the settings' size with their asset source, quit-after time and edit start;
-// hidden.
+// A demo window of the settings' size with their asset source and quit-after time; hidden.
 std::unique_ptr<TDemoWindow> MakeDemoWindow(const TDemoRunSettings& settings);
-// Applies the settings' asset source, quit-after time and edit start to `window`.
+// Applies the settings' asset source and quit-after time to `window`.
 void ConfigureDemoWindow(TDemoWindow& window, const TDemoRunSettings& settings);
 
 // The asset source of the command line: the folder `dataFolder` when given (a '/' is added when it

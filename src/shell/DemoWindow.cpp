@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "assets/Loader.h"
-#include "effects/CameraEffect.h"
 #include "effects/Effect.h"
 #include "engine/Console.h"
 #include "engine/Clock.h"
@@ -13,17 +12,9 @@
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
 #include "platform/System.h"
-#include "platform/Termination.h"
-#include "shell/ControlServer.h"
-#include "shell/EditMode.h"
-#include "shell/EditOverlay.h"
-#include "shell/SongStrip.h"
-#include "timeline/TimelineEdit.h"
-#include "timeline/TimelineSave.h"
 #include "shell/SceneScript.h"
 #include "shell/TimelineSeek.h"
 
-bool QuitRequested = false;
 bool LoopFinished = false;
 bool ViewReady = false;
 float DemoTime = 0;
@@ -108,26 +99,13 @@ TDemoWindow::TDemoWindow(int clientWidth, int clientHeight)
     handlers.MouseUp = [this](platform::TMouseButton button, platform::TShiftState shift, int x, int y) {
         FormMouseUp(button, shift, x, y);
     };
-    handlers.RawEvent = [this](const SDL_Event& event) { HandleRawEvent(event); };
-}
-
-void TDemoWindow::HandleRawEvent(const SDL_Event& event) {
-    if (!Edit) return;
-    // The window's own close asks about unsaved edits; a quit from outside (a signal) does not.
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) closeFromWindow_ = true;
-    if (Overlay) Overlay->ProcessEvent(event);
-    if (event.type != SDL_KEYDOWN) return;
-    if (event.key.keysym.sym == SDLK_TAB) {
-        if (Overlay) Overlay->Visible = !Overlay->Visible;
-        return;
-    }
-    if (Overlay && Overlay->HandleKey(event.key.keysym.sym, event.key.keysym.mod)) return;
-    Edit->HandleKey(event.key.keysym.sym, event.key.keysym.mod);
+    handlers.RawEvent = [this](const SDL_Event& event) {
+        if (hooks_) hooks_->WindowEvent(event);
+    };
 }
 
 TDemoWindow::~TDemoWindow() {
-    Overlay.reset();
-    Edit.reset();
+    hooks_.reset();
     AudioOut.reset();
     // The effects own textures and display lists of this window's context, which the base class
     // destroys next: they go while it still exists and is current.
@@ -145,10 +123,15 @@ void TDemoWindow::StartAudioOutput() {
 }
 
 void TDemoWindow::LoadDemoData() {
-    LoadSceneScript(Assets, Music, [this] { StartAudioOutput(); });
+    const bool device = !hooks_ || hooks_->UsesSoundDevice();
+    LoadSceneScript(Assets, Music, [this, device] {
+        if (device) StartAudioOutput();
+    });
+    if (hooks_ && !hooks_->TimelineLoaded(*this)) RequestQuit();
 }
 
 void TDemoWindow::InitDemo(bool fullScreen) {
+    quitRequested_ = false;
     if (fullScreen) {
         SetPosition(0, 0);
         SetFullScreen(true);
@@ -193,87 +176,71 @@ void TDemoWindow::Go() {
 }
 
 void TDemoWindow::MainLoop() {
-    int64_t previousSample = ReadCounter();
+    BeginLoop();
+    while (Frame()) {
+    }
+    EndLoop();
+}
+
+void TDemoWindow::BeginLoop() {
+    if (std::exchange(loopEnded_, false)) quitRequested_ = false;
+    previousSample_ = ReadCounter();
+    frameSeconds_ = 0;
     if (Music) Music->PlaySong();
     SaveTimelineStart();
-    if (EditAt) Edit = std::make_unique<TEditSession>(EditTargets(), *EditAt);
-    Camera.Session = Edit.get();
-    if (Edit) {
-        // An edit must survive the program being ended from outside.
-        platform::WatchTermination();
-        if (!ControlPath.empty()) {
-            Control = std::make_unique<TControlServer>(*Edit, kDemoEndSeconds, [] { QuitRequested = true; });
-            std::string error;
-            if (Control->Listen(ControlPath, error)) {
-                Log("Control socket at " + ControlPath);
-            } else {
-                Log("No control socket: " + error);
-                std::fprintf(stderr, "tarvex: no control socket: %s\n", error.c_str());
-                Control.reset();
-            }
-        }
-    }
-    if (Edit) StartEditing();
-    float frameSeconds = 0;
+    // A run refused while loading (or ended from outside since) starts no loop for the hooks.
+    if (hooks_ && !quitRequested_ && !hooks_->LoopStarting(*this)) RequestQuit();
     StartSeconds = float((long double)ReadCounter() / (long double)CounterFrequency);
-    while (!QuitRequested) {
-        if (Edit && platform::TerminationRequested()) {
-            Edit->WriteRecovery();
-            QuitRequested = true;
-            break;
-        }
-        if (Control) Control->Serve();
-        if (Edit)
-            DemoTime = float(Edit->FrameTime());
-        else
-            DemoTime = float((long double)ReadCounter() / (long double)CounterFrequency - (long double)StartSeconds);
-        const bool playing = !Edit || !Edit->Paused();
-        if (playing && DemoTime > kFadeStartSeconds && Music && Music->MasterVolume.load() > 0)
-            Music->MasterVolume.store(uint8_t(Music->MasterVolume.load() - 1));
-        // Edit mode stops at the end instead, to be sought back.
-        if (!Edit && DemoTime > kDemoEndSeconds) Close();
+}
+
+bool TDemoWindow::Frame() {
+    if (quitRequested_) return false;
+    const std::optional<float> hookTime = hooks_ ? hooks_->FrameTime() : std::nullopt;
+    if (quitRequested_) return false;
+    DemoTime = hookTime ? *hookTime
+                        : float((long double)ReadCounter() / (long double)CounterFrequency - (long double)StartSeconds);
+    const bool playing = !hooks_ || hooks_->Playing();
+    if (playing && DemoTime > kFadeStartSeconds && Music && Music->MasterVolume.load() > 0)
+        Music->MasterVolume.store(uint8_t(Music->MasterVolume.load() - 1));
+    if ((!hooks_ || hooks_->EndsAtTimelineEnd()) && DemoTime > kDemoEndSeconds) Close();
+    const TFrameMode mode = hooks_ ? hooks_->FrameMode(DemoTime) : TFrameMode::Draw;
+    if (EffectList) {
+        RunFrame(*EffectList, DemoTime, mode);
+    } else {
         GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         GL.glLoadIdentity();
-        if (EffectList) {
-            if (ReplayFrames)
-                UpdateAndAdvanceEffects(*EffectList, DemoTime);
-            else
-                UpdateAndRenderEffects(*EffectList, DemoTime);
-        }
-        if (Control) Control->FrameDrawn();
-        TOverlayRequests requests;
-        if (Overlay) requests = Overlay->Draw(OverlayView(frameSeconds));
-        PresentDisplay();
-        ClockSource().FramePresented();
-        if (Edit) Edit->FramePresented();
-        if (requests.Seek) Edit->Seek(*requests.Seek);
-        if (requests.Choice) CarryOut(*requests.Choice);
-        frameSeconds = SecondsSince(previousSample);
-        FrameRate = 1.0f / frameSeconds;
-        previousSample = ReadCounter();
-        SetCaption(FrameCaption(FrameRate, DemoTime));
-        if (QuitAfterSeconds >= 0 && DemoTime >= QuitAfterSeconds) QuitRequested = true;
-        if (platform::TApplication* application = platform::TApplication::Instance())
-            application->ProcessMessages();
     }
-    Control.reset();
-    Overlay.reset();
-    Camera.Session = nullptr;
-    Edit.reset();
+    if (hooks_) hooks_->AfterEffects(DemoTime);
+    PresentDisplay();
+    ClockSource().FramePresented();
+    if (hooks_ && !hooks_->AfterPresent(DemoTime)) RequestQuit();
+    frameSeconds_ = SecondsSince(previousSample_);
+    FrameRate = 1.0f / frameSeconds_;
+    previousSample_ = ReadCounter();
+    SetCaption(FrameCaption(FrameRate, DemoTime));
+    if (QuitAfterSeconds >= 0 && DemoTime >= QuitAfterSeconds) RequestQuit();
+    if (platform::TApplication* application = platform::TApplication::Instance()) application->ProcessMessages();
+    return !quitRequested_;
+}
+
+void TDemoWindow::EndLoop() {
+    if (hooks_) hooks_->LoopEnded(*this);
     if (Music) Music->StopSong();
     DemoTime = 0;
     LoopFinished = true;
+    loopEnded_ = true;
 }
 
 void TDemoWindow::DeInitDemo() {
     EffectList.reset();
     RestoreDisplay();
+    Log("Stopping BASS");
+    Log("Freeing BASS");
 }
 
 void TDemoWindow::FormKeyPress(char character) {
-    // With unsaved edits Escape asks first (save, discard or go back), in the overlay.
-    if (character == 27 && Overlay && Overlay->AskBeforeClosing()) return;
-    if (character == 27) QuitRequested = true;
+    if (hooks_ && hooks_->KeyPress(character)) return;
+    if (character == 27) RequestQuit();
     if (character == 32) Camera.MoveMode = !Camera.MoveMode;
 }
 
@@ -286,71 +253,15 @@ void TDemoWindow::FormMouseUp(platform::TMouseButton, platform::TShiftState, int
 }
 
 void TDemoWindow::FormMouseMove(platform::TShiftState shift, int x, int y) {
-    // A drag on the overlay's timeline must not turn the camera as well.
-    if (Overlay && Overlay->WantsMouse()) return;
+    // A drag on an editor's timeline must not turn the camera as well.
+    if (hooks_ && hooks_->WantsMouse()) return;
     Camera.Drag(shift, x, y);
-}
-
-TEditTargets TDemoWindow::EditTargets() {
-    TEditTargets targets;
-    targets.Music = Music.get();
-    targets.AudioOut = AudioOut.get();
-    targets.EndSeconds = kDemoEndSeconds;
-    targets.FadeStartSeconds = kFadeStartSeconds;
-    targets.DataFolder = Assets.IsFolder() ? Assets.Path : std::string();
-    targets.TimelineFolder = EditTimelineFolder;
-    return targets;
-}
-
-TOverlayView TDemoWindow::OverlayView(float frameSeconds) {
-    TOverlayView view;
-    view.Time = Edit->Time();
-    view.DemoTime = DemoTime;
-    view.EndSeconds = kDemoEndSeconds;
-    view.Paused = Edit->Paused();
-    view.HasMusicPosition = Edit->MusicPosition(view.Order, view.Row);
-    view.LoopStart = Edit->LoopStart();
-    view.LoopEnd = Edit->LoopEnd();
-    view.Looping = Edit->Looping();
-    view.Notice = Edit->Notice();
-    view.UnderrunCount = AudioOut && AudioOut->Player ? AudioOut->Player->UnderrunCount() : 0;
-    view.FrameRate = FrameRate;
-    view.FrameSeconds = frameSeconds;
-    view.ActiveCamera = EffectList ? ActiveCamera(*EffectList, DemoTime) : nullptr;
-    view.Edits = Edit.get();
-    view.Unsaved = Edit->UnsavedCount();
-    view.Message = Edit->Message();
-    view.MessageIsRefusal = Edit->MessageIsRefusal();
-    view.RecoveredFiles = int(Edit->PendingRecovery().size());
-    return view;
-}
-
-void TDemoWindow::StartEditing() {
-    if (ActiveDisplay != this) return;
-    Overlay = std::make_unique<TEditOverlay>(Handle(), EffectList.get());
-    if (Music && Music->Loaded) Overlay->SetSong(SongRowMarks(*Music), Music->FilePath, kDemoEndSeconds);
-}
-
-void TDemoWindow::CarryOut(TPromptChoice choice) {
-    switch (choice) {
-        case TPromptChoice::Save:
-            // A failed save keeps the program and the edits: the status line says why.
-            if (Edit->Save().Ok) QuitRequested = true;
-            break;
-        case TPromptChoice::Discard: QuitRequested = true; break;
-        case TPromptChoice::LoadRecovered: Edit->AcceptRecovery(); break;
-        case TPromptChoice::DiscardRecovered: Edit->DiscardRecovery(); break;
-    }
 }
 
 bool TDemoWindow::FormCloseQuery() {
     if (LoopFinished) return true;
-    const bool fromWindow = std::exchange(closeFromWindow_, false);
-    if (fromWindow && Overlay && Overlay->AskBeforeClosing()) return false;
-    // Ctrl+C in the terminal or the desktop session ending: nobody is there to ask, so unsaved edits
-    // go to the recovery folder, as on SIGTERM.
-    if (!fromWindow && Edit) Edit->WriteRecovery();
-    QuitRequested = true;
+    if (hooks_ && !hooks_->CloseRequested()) return false;
+    RequestQuit();
     return false;
 }
 
@@ -371,8 +282,8 @@ void TDemoWindow::FormResize() {
 }
 
 void TDemoWindow::FormDblClick() {
-    // A double-click on the overlay opens a key's value, not full screen.
-    if (Overlay && Overlay->WantsMouse()) return;
+    // A double-click on an editor's overlay opens a key's value, not full screen.
+    if (hooks_ && hooks_->WantsMouse()) return;
     if (Bordered()) {
         SetFullScreen(true);
         platform::ShowCursor(false);

@@ -15,18 +15,12 @@
 #include "common/Production.h"
 #include "engine/DisplayWindow.h"
 #include "shell/CameraEditor.h"
+#include "shell/FrameHooks.h"
 
 class TModulePlayer;
 class TDeviceOutput;
-class TEditSession;
-class TEditOverlay;
-class TControlServer;
-struct TEditTargets;
-struct TOverlayView;
-enum class TPromptChoice;
 
 // Shared state of the demo window (one instance each).
-extern bool QuitRequested;   // the frame loop ends before its next frame
 extern bool LoopFinished;    // the frame loop has ended; the window may now close
 extern bool ViewReady;       // InitDemo has run; resizing may now touch OpenGL
 extern float DemoTime;       // seconds since the timeline started
@@ -64,17 +58,35 @@ public:
     explicit TDemoWindow(int clientWidth = kDesignClientWidth, int clientHeight = kDesignClientHeight);
     virtual ~TDemoWindow();
 
+    // Starts a run: the window's view and OpenGL state; a quit asked for before is forgotten.
     void InitDemo(bool fullScreen);
     // Sets the letterboxed viewport and the perspective for a client area of width x height.
     void SetupViewport(int width, int height);
     // Builds the timeline from Assets: the scene script (LoadSceneScript), which starts the sound
-    // output once the music is loaded. Virtual so a tool or a test can add to the timeline or stand
-    // in one of its own.
+    // output once the music is loaded (unless the hooks mix the song themselves), then tells the
+    // hooks. Virtual so a test can add to the timeline or stand in one of its own.
     virtual void LoadDemoData();
     // Runs the frame loop to its end, then writes "mainloop leave".
     void Go();
+    // The blocking frame loop: BeginLoop, Frame until it returns false, EndLoop.
     void MainLoop();
+    // The frame loop one frame per call, for a host that owns the loop (a browser's animation
+    // callback): BeginLoop once, then Frame for every frame while it returns true, then EndLoop.
+    // A loop begun again after an ended one starts without the quit that ended it.
+    void BeginLoop();
+    bool Frame();
+    void EndLoop();
+    // Ends the frame loop before its next frame (Escape, the window's close, a hook).
+    void RequestQuit() { quitRequested_ = true; }
+    bool QuitPending() const { return quitRequested_; }
     void DeInitDemo();
+
+    // What a program adds to the frame loop (edit mode, the stills, the export); none for the player.
+    // Set before the loop starts; the window owns them and releases them first.
+    void SetHooks(std::unique_ptr<TFrameHooks> hooks) { hooks_ = std::move(hooks); }
+    TFrameHooks* Hooks() const { return hooks_.get(); }
+    // The wall time of the frame before, in seconds.
+    float LastFrameSeconds() const { return frameSeconds_; }
 
     // Handlers.
     void FormKeyPress(char character);
@@ -94,9 +106,6 @@ public:
     // The --quit-after option: end as Escape would at the first frame at or past this demo time;
     // negative for never.
     float QuitAfterSeconds = -1.0f;
-    // While set, a frame of the loop moves the effects' state on (UpdateAndAdvanceEffects) without
-    // drawing: the video export's run-up before a late range.
-    bool ReplayFrames = false;
     // Where the assets come from: the archive file, or the folder in folder mode.
     TAssetSource Assets;
     // Makes AudioOut for Music and starts feeding the sound device (the song itself starts with
@@ -106,32 +115,12 @@ public:
     // before Music.
     std::unique_ptr<TDeviceOutput> AudioOut;
 
-    // Edit mode (--edit): set before Go, the demo time the frame loop starts paused at.
-    std::optional<double> EditAt;
-    // The edit session while the frame loop runs in edit mode.
-    std::unique_ptr<TEditSession> Edit;
-    // Edit mode's saves also write the effects' texts here (--timeline DIR); empty: only the data.
-    std::string EditTimelineFolder;
-    // Edit mode's control socket (--control PATH); empty: none.
-    std::string ControlPath;
-    // The control socket while the frame loop runs in edit mode with ControlPath.
-    std::unique_ptr<TControlServer> Control;
-    // Edit mode's overlay, where the window has a GL context of its own to draw it with.
-    std::unique_ptr<TEditOverlay> Overlay;
-
 private:
-    // Edit mode's keys arrive here as key codes (arrows, Home, Tab), before the character handler.
-    void HandleRawEvent(const SDL_Event& event);
-    // What the edit session acts on; its saves go to the data folder in folder mode, and from an
-    // archive there is nowhere to save to.
-    TEditTargets EditTargets();
-    // The overlay's view of the frame just drawn, which took `frameSeconds`.
-    TOverlayView OverlayView(float frameSeconds);
-    // Edit mode's overlay, made when the frame loop starts; it edits through the session's model.
-    void StartEditing();
-    // What the overlay's prompt asked for: save (then end), discard (end), the recovered edits.
-    void CarryOut(TPromptChoice choice);
-    bool closeFromWindow_ = false;  // the close under way is the window's own (not a signal's)
+    std::unique_ptr<TFrameHooks> hooks_;
+    bool quitRequested_ = false;
+    bool loopEnded_ = false;  // a loop has run to its end: the next one starts without its quit
+    int64_t previousSample_ = 0;  // clock counter at the end of the frame before
+    float frameSeconds_ = 0;
 };
 
 // The one demo window of the program, while it exists.

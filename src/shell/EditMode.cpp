@@ -113,7 +113,9 @@ double TEditSession::FrameTime() {
         anchor_ = ReadCounter();
         shown_ = time_;
     }
-    return shown_;
+    // A paused frame (and so the frame after a seek) is drawn at the time a still of it is drawn
+    // at, which its run-up led up to: the picture is then the capture's to the bit.
+    return paused_ ? double(StillFrameTime(shown_)) : shown_;
 }
 
 void TEditSession::FramePresented() {
@@ -324,6 +326,20 @@ void TEditSession::EndGroup() {
     edits_.EndGroup();
     grouping_ = false;
     if (std::exchange(groupTimingChanged_, false)) Seek(Time());
+}
+
+void TEditSession::CameraDragStarted(TEffect& camera) {
+    dragEffect_ = edits_.IndexOf(&camera);
+    if (dragEffect_ >= 0) BeginGroup();
+}
+
+void TEditSession::CameraKeyDragged(int track, int key, float value) {
+    if (dragEffect_ >= 0) Apply(edit::TSetKeyValue{dragEffect_, track, key, value});
+}
+
+void TEditSession::CameraDragEnded() {
+    if (dragEffect_ >= 0) EndGroup();
+    dragEffect_ = -1;
 }
 
 TEditResult TEditSession::Undo() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/CameraEditor.h"
 #include "shell/EditCommands.h"
 #include "timeline/TimelineEdit.h"
 #include "timeline/TimelineSave.h"
@@ -47,7 +48,7 @@ struct TEditTargets {
     std::string TimelineFolder;
 };
 
-class TEditSession : public TEditCommands {
+class TEditSession : public TEditCommands, public TCameraDragSink {
 public:
     // Paused at `startSeconds` (held to the timeline), the effects warmed up for it. Needs the
     // demo data loaded, the song started (PlaySong) and the GL context current.
@@ -103,6 +104,11 @@ public:
     TEditResult Apply(const TEditCommand& command) override;
     void BeginGroup() override;
     void EndGroup() override;
+    // A camera drag (TCameraEditor) from press to release: a group of checked key commands, one
+    // undo step.
+    void CameraDragStarted(TEffect& camera) override;
+    void CameraKeyDragged(int track, int key, float value) override;
+    void CameraDragEnded() override;
     TEditResult Undo();  // Ctrl+Z
     TEditResult Redo();  // Ctrl+Shift+Z, Ctrl+Y
     // Ctrl+S: writes every changed effect (see TEditTargets), says on the console and in Message()
@@ -164,6 +170,7 @@ private:
     TTimelineEdit edits_;
     bool grouping_ = false;
     bool groupTimingChanged_ = false;  // a command of the open group moved an effect's start or end
+    int dragEffect_ = -1;  // the camera being dragged, in the edit model; -1: none
     std::string message_;
     bool refused_ = false;             // message_ is why an edit was refused
     std::vector<std::string> pendingRecovery_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assets/Loader.h"
+#include "shell/Song.h"
 #include "assets/TextureBatch.h"
 #include "effects/FireEffect.h"
 #include "effects/CharacterEffect.h"
@@ -195,14 +196,7 @@ void LoadSceneScript(const TAssetSource& assets, std::unique_ptr<TModulePlayer>&
     Loader = std::make_unique<TLoader>(assets);
     LoadCounter = 0;
 
-    music = std::make_unique<TModulePlayer>();
-    music->LoadFromFile(Loader->ExtractToTemp(kMusicModuleName, ".dmf"));
-    const std::vector<std::string>& unloaded = Loader->UnloadedAssets();
-    if (!music->Loaded && std::find(unloaded.begin(), unloaded.end(), kMusicModuleName) == unloaded.end()) {
-        // The demo plays on in silence; without this line nobody learns why.
-        Log(std::string(kMusicModuleName) + ": damaged music module (no end chunk: not a module, or cut short)");
-        Loader->ReportUnusable(kMusicModuleName);
-    }
+    music = LoadSong(*Loader);
     ++LoadCounter;
     if (musicLoaded) musicLoaded();
     ++LoadCounter;

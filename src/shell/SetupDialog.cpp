@@ -392,7 +392,6 @@ void TSetupDialog::RunGo() {
         SetPosition((screenWidth - outerWidth) / 2, (screenHeight - outerHeight) / 2);
     }
     demoWindow_->Show();
-    QuitRequested = false;
     demoWindow_->InitDemo(FullscreenChecked);
 
     Show();

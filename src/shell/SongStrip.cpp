@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "music/ModulePlayer.h"
+#include "shell/Song.h"
 
 std::vector<TRowMark> SongRowMarks(const TModulePlayer& music) {
     std::vector<TRowMark> marks;
@@ -45,8 +46,7 @@ TSongPeaks::~TSongPeaks() {
 void TSongPeaks::Run(std::string modulePath, double seconds) {
     std::vector<float> peaks;
     // The copy plays from its own start, so the device's player is never touched.
-    auto music = std::make_unique<TModulePlayer>();
-    music->LoadFromFile(modulePath);
+    std::unique_ptr<TModulePlayer> music = LoadSongFile(modulePath);
     if (music->Loaded) {
         music->PlaySong();
         constexpr int kFramesPerPeak = kDmfOutputRate / kPeaksPerSecond;

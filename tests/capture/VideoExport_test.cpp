@@ -143,6 +143,12 @@ TEST_F(VideoExportTest, MissingAssetsAreAnErrorAndLeaveNoFile) {
     run = RunCommand(std::string(CAPTURE_PATH) + " --data " + Path("empty") + common, folder_);
     EXPECT_EQ(run.Status, 1);
     EXPECT_NE(run.Errors.find("was not written"), std::string::npos) << run.Errors;
+    // A late range too: the run-up before it is not begun.
+    run = RunCommand(std::string(CAPTURE_PATH) + " --data " + Path("empty") + " --video " + Path("late.mkv") +
+                         " --codec ffv1 --size 64x40 --from 10 --to 10.1",
+                     folder_);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Errors.find("was not written"), std::string::npos) << run.Errors;
     for (const auto& entry : fs::directory_iterator(folder_))
         EXPECT_EQ(entry.path().extension(), entry.is_directory() ? "" : ".txt") << entry.path();
 }

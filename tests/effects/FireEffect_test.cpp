@@ -309,3 +309,31 @@ TEST(FireEffect, AdvancingInPlaceOfDrawingLeavesTheSameFire) {
     // The frames before matter: without them the fire at 48 s is another one.
     EXPECT_NE(lastFrame(0, true).Particles, drawn.Particles);
 }
+
+// Edit mode draws a paused frame again and again: each time it must be the same picture, though a
+// step of 0 s still sets the size of a particle respawned in the frame before.
+TEST(FireEffect, AFrameDrawnAgainAtItsTimeIsTheSameFrame) {
+    RandSeed = 777;
+    TFireEffect fire;
+    md3fixtures::SetEveryTrack(fire, 0);
+    fire.Start(45);
+    fire.Active = true;
+    TGLRecorder recorder;
+    for (int i = 1; i <= 150; ++i) fire.Render(45 + float(i) / 60);
+    recorder.Clear();
+    fire.Render(48);
+    const std::vector<std::string> first = recorder.Calls();
+    const std::vector<float> particles = snapshot(fire);
+    const uint32_t seed = RandSeed;
+    for (int again = 0; again < 2; ++again) {
+        recorder.Clear();
+        fire.Render(48);
+        EXPECT_EQ(recorder.Calls(), first) << again;
+        EXPECT_EQ(snapshot(fire), particles) << again;
+        EXPECT_EQ(RandSeed, seed) << again;
+    }
+    // The next frame moves on as usual.
+    recorder.Clear();
+    fire.Render(48 + 1.0f / 60);
+    EXPECT_NE(recorder.Calls(), first);
+}

@@ -377,9 +377,11 @@ TEST(MotionBlur, CopiesFadeOldestFirstOverValidSlotsOnly) {
         SetTrack(effect, "Intensity", c.Intensity);
         TGLRecorder recorder;
         Activate(effect, 1);
-        for (int i = 0; i < c.FramesBefore; ++i) effect.Render(1);
+        // Frames a sixtieth of a second apart, as the frame loop draws them (a frame at the time of
+        // the last one repeats it).
+        for (int i = 0; i < c.FramesBefore; ++i) effect.Render(1 + float(i) / 60);
         recorder.Clear();
-        effect.Render(1);
+        effect.Render(1 + float(c.FramesBefore) / 60);
         EXPECT_THAT(DrawnAlphas(recorder), Pointwise(DoubleNear(1e-6), c.Alphas)) << c.Frames;
         // The current colour follows each copy too; the effects after this one find the last.
         if (!c.Alphas.empty())
@@ -398,9 +400,9 @@ TEST(MotionBlur, FramesAboveTheHistoryAreClampedToItsLastSlot) {
     SetTrack(effect, "Intensity", 1);
     TGLRecorder recorder;
     Activate(effect, 1);
-    for (int i = 0; i < 60; ++i) effect.Render(1);
+    for (int i = 0; i < 60; ++i) effect.Render(1 + float(i) / 60);
     recorder.Clear();
-    effect.Render(1);
+    effect.Render(2);
     const auto alphas = DrawnAlphas(recorder);
     ASSERT_EQ(alphas.size(), size_t(kMotionBlurSlotCount));
     EXPECT_DOUBLE_EQ(alphas.front(), 0.0);
@@ -567,6 +569,44 @@ TEST(Jet, AdvancingInPlaceOfDrawingLeavesTheSameTrail) {
     const auto drawn = lastFrame(20, true);
     EXPECT_EQ(lastFrame(20, false), drawn);
     EXPECT_NE(lastFrame(0, true).first, drawn.first);
+}
+
+// Edit mode draws a paused frame again and again: the trails must show what that frame showed the
+// first time, not collapse onto its one pose.
+TEST(Trails, AFrameDrawnAgainAtItsTimeIsTheSameFrame) {
+    TJetFixture jet;
+    SetTrack(jet.Effect, "Scale", 1);
+    TEffectParameter& spin = *jet.Effect.Parameters.Find("Furzeldurz");
+    spin.TrackStart = 0;
+    spin.TrackEnd = 2000;
+    spin.MinValue = 0;
+    spin.MaxValue = 360;
+    spin.KeyCount = 2;
+    spin.Keys[0] = spin.Keys[1] = {0, 0};
+    spin.Keys[2] = spin.Keys[3] = {500, 100};
+    TTestMesh fixture = OneTriangleMesh("a.jpg");
+    TMotionBlurEffect blur;
+    blur.Mesh = fixture.Data();
+    blur.MainTexture = 42;
+    SetTrack(blur, "Frames", 4);
+    SetTrack(blur, "Intensity", 1);
+    TGLRecorder recorder;
+    for (TEffect* effect : std::initializer_list<TEffect*>{&jet.Effect, &blur}) {
+        Activate(*effect, 1);
+        for (int i = 0; i < 20; ++i) {
+            if (effect == &blur) SetTrack(blur, "X-Position", float(i));
+            effect->Render(1 + float(i) / 60);
+        }
+        recorder.Clear();
+        effect->Render(2);
+        const std::vector<std::string> first = recorder.Calls();
+        recorder.Clear();
+        effect->Render(2);
+        EXPECT_EQ(recorder.Calls(), first) << effect->Name;
+        recorder.Clear();
+        effect->Render(2 + 1.0f / 60);
+        EXPECT_NE(recorder.Calls(), first) << effect->Name;
+    }
 }
 
 TEST(Shot, DrawsFromHalfOn) {

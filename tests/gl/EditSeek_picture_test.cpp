@@ -21,6 +21,7 @@
 #include "engine/GLBinding.h"
 #include "shell/DemoRun.h"
 #include "shell/DemoWindow.h"
+#include "shell/EditHooks.h"
 #include "shell/EditMode.h"
 
 namespace {
@@ -45,13 +46,36 @@ TRgbaPicture ReadPng(const std::string& path) {
     return picture;
 }
 
-// The last effect of the list: reads the picture edit mode draws at each of the times, seeking to
-// the next one after each, then ends the loop.
-class TGrabEffect : public TEffect {
+struct TGrabPlan {
+    std::vector<double> Times;  // the first is where edit mode starts (--at), the others are sought
+    int GrabFrame = 1;
+    bool SeekAround = false;
+};
+
+// Edit mode with a look at each frame after its effects: reads the picture drawn at each of the
+// times, on the `GrabFrame`-th frame drawn there (a paused frame is drawn again and again), then seeks
+// to the next one, by way of two other times when `SeekAround` is set (seeks before one frame count
+// as one), and ends the loop after the last.
+class TGrabHooks : public TEditHooks {
 public:
-    void Render(float time) override {
-        if (!TarvexForm || !TarvexForm->Edit || std::fabs(time - float(TarvexForm->Edit->Time())) > 1e-6f) return;
-        if (Pictures.size() >= Times.size()) return;
+    TGrabHooks(TDemoWindow& window, TGrabPlan plan) : TEditHooks(window, Settings(plan)), window_(window), plan_(std::move(plan)) {}
+
+    void AfterEffects(float time) override {
+        Grab(time);
+        TEditHooks::AfterEffects(time);
+    }
+    std::vector<TRgbaPicture> Pictures;
+
+private:
+    static TEditModeSettings Settings(const TGrabPlan& plan) {
+        TEditModeSettings settings;
+        settings.At = plan.Times[0];
+        return settings;
+    }
+    void Grab(float time) {
+        if (std::fabs(time - float(Session()->Time())) > 1e-6f || Pictures.size() >= plan_.Times.size()) return;
+        if (++framesAtTime_ < plan_.GrabFrame) return;
+        framesAtTime_ = 0;
         GLint view[4] = {0, 0, 0, 0};
         GL.glGetIntegerv(GL_VIEWPORT, view);
         TRgbaPicture& picture = Pictures.emplace_back();
@@ -64,40 +88,43 @@ public:
         const size_t rowBytes = size_t(view[2]) * 4;
         for (int y = 0; y < view[3]; ++y)
             std::copy_n(&bottomUp[size_t(view[3] - 1 - y) * rowBytes], rowBytes, &picture.Pixels[size_t(y) * rowBytes]);
-        if (Pictures.size() < Times.size())
-            TarvexForm->Edit->Seek(Times[Pictures.size()]);
-        else
-            QuitRequested = true;
+        if (Pictures.size() == plan_.Times.size()) return window_.RequestQuit();
+        if (plan_.SeekAround) {
+            Session()->Seek(95.0);
+            Session()->Seek(20.0);
+        }
+        Session()->Seek(plan_.Times[Pictures.size()]);
     }
-    std::vector<double> Times;
-    std::vector<TRgbaPicture> Pictures;
+
+    TDemoWindow& window_;
+    TGrabPlan plan_;
+    int framesAtTime_ = 0;
 };
 
-class TGrabForm : public TDemoWindow {
-public:
-    explicit TGrabForm(std::vector<double> times) : times_(std::move(times)) {}
-    void LoadDemoData() override {
-        TDemoWindow::LoadDemoData();
-        auto grab = std::make_unique<TGrabEffect>();
-        grab->StartTime = 0;
-        grab->EndTime = 1 << 30;
-        grab->Times = times_;
-        Grab = grab.get();
-        EffectList->Add(std::move(grab));
-    }
-    TGrabEffect* Grab = nullptr;
-
-private:
-    std::vector<double> times_;
+struct TSeekCase {
+    const char* Name;
+    std::vector<double> Times;  // as in TGrabPlan
+    int GrabFrame;
+    bool SeekAround;
 };
 
-TEST(EditSeekPicture, TheFrameAfterASeekIsTheCapturesPicture) {
+// Water, characters and the motion-blur newspaper; the jet and its propellers; greetings with text
+// plates; the fire, which draws from the program-wide generator, after earlier seeks. A paused
+// frame drawn again (the third frame at a time) must not move the fire or the trails on.
+const TSeekCase kSeekCases[] = {
+    {"FirstFrames", {150.0, 16.0, 95.0, 100.0, 48.0, 45.0, 49.5}, 1, false},
+    {"StartedInTheFirePausedFramesSeekSequences", {48.0, 100.0, 45.0, 95.0, 49.5}, 3, true},
+};
+
+void PrintTo(const TSeekCase& seekCase, std::ostream* out) { *out << seekCase.Name; }
+
+class EditSeekPicture : public ::testing::TestWithParam<TSeekCase> {};
+
+TEST_P(EditSeekPicture, TheFrameAfterASeekIsTheCapturesPictureToTheBit) {
+    const TSeekCase& seekCase = GetParam();
     const fs::path folder = fs::temp_directory_path() / ("tarvex-editseek-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    // Water, characters and the motion-blur newspaper; the jet and its propellers; greetings with
-    // text plates; the fire, which draws from the program-wide generator, after earlier seeks.
-    const double times[] = {150.0, 16.0, 95.0, 100.0, 48.0, 45.0, 49.5};
-    for (double t : times) {
+    for (double t : seekCase.Times) {
         char command[1024];
         std::snprintf(command, sizeof command, "%s --renderer %s --times %.2f --archive %s -o %s > /dev/null 2>&1",
                       CAPTURE_PATH, RendererName(SelectedRenderer()), t, TARVEX_DATA_ARCHIVE, folder.string().c_str());
@@ -110,44 +137,34 @@ TEST(EditSeekPicture, TheFrameAfterASeekIsTheCapturesPicture) {
     settings.Assets = TAssetSource::Archive(TARVEX_DATA_ARCHIVE);
     settings.Seed = kCaptureSeed;
     settings.Clock = std::make_unique<TFixedStepClock>(60.0);
-    settings.EditAt = times[0];
+    TGrabPlan plan;
+    plan.Times = seekCase.Times;
+    plan.GrabFrame = seekCase.GrabFrame;
+    plan.SeekAround = seekCase.SeekAround;
     std::vector<TRgbaPicture> pictures;
     TDemoRunHooks hooks;
-    hooks.MakeWindow = [&times] { return std::make_unique<TGrabForm>(std::vector<double>(std::begin(times), std::end(times))); };
-    hooks.AfterRun = [&pictures](TDemoWindow& window) {
-        if (TGrabEffect* grab = static_cast<TGrabForm&>(window).Grab) pictures = std::move(grab->Pictures);
-    };
+    hooks.MakeFrameHooks = [&plan](TDemoWindow& window) { return std::make_unique<TGrabHooks>(window, plan); };
+    hooks.AfterRun = [&pictures](TDemoWindow& window) { pictures = std::move(static_cast<TGrabHooks&>(*window.Hooks()).Pictures); };
     EXPECT_EQ(RunDemo(std::move(settings), hooks).Status, 0);
-    {
-        ASSERT_EQ(pictures.size(), std::size(times));
-        for (size_t i = 0; i < std::size(times); ++i) {
-            const double t = times[i];
-            const TRgbaPicture& got = pictures[i];
-            char name[64];
-            std::snprintf(name, sizeof name, "frame_%07.3f.png", t);
-            const TRgbaPicture expected = ReadPng((folder / name).string());
-            ASSERT_GT(expected.Width, 0) << name;
-            ASSERT_EQ(got.Width, expected.Width) << t;
-            ASSERT_EQ(got.Height, expected.Height) << t;
-            // Stated tolerance: Mesa's software renderer gives the same bytes here; the demo times
-            // differ only in the last bit of a float (the capture clock counts microseconds), and
-            // another renderer may round a blend differently.
-            size_t off = 0;
-            double sum = 0;
-            for (size_t p = 0; p < got.Pixels.size(); p += 4)
-                for (size_t c = 0; c < 3; ++c) {
-                    const int difference = std::abs(int(got.Pixels[p + c]) - int(expected.Pixels[p + c]));
-                    sum += difference;
-                    if (difference > 8) ++off;
-                }
-            const double values = double(got.Pixels.size()) / 4 * 3;
-            EXPECT_LT(sum / values, 0.5) << "mean difference at " << t << " s";
-            // A fire drawn from another point of the generator's sequence, or a propeller trail
-            // left from before the seek, puts several hundred values more than 8 apart.
-            EXPECT_LT(double(off) / values, 0.0001) << "values more than 8 apart at " << t << " s: " << off;
-        }
+    ASSERT_EQ(pictures.size(), seekCase.Times.size());
+    for (size_t i = 0; i < seekCase.Times.size(); ++i) {
+        const double t = seekCase.Times[i];
+        const TRgbaPicture& got = pictures[i];
+        char name[64];
+        std::snprintf(name, sizeof name, "frame_%07.3f.png", t);
+        const TRgbaPicture expected = ReadPng((folder / name).string());
+        ASSERT_GT(expected.Width, 0) << name;
+        ASSERT_EQ(got.Width, expected.Width) << t;
+        ASSERT_EQ(got.Height, expected.Height) << t;
+        size_t off = 0;
+        for (size_t p = 0; p < got.Pixels.size(); p += 4)
+            for (size_t c = 0; c < 3; ++c) off += got.Pixels[p + c] != expected.Pixels[p + c];
+        EXPECT_EQ(off, 0u) << "values that differ from the capture's at " << t << " s";
     }
     fs::remove_all(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeks, EditSeekPicture, ::testing::ValuesIn(kSeekCases),
+                         [](const ::testing::TestParamInfo<TSeekCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -77,7 +77,6 @@ protected:
         std::filesystem::create_directories(folder_);
         demo_->Assets = TAssetSource::Folder(folder_.string() + "/");
         LoopFinished = false;
-        QuitRequested = false;
         LoadCounter = 0;
         dialog_->Show();
     }

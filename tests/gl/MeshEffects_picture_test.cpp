@@ -142,12 +142,14 @@ TEST(MeshPictures, MotionBlurTrail) {
 
     auto camera = CameraAt(4);
     Activate(blur, 1);
+    float time = 1;
     for (float x : {-1.5f, 0.0f, 1.5f, 3.0f}) {
         GL.glClearColor(0, 0, 0, 1);
         GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        camera->Render(1);
+        camera->Render(time);
         SetTrack(blur, "X-Position", x);
-        blur.Render(1);
+        blur.Render(time);
+        time += 1.0f / 60;
     }
     // World x at distance 4 maps to pixel 64 + x / 4 x 64; each copy is 16 pixels wide.
     ExpectColour(scene.Pixel(88, 64), 255, 255, 255, "newest copy");

@@ -26,11 +26,12 @@
 #include "effects/Effect.h"
 #include "engine/Clock.h"
 #include "platform/LocalSocket.h"
-#include "platform/Termination.h"
+#include "platform/StopSignals.h"
 #include "engine/Console.h"
 #include "timeline/TimelineSave.h"
 #include "shell/ControlServer.h"
 #include "shell/DemoWindow.h"
+#include "shell/EditHooks.h"
 #include "shell/EditMode.h"
 #include "support/DemoWindowTest.h"
 #include "support/GLRecorder.h"
@@ -237,6 +238,10 @@ public:
 constexpr int kViewWidth = 4, kViewHeight = 2;
 
 class ControlSocketTest : public DemoWindowTest {
+protected:
+    // Edit mode with the control socket, as Talk starts it.
+    TEditModeSettings edit_;
+
 public:
     void SetUp() override {
         DemoWindowTest::SetUp();
@@ -263,7 +268,7 @@ public:
         socket_ = TestPath("socket");
         fs::remove(socket_);
         form_->Assets = TAssetSource::Folder(folder_.string() + "/");
-        form_->ControlPath = socket_.string();
+        edit_.ControlPath = socket_.string();
     }
     void TearDown() override {
         if (client_ >= 0) ::close(client_);
@@ -279,20 +284,20 @@ public:
         size_t sent = 0;
         int frames = 0;
         driver_->OnRender = [&](float) {
-            if (!form_->Edit) return;
-            if (++frames > 400) QuitRequested = true;
+            if (!EditSessionOf(*form_)) return;
+            if (++frames > 400) form_->RequestQuit();
             if (client_ < 0) client_ = Connect(socket_);
             if (client_ < 0) return;
             pending += Received(client_);
             for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
                 answers.push_back(pending.substr(0, end));
             if (answers.size() == lines.size()) {
-                QuitRequested = true;
+                form_->RequestQuit();
             } else if (sent == answers.size() && sent < lines.size()) {
                 SendText(client_, lines[sent++] + "\n");
             }
         };
-        form_->EditAt = 0.0;
+        UseEditMode(*form_, edit_);
         form_->Go();
         driver_->OnRender = nullptr;
         return answers;
@@ -423,23 +428,23 @@ TEST_F(ControlSocketTest, SigtermKeepsTheUnsavedEditsForTheNextSession) {
     bool raised = false;
     int frames = 0;
     driver_->OnRender = [&](float) {
-        if (!form_->Edit) return;
+        if (!EditSessionOf(*form_)) return;
         ++frames;
         if (frames == 1) {
-            const int effect = form_->Edit->Model().IndexOf(probe_);
-            ASSERT_TRUE(form_->Edit->Apply(edit::TInsertKey{effect, 0, 7.0, 2.5f}).Ok);
+            const int effect = EditSessionOf(*form_)->Model().IndexOf(probe_);
+            ASSERT_TRUE(EditSessionOf(*form_)->Apply(edit::TInsertKey{effect, 0, 7.0, 2.5f}).Ok);
         }
         if (frames == 2 && !raised) {
             raised = true;
             ::raise(SIGTERM);
         }
-        if (frames > 20) QuitRequested = true;  // the signal was not seen: end anyway
+        if (frames > 20) form_->RequestQuit();  // the signal was not seen: end anyway
     };
-    form_->EditAt = 0.0;
+    UseEditMode(*form_, edit_);
     form_->Go();
     driver_->OnRender = nullptr;
-    EXPECT_EQ(platform::TerminationRequested(), SIGTERM);
-    platform::ClearTermination();
+    EXPECT_EQ(platform::StopSignal(), SIGTERM);
+    platform::ClearStopSignal();
     EXPECT_LE(frames, 3);
     const std::vector<uint8_t> edited = WriteParameterFile(*probe_);
     const fs::path recovered = folder_ / kRecoveryFolderName / "Probe.dat";
@@ -455,7 +460,6 @@ TEST_F(ControlSocketTest, SigtermKeepsTheUnsavedEditsForTheNextSession) {
     probe_->Parameters.Items(height).KeyCount = 2;  // as a fresh load would have it
     probe_->Parameters.Items(height).Keys[2] = {500, 100};
     probe_->Parameters.Items(height).Keys[3] = {500, 100};
-    QuitRequested = false;
     LoopFinished = false;
     ::close(client_);
     client_ = -1;

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "effects/Effect.h"
@@ -135,7 +137,6 @@ TEST_F(FrameLoopTest, EscapeAndCloseRequestsEndTheLoopAfterTheFrame) {
     };
     for (const TCase& c : cases) {
         frames_.clear();
-        QuitRequested = false;
         LoopFinished = false;
         probe_->Active = false;
         probe_->OnFrame = [&](int frameIndex) {
@@ -144,7 +145,7 @@ TEST_F(FrameLoopTest, EscapeAndCloseRequestsEndTheLoopAfterTheFrame) {
         form_->Go();
         EXPECT_EQ(frames_.size(), 5u) << c.Name;
         EXPECT_TRUE(LoopFinished) << c.Name;
-        EXPECT_TRUE(QuitRequested) << c.Name;
+        EXPECT_TRUE(form_->QuitPending()) << c.Name;
         // Once the loop has finished, a close request is granted.
         EXPECT_TRUE(form_->FormCloseQuery()) << c.Name;
     }
@@ -161,7 +162,7 @@ TEST_F(FrameLoopTest, SpaceTogglesCameraModeForEveryCharacterIncludingRepeats) {
     }
     application_->ProcessMessages();
     EXPECT_TRUE(form_->Camera.MoveMode);
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(form_->QuitPending());
 }
 
 TEST_F(FrameLoopTest, ResizeTouchesOpenGLOnlyOnceTheViewIsReady) {
@@ -175,4 +176,102 @@ TEST_F(FrameLoopTest, ResizeTouchesOpenGLOnlyOnceTheViewIsReady) {
                                                "gluPerspective(45, 1.7, 0.001, 40)", "glMatrixMode(5888)",
                                                "glLoadIdentity()"));
     ViewReady = false;
+}
+
+namespace {
+
+// Frame hooks that write down when the window calls them, with a time source of their own, an
+// advanced frame among the drawn ones, and an end after a given frame.
+class TRecordingHooks : public TFrameHooks {
+public:
+    std::vector<std::string> Calls;
+    std::vector<float> Times{3.0f, 3.5f, 4.0f, 4.5f};
+    size_t AdvancedFrame = 1;
+    size_t LastFrame = 2;
+    bool LoadRefused = false;
+
+    bool TimelineLoaded(TDemoWindow&) override {
+        Calls.push_back("loaded");
+        return !LoadRefused;
+    }
+    bool LoopStarting(TDemoWindow&) override {
+        Calls.push_back("starting");
+        return true;
+    }
+    std::optional<float> FrameTime() override {
+        Calls.push_back("time");
+        return Times[frame_];
+    }
+    TFrameMode FrameMode(float) override {
+        return frame_ == AdvancedFrame ? TFrameMode::Advance : TFrameMode::Draw;
+    }
+    void AfterEffects(float time) override { Calls.push_back("effects " + std::to_string(time)); }
+    bool AfterPresent(float) override {
+        Calls.push_back("presented");
+        return frame_++ < LastFrame;
+    }
+    void LoopEnded(TDemoWindow&) override { Calls.push_back("ended"); }
+
+private:
+    size_t frame_ = 0;
+};
+
+class TAdvanceProbe : public TProbeEffect {
+public:
+    std::vector<float> Advanced;
+    void Advance(float time) override { Advanced.push_back(time); }
+};
+
+}  // namespace
+
+TEST_F(FrameLoopTest, HooksGiveTheTimeAndTheModeAndEndTheLoopAfterTheirLastFrame) {
+    auto hooks = std::make_unique<TRecordingHooks>();
+    TRecordingHooks& recorded = *hooks;
+    form_->SetHooks(std::move(hooks));
+    auto advancing = std::make_unique<TAdvanceProbe>();
+    std::vector<TProbeEffect::TFrame> drawn;
+    advancing->Frames = &drawn;
+    TAdvanceProbe& probe = AddEffect(std::move(advancing));
+    form_->Go();
+    EXPECT_THAT(recorded.Calls, ElementsAre("starting", "time", "effects 3.000000", "presented", "time",
+                                            "effects 3.500000", "presented", "time", "effects 4.000000", "presented",
+                                            "ended"));
+    // The frame the hooks advance is not drawn, but it moves the effects on.
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].Time, 3.0f);
+    EXPECT_EQ(drawn[1].Time, 4.0f);
+    EXPECT_THAT(probe.Advanced, ElementsAre(3.5f));
+    EXPECT_TRUE(LoopFinished);
+}
+
+TEST_F(FrameLoopTest, HooksThatRefuseTheLoadedTimelineEndTheRunBeforeItsFirstFrame) {
+    auto hooks = std::make_unique<TRecordingHooks>();
+    hooks->LoadRefused = true;
+    TRecordingHooks& recorded = *hooks;
+    form_->SetHooks(std::move(hooks));
+    form_->Assets = TAssetSource::Folder("/nonexistent-tarvex-folder/");
+    form_->LoadDemoData();
+    form_->Go();
+    EXPECT_TRUE(frames_.empty());
+    EXPECT_THAT(recorded.Calls, ElementsAre("loaded", "ended"));
+}
+
+// A host that owns the loop (a browser's animation callback) calls one frame at a time.
+TEST_F(FrameLoopTest, TheLoopRunsOneFramePerCallFromOutside) {
+    form_->BeginLoop();
+    for (int call = 0; call < 3; ++call) EXPECT_TRUE(form_->Frame()) << call;
+    EXPECT_EQ(frames_.size(), 3u);
+    EXPECT_FLOAT_EQ(frames_[2].Time, 0.2f);
+    form_->RequestQuit();
+    EXPECT_FALSE(form_->Frame());
+    EXPECT_EQ(frames_.size(), 3u);
+    EXPECT_FALSE(LoopFinished);
+    form_->EndLoop();
+    EXPECT_TRUE(LoopFinished);
+    // A loop begun again starts without the quit that ended the last one.
+    UseFixedStepClock(10.0);
+    form_->BeginLoop();
+    EXPECT_TRUE(form_->Frame());
+    EXPECT_EQ(frames_.size(), 4u);
+    form_->EndLoop();
 }

@@ -27,6 +27,7 @@
 #include "music/MusicFixtures.h"
 #include "platform/Window.h"
 #include "shell/DemoWindow.h"
+#include "shell/EditHooks.h"
 #include "support/DemoWindowTest.h"
 #include "support/GLRecorder.h"
 
@@ -53,7 +54,7 @@ public:
 
     void Render(float time) override {
         // Run-up frames of a seek are drawn too; only the frame loop's own frames are recorded.
-        if (!TarvexForm || !TarvexForm->Edit || std::fabs(time - float(TarvexForm->Edit->Time())) > 1e-6f) return;
+        if (!TarvexForm || !EditSessionOf(*TarvexForm) || std::fabs(time - float(EditSessionOf(*TarvexForm)->Time())) > 1e-6f) return;
         Frames.push_back({time, Music ? Music->RenderedFrames() : -1});
         if (OnFrame) OnFrame(int(Frames.size()) - 1);
     }
@@ -70,6 +71,10 @@ std::string ConsoleLine(const std::string& prefix) {
 }
 
 class EditModeTest : public DemoWindowTest {
+protected:
+    // Edit mode as the next Run starts it.
+    TEditModeSettings edit_;
+
 public:
     void SetUp() override {
         DemoWindowTest::SetUp();
@@ -84,9 +89,10 @@ public:
     void Run(double at, int frames, std::function<void(int)> step) {
         script_->OnFrame = [this, frames, step](int frame) {
             if (step) step(frame);
-            if (frame + 1 >= frames) QuitRequested = true;
+            if (frame + 1 >= frames) form_->RequestQuit();
         };
-        form_->EditAt = at;
+        edit_.At = at;
+        UseEditMode(*form_, edit_);
         form_->Go();
     }
     std::vector<float> Times() const {
@@ -101,7 +107,7 @@ public:
 
 TEST_F(EditModeTest, StartsPausedAtTheGivenTimeAndPauseHoldsTimeAndMusic) {
     Run(5.0, 9, [this](int frame) {
-        if (frame == 2 || frame == 5) form_->Edit->SetPaused(frame == 5);
+        if (frame == 2 || frame == 5) EditSessionOf(*form_)->SetPaused(frame == 5);
     });
     const std::vector<TScriptEffect::TFrame>& f = script_->Frames;
     ASSERT_EQ(f.size(), 9u);
@@ -117,7 +123,7 @@ TEST_F(EditModeTest, StartsPausedAtTheGivenTimeAndPauseHoldsTimeAndMusic) {
         EXPECT_FLOAT_EQ(f[size_t(i)].Time, f[5].Time) << i;
         EXPECT_EQ(f[size_t(i)].MusicFrames, f[5].MusicFrames) << i;
     }
-    EXPECT_EQ(form_->Edit, nullptr);  // the session ends with the frame loop
+    EXPECT_EQ(EditSessionOf(*form_), nullptr);  // the session ends with the frame loop
 }
 
 TEST_F(EditModeTest, KeysSeekStepAndGoHome) {
@@ -138,7 +144,6 @@ TEST_F(EditModeTest, KeysSeekStepAndGoHome) {
     };
     for (const TCase& c : cases) {
         script_->Frames.clear();
-        QuitRequested = false;
         LoopFinished = false;
         Run(20.0, 2, [&](int frame) {
             if (frame == 0) c.keys(*this);
@@ -150,7 +155,6 @@ TEST_F(EditModeTest, KeysSeekStepAndGoHome) {
     // Rows of the song: frame 0 is on a row's start only if the song's first row is there, so
     // the rows are checked against the player's own table.
     script_->Frames.clear();
-    QuitRequested = false;
     Run(1.0, 4, [&](int frame) {
         if (frame == 0) PushKeyDown(SDLK_DOWN);
         if (frame == 1) PushKeyDown(SDLK_DOWN);
@@ -205,8 +209,8 @@ TEST_F(EditModeTest, LoopReturnsToItsStartWithTheMusicInStep) {
 TEST_F(EditModeTest, LoopNeedsAnEndAfterItsStart) {
     Run(3.0, 2, [this](int frame) {
         if (frame == 0) {
-            form_->Edit->SetLoopEnd();
-            form_->Edit->ToggleLoop();
+            EditSessionOf(*form_)->SetLoopEnd();
+            EditSessionOf(*form_)->ToggleLoop();
         }
     });
     EXPECT_FALSE(ConsoleLine("Set the loop with [ and ] first").empty());
@@ -233,7 +237,6 @@ TEST_F(EditModeTest, ALoopsStartStaysBeforeItsEndAndPlaybackNeverStandsStill) {
     };
     for (const TCase& c : cases) {
         script_->Frames.clear();
-        QuitRequested = false;
         LoopFinished = false;
         double start = 0, end = 0;
         bool looping = false;
@@ -244,10 +247,10 @@ TEST_F(EditModeTest, ALoopsStartStaysBeforeItsEndAndPlaybackNeverStandsStill) {
                 PushKeyDown(SDLK_p);
             }
             if (frame == 1) {
-                start = form_->Edit->LoopStart();
-                end = form_->Edit->LoopEnd();
-                looping = form_->Edit->Looping();
-                notice = form_->Edit->Notice();
+                start = EditSessionOf(*form_)->LoopStart();
+                end = EditSessionOf(*form_)->LoopEnd();
+                looping = EditSessionOf(*form_)->Looping();
+                notice = EditSessionOf(*form_)->Notice();
             }
         });
         EXPECT_NEAR(start, c.start, 1e-6) << c.name;
@@ -270,7 +273,7 @@ TEST_F(EditModeTest, PlaysTheMusicOnTheDeviceOnlyWhileNotPaused) {
     bool runningWhilePaused = true, runningWhilePlaying = false;
     Run(2.0, 6, [&](int frame) {
         if (frame == 1) runningWhilePaused = form_->AudioOut->Running;
-        if (frame == 2) form_->Edit->SetPaused(false);
+        if (frame == 2) EditSessionOf(*form_)->SetPaused(false);
         if (frame == 4) runningWhilePlaying = form_->AudioOut->Running;
     });
     EXPECT_FALSE(runningWhilePaused);
@@ -282,7 +285,7 @@ TEST_F(EditModeTest, PlaysTheMusicOnTheDeviceOnlyWhileNotPaused) {
 TEST_F(EditModeTest, ANewStartOrEndRunsTheRunUpOnceAndAGroupOfThemWhenItEnds) {
     int before = 0, effect = -1;
     Run(1.0, 6, [&](int frame) {
-        TEditSession& session = *form_->Edit;
+        TEditSession& session = *EditSessionOf(*form_);
         switch (frame) {
             case 0:
                 before = script_->RunUps;
@@ -428,7 +431,7 @@ TEST_F(EditReloadTest, ACameraDragIsOneCheckedUndoStepOfTheSession) {
     left.Left = true;
     Run(1.0, 2, [&](int frame) {
         if (frame != 0) return;
-        TEditSession& session = *form_->Edit;
+        TEditSession& session = *EditSessionOf(*form_);
         form_->FormMouseDown(platform::TMouseButton::Left, left, 100, 100);
         form_->FormMouseMove(left, 110, 100);
         form_->FormMouseMove(left, 120, 104);
@@ -447,7 +450,7 @@ TEST_F(EditReloadTest, SSavesTheActiveCameraWithItsEditsIntoTheDataFolderAndItsT
     form_->Assets = TAssetSource::Folder(folder_.string() + "/");
     const fs::path texts = folder_ / "timeline";
     fs::create_directories(texts);
-    form_->EditTimelineFolder = texts.string();
+    edit_.TimelineFolder = texts.string();
     Run(1.0, 2, [this](int frame) {
         if (frame == 0) {
             camera_->Parameters.Items(4).SetKeyValue(1, 42.0f);  // as a drag would
@@ -478,7 +481,7 @@ TEST_F(EditReloadTest, SInArchiveModeSaysThereIsNoDataFolderAndWritesNothing) {
     std::string notice;
     Run(1.0, 2, [&](int frame) {
         if (frame == 0) PushKeyDown(SDLK_s);
-        if (frame == 1) notice = form_->Edit->Notice();
+        if (frame == 1) notice = EditSessionOf(*form_)->Notice();
     });
     fs::current_path(here);
     const std::string said = ConsoleLine("Cannot save the camera: ");
@@ -493,7 +496,7 @@ TEST_F(EditReloadTest, AFailedSaveSaysWhyOnTheConsoleAndTheOverlay) {
     std::string notice;
     Run(1.0, 2, [&](int frame) {
         if (frame == 0) PushKeyDown(SDLK_s);
-        if (frame == 1) notice = form_->Edit->Notice();
+        if (frame == 1) notice = EditSessionOf(*form_)->Notice();
     });
     const std::string said = ConsoleLine("Could not save camera Camera edit: ");
     EXPECT_NE(said.find(missing + "Camera edit.dat: No such file or directory"), std::string::npos) << said;

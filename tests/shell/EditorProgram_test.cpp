@@ -30,9 +30,10 @@ namespace fs = std::filesystem;
 
 class TEditor {
 public:
-    TEditor(const fs::path& data, const fs::path& socket) : socket_(socket) {
-        const std::vector<std::string> arguments = {TARVEX_EXECUTABLE, "--edit", "--data", data.string(), "--control",
-                                                    socket.string(), "--renderer", RendererName(SelectedRenderer())};
+    TEditor(const fs::path& data, const fs::path& socket, const std::vector<std::string>& extra = {}) : socket_(socket) {
+        std::vector<std::string> arguments = {TARVEX_EXECUTABLE, "--edit", "--data", data.string(), "--control",
+                                              socket.string(), "--renderer", RendererName(SelectedRenderer())};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
@@ -182,4 +183,38 @@ TEST_F(EditorProgram, CtrlCWritesTheUnsavedEditToTheRecoveryFolderAndEndsNormall
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(fs::is_regular_file(data_ / ".tarvex-recovery" / "Camera 1 Szene 1.dat"));
     EXPECT_TRUE(fs::is_symlink(data_ / "Camera 1 Szene 1.dat"));  // nothing saved unasked
+}
+
+// The frame after a seek into the fire is capture's picture to the bit: as edit mode starts with --at,
+// on paused frames drawn again and again while the socket talks, and after a run of seeks.
+TEST_F(EditorProgram, AFrameAfterASeekIntoTheFireIsCapturesPicture) {
+    const fs::path stills = root_ / "stills";
+    for (const char* time : {"48", "100"})
+        ASSERT_EQ(Shell(std::string("SDL_VIDEODRIVER=offscreen '") + CAPTURE_EXECUTABLE + "' --renderer " +
+                        RendererName(SelectedRenderer()) + " --times " + time +
+                        " --data '" + data_.string() + "/' -o '" + stills.string() + "' >/dev/null 2>&1"),
+                  0);
+    TEditor editor(data_, socket_, {"--at", "48"});
+    ASSERT_TRUE(editor.Connected());
+    struct TShot {
+        std::vector<std::string> Before;  // the lines sent before the frame is asked for
+        const char* Name;
+        const char* Still;
+    };
+    const TShot shots[] = {
+        {{}, "at48.png", "frame_048.000.png"},
+        {{"state", "state", "frame \"" + (root_ / "ignored.png").string() + "\""}, "later48.png", "frame_048.000.png"},
+        {{"pause", "seek 95", "seek 20", "seek 48"}, "sought48.png", "frame_048.000.png"},
+        {{"seek 100"}, "jet100.png", "frame_100.000.png"},
+    };
+    for (const TShot& shot : shots) {
+        for (const std::string& line : shot.Before) EXPECT_EQ(editor.Ask(line).rfind("ok", 0), 0u) << line;
+        const fs::path frame = root_ / shot.Name;
+        EXPECT_EQ(editor.Ask("frame \"" + frame.string() + "\""), "ok frame " + frame.string());
+        const std::vector<uint8_t> got = PngPixels(frame);
+        ASSERT_FALSE(got.empty()) << shot.Name;
+        EXPECT_TRUE(got == PngPixels(stills / shot.Still)) << shot.Name << " differs from capture's " << shot.Still;
+    }
+    EXPECT_EQ(editor.Ask("quit"), "ok quit");
+    editor.Wait();
 }

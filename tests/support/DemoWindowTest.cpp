@@ -14,7 +14,6 @@ constexpr int kWholeRun = 100000;
 void DemoWindowTest::SetUp() {
     application_ = std::make_unique<platform::TApplication>();
     form_ = std::make_unique<TDemoWindow>();
-    QuitRequested = false;
     LoopFinished = false;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The demo-window fixture of the shell's tests: the application and a hidden demo window of the
 // design size on SDL's offscreen driver. SetUp clears the frame loop's shared flags
-// (QuitRequested, LoopFinished); TearDown releases the window first, so that the timeline goes
+// (LoopFinished); TearDown releases the window first, so that the timeline goes
 // while the window's GL context still exists, then the program-wide timeline, music and loader,
 // the application and any clock the test put in place.
 //

@@ -1,4 +1,4 @@
-// capture: plays the demo on a fixed-step clock and writes the picture at chosen demo times as PNG
+// capture: plays the demo at fixed frame times and writes the picture at chosen demo times as PNG
 // files, so the timeline can be looked at without a display.
 //
 //   capture [--times T1,T2,...] [--size WxH] [--data DIR | --archive FILE] [-o OUTDIR]
@@ -27,11 +27,10 @@
 #include "common/OutputFile.h"
 #include "common/PngWriter.h"
 #include "common/Production.h"
-#include "effects/Effect.h"
 #include "engine/FramePixels.h"
-#include "engine/Clock.h"
 #include "engine/GLBinding.h"
 #include "engine/Renderer.h"
+#include "platform/StopSignals.h"
 #include "platform/System.h"
 #include "shell/DemoRun.h"
 #include "shell/DemoWindow.h"
@@ -52,26 +51,6 @@ constexpr const char* kUsage =
 // to whole milliseconds, and a float demo time near the end is exact to some 15 microseconds.
 constexpr double kTimeTolerance = 0.00025;
 
-constexpr int64_t kTicksPerSecond = 1000000;
-
-// Demo times frame by frame: the frame loop reads the counter and moves on after each swap.
-class TCaptureClock : public TClockSource {
-public:
-    explicit TCaptureClock(std::vector<double> frameTimes) : frameTimes_(std::move(frameTimes)) {}
-    int64_t Counter() override {
-        const double seconds = frameTimes_[std::min(index_, frameTimes_.size() - 1)];
-        return int64_t(seconds * double(kTicksPerSecond)) + kStartTicks;
-    }
-    int64_t Frequency() override { return kTicksPerSecond; }
-    void FramePresented() override { ++index_; }
-
-private:
-    // The frame loop takes its start from the first reading, which the first frame time shares.
-    static constexpr int64_t kStartTicks = 1000 * kTicksPerSecond;
-    std::vector<double> frameTimes_;
-    size_t index_ = 0;
-};
-
 struct TCaptureRequest {
     std::vector<double> Times;
     std::string Folder;
@@ -81,14 +60,37 @@ struct TCaptureRequest {
     int Height = 0;
 };
 
-// The last effect of the list: reads the finished picture before the swap at each requested time
-// and ends the run after the last one.
-class TCaptureEffect : public TEffect {
+// The stills in the demo window's frame loop: the frames' demo times (frame 0, then a run-up before
+// every picture), the picture read before the present at each requested time, and the end after
+// the last one.
+class TStillHooks : public TFrameHooks {
 public:
-    explicit TCaptureEffect(const TCaptureRequest& request) : request_(request) {}
-    void Render(float time) override {
-        // Ctrl+C or kill: the loop ends after this frame, between two pictures.
-        if (StopSignal()) QuitRequested = true;
+    TStillHooks(const TCaptureRequest& request, std::vector<double> frameTimes)
+        : request_(request), frameTimes_(std::move(frameTimes)) {}
+
+    bool TimelineLoaded(TDemoWindow& window) override {
+        // A recording without its textures is worthless: end before the first frame.
+        if (!Loader->UnloadedAssets().empty()) {
+            MissingAssets = true;
+            return false;
+        }
+        if (request_.Width > 0) {
+            target_ = std::make_unique<TOffscreenTarget>();
+            if (!target_->Create(request_.Width, request_.Height)) {
+                TargetFailed = true;
+                return false;
+            }
+            target_->Bind();
+            window.SetupViewport(request_.Width, request_.Height);
+        }
+        return true;
+    }
+
+    std::optional<float> FrameTime() override {
+        return StillFrameTime(frameTimes_[std::min(frame_, frameTimes_.size() - 1)]);
+    }
+
+    void AfterEffects(float time) override {
         if (next_ >= request_.Times.size()) return;
         if (std::fabs(double(time) - request_.Times[next_]) > kTimeTolerance) return;
         GLint view[4] = {0, 0, request_.Width, request_.Height};
@@ -106,52 +108,29 @@ public:
             std::fprintf(stderr, "capture: cannot write %s\n", error.c_str());
             Failed = true;
         }
-        if (++next_ == request_.Times.size()) QuitRequested = true;
+        ++next_;
     }
+
+    bool AfterPresent(float) override {
+        ++frame_;
+        // Ctrl+C or kill: the run ends after this frame, between two pictures.
+        if (platform::StopSignal()) return false;
+        return next_ < request_.Times.size();
+    }
+
+    // The target belongs to the demo window's context: released while it still exists.
+    void LoopEnded(TDemoWindow&) override { target_.reset(); }
+
     bool Failed = false;
-
-private:
-    const TCaptureRequest& request_;
-    size_t next_ = 0;
-};
-
-TCaptureEffect* CaptureEffect = nullptr;
-
-class TCaptureForm : public TDemoWindow {
-public:
-    explicit TCaptureForm(const TCaptureRequest& request) : request_(request) {}
-    void LoadDemoData() override {
-        TDemoWindow::LoadDemoData();
-        // A recording without its textures is worthless: end before the first frame.
-        if (!Loader->UnloadedAssets().empty()) {
-            MissingAssets = true;
-            QuitRequested = true;
-        }
-        auto capture = std::make_unique<TCaptureEffect>(request_);
-        capture->StartTime = 0;
-        capture->EndTime = 1 << 30;
-        capture->Name = "capture";
-        CaptureEffect = capture.get();
-        EffectList->Add(std::move(capture));
-        if (request_.Width > 0) {
-            Target = std::make_unique<TOffscreenTarget>();
-            if (!Target->Create(request_.Width, request_.Height)) {
-                TargetFailed = true;
-                QuitRequested = true;
-                return;
-            }
-            Target->Bind();
-            SetupViewport(request_.Width, request_.Height);
-        }
-    }
-
     bool MissingAssets = false;
     bool TargetFailed = false;
-    // Made and released while the window's context is current.
-    std::unique_ptr<TOffscreenTarget> Target;
 
 private:
     const TCaptureRequest& request_;
+    std::vector<double> frameTimes_;
+    size_t frame_ = 0;  // the frame about to be drawn
+    size_t next_ = 0;   // the picture to take next
+    std::unique_ptr<TOffscreenTarget> target_;
 };
 
 std::string TrimSpaces(const std::string& text) {
@@ -278,34 +257,34 @@ int Capture(const TToolArguments& arguments) {
     for (double time : request.Times) AppendRunUp(frameTimes, time);
 
     // Before SDL starts, so that it leaves both signals to us.
-    CatchStopSignals();
-    // The program's own run, with the capture clock in place of the performance counter.
+    platform::CatchStopSignals(platform::kStopInterrupt | platform::kStopTerminate);
+    // The program's own run, with the stills' frames in place of the clock's.
     TDemoRunSettings settings;
     settings.Program = "capture";
     settings.Assets = assets;
     settings.Seed = kCaptureSeed;
     settings.Renderer = renderer;
-    settings.Clock = std::make_unique<TCaptureClock>(frameTimes);
     bool missingAssets = false;
     bool targetFailed = false;
     bool captureFailed = true;
+    TStillHooks* stills = nullptr;
     TDemoRunHooks hooks;
-    hooks.MakeWindow = [&request] { return std::make_unique<TCaptureForm>(request); };
-    hooks.AfterRun = [&](TDemoWindow& window) {
-        TCaptureForm& form = static_cast<TCaptureForm&>(window);
-        missingAssets = form.MissingAssets;
-        targetFailed = form.TargetFailed;
-        form.Target.reset();
-        // The capture effect belongs to the timeline, which goes with the demo window.
-        captureFailed = !CaptureEffect || CaptureEffect->Failed;
-        CaptureEffect = nullptr;
+    hooks.MakeFrameHooks = [&](TDemoWindow&) {
+        auto made = std::make_unique<TStillHooks>(request, frameTimes);
+        stills = made.get();
+        return made;
+    };
+    hooks.AfterRun = [&](TDemoWindow&) {
+        missingAssets = stills->MissingAssets;
+        targetFailed = stills->TargetFailed;
+        captureFailed = stills->Failed;
     };
     const TDemoRunResult result = RunDemo(std::move(settings), hooks);
     int status = result.Status;
     const std::string& unloadedLine = result.UnloadedAssets;
-    if (StopSignal()) {
+    if (platform::StopSignal()) {
         std::fprintf(stderr, "capture: stopped\n");
-        return 128 + StopSignal();
+        return 128 + platform::StopSignal();
     }
     if (missingAssets) {
         std::fprintf(stderr, "%s\n", unloadedLine.c_str());

@@ -3,10 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -18,12 +16,12 @@
 #include "assets/Archive.h"
 #include "common/Production.h"
 #include "effects/Effect.h"
-#include "engine/Clock.h"
 #include "engine/GLBinding.h"
-#include "music/DeviceOutput.h"
+#include "platform/StopSignals.h"
 #include "music/ModulePlayer.h"
 #include "shell/DemoRun.h"
 #include "shell/DemoWindow.h"
+#include "shell/TimelineSeek.h"
 #include "shell/Lifetime.h"
 
 const char* const kVideoUsage =
@@ -47,12 +45,6 @@ constexpr int kMusicChunkBytes = 4096;
 // that drew every frame. More than a second at 60 fps, and more than the longest trail (51 frames).
 constexpr int64_t kDrawnRunUpFrames = 64;
 
-std::atomic<int> InterruptSignal{0};
-
-extern "C" void OnInterrupt(int signal) {
-    InterruptSignal.store(signal);
-}
-
 double DurationSeconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
@@ -63,18 +55,11 @@ std::string SecondsText(const TFraction& seconds) {
     return text;
 }
 
-// Demo time n * D / N at frame n: the counter runs at N ticks per second and moves D ticks a frame.
-class TVideoClock : public TClockSource {
-public:
-    explicit TVideoClock(const TFrameRate& rate) : rate_(rate) {}
-    int64_t Counter() override { return frame_ * rate_.Denominator; }
-    int64_t Frequency() override { return rate_.Numerator; }
-    void FramePresented() override { ++frame_; }
-
-private:
-    TFrameRate rate_;
-    int64_t frame_ = 0;
-};
+// Demo time n * D / N at frame n, as the frame loop turned a counter running at N ticks per second
+// and moving D ticks a frame into demo time.
+float VideoFrameTime(int64_t frame, const TFrameRate& rate) {
+    return float((long double)(frame * rate.Denominator) / (long double)rate.Numerator - (long double)0.0f);
+}
 
 void RenderMusic(TModulePlayer& music, int64_t sampleCount, std::vector<int16_t>& samples) {
     samples.resize(size_t(sampleCount) * 2);
@@ -110,121 +95,18 @@ struct TExportState {
     std::chrono::steady_clock::time_point RangeStart;
 };
 
-// Whether the run-up only replays `frame` (see kDrawnRunUpFrames).
-bool ReplaysFrame(int64_t frame, int64_t firstFrame) {
-    return frame > 0 && frame < firstFrame - kDrawnRunUpFrames;
-}
-
-// The last effect of the list: sees every frame after all others have drawn it. It moves the music
-// on, switches from the run-up target to the real one, reads the picture back and hands frames with
-// their sound to the encoder, and ends the frame loop after the range's last frame.
-class TVideoFrameEffect : public TEffect {
+// The export in the demo window's frame loop: no sound device (the song is mixed into the file),
+// the render targets, the run-up before the range, and for every frame of the range the picture
+// read back and handed to the encoder with its sound; the end after the range's last frame.
+class TVideoHooks : public TFrameHooks {
 public:
-    TVideoFrameEffect(TExportState& state, TDemoWindow& window) : state_(state), window_(window) {}
+    explicit TVideoHooks(TExportState& state) : state_(state) {}
 
-    void Advance(float time) override { Render(time); }
+    bool UsesSoundDevice() const override { return false; }
 
-    void Render(float) override {
-        const int64_t frame = frame_++;
-        const int64_t samples = FrameSampleStart(frame + 1, state_.Request.Rate) - FrameSampleStart(frame, state_.Request.Rate);
-        if (InterruptSignal.load()) {
-            Stop();
-            return;
-        }
-        if (frame < state_.Range.FirstFrame) {
-            // The picture needs every earlier frame drawn (trails, particles); the song does not:
-            // it jumps to the range's first sample in one exact seek.
-            state_.Progress.RunUp(frame + 1, state_.Range.FirstFrame);
-            window_.ReplayFrames = ReplaysFrame(frame + 1, state_.Range.FirstFrame);
-            if (frame + 1 == state_.Range.FirstFrame) {
-                Music->SeekTo(FrameSampleStart(state_.Range.FirstFrame, state_.Request.Rate));
-                UseRealTarget();
-            }
-            lastExit_ = std::chrono::steady_clock::now();
-            return;
-        }
-        if (frame == state_.Range.FirstFrame) state_.RangeStart = lastExit_ = std::chrono::steady_clock::now();
-        if (state_.Encoder.Failed()) {
-            Stop();
-            return;
-        }
-        // The software renderer draws when the picture is needed: finishing here puts that time
-        // under rendering, and costs nothing extra, since the read-back would wait for it anyway.
-        GL.glFinish();
-        auto now = std::chrono::steady_clock::now();
-        state_.Times.Rendering += DurationSeconds(now - lastExit_);
-
-        state_.Readback->Start();
-        auto then = std::chrono::steady_clock::now();
-        state_.Times.Readback += DurationSeconds(then - now);
-        TEncoderFrame* current = state_.Encoder.AcquireFrame();
-        now = std::chrono::steady_clock::now();
-        state_.Times.Waiting += DurationSeconds(now - then);
-        then = now;
-        if (!current) {
-            Stop();
-            return;
-        }
-        RenderMusic(*Music, samples, current->Samples);
-        now = std::chrono::steady_clock::now();
-        state_.Times.Sound += DurationSeconds(now - then);
-        if (state_.Readback->Pending() == 2) SubmitPending();
-        pending_ = current;
-        state_.Times.Readback += DurationSeconds(std::chrono::steady_clock::now() - now);
-        if (frame + 1 == state_.Range.EndFrame) Stop();
-        lastExit_ = std::chrono::steady_clock::now();
-    }
-
-private:
-    void UseRealTarget() {
-        state_.Target->Bind();
-        window_.SetupViewport(state_.Target->Width(), state_.Target->Height());
-    }
-
-    // The oldest read becomes the pending frame's pixels, and the frame goes to the encoder.
-    void SubmitPending() {
-        if (!pending_) return;
-        if (!state_.Readback->TakeOldest(pending_->Pixels.data())) {
-            state_.Error = "cannot read the rendered picture back";
-            pending_ = nullptr;
-            QuitRequested = true;
-            return;
-        }
-        state_.Encoder.Submit(pending_);
-        pending_ = nullptr;
-        ++state_.FramesSubmitted;
-        state_.Progress.Frames(state_.FramesSubmitted);
-    }
-
-    // Hands over every whole frame read so far and ends the frame loop.
-    void Stop() {
-        state_.Interrupted = InterruptSignal.load();
-        SubmitPending();
-        QuitRequested = true;
-    }
-
-    TExportState& state_;
-    TDemoWindow& window_;
-    int64_t frame_ = 0;
-    TEncoderFrame* pending_ = nullptr;  // acquired, sound filled, pixels still in the read-back
-    std::chrono::steady_clock::time_point lastExit_;
-};
-
-// The demo window of the export: the scene script's timeline with no sound device, the render
-// targets, and the frame effect at the end of the list.
-class TExportForm : public TDemoWindow {
-public:
-    explicit TExportForm(TExportState& state) : state_(state) {}
-
-    void LoadDemoData() override {
-        TDemoWindow::LoadDemoData();
-        // The sound goes into the file, not to a device. A freshly loaded player starts exactly as
-        // dmfplay's does, with nothing the device thread mixed ahead.
-        AudioOut.reset();
-        auto music = std::make_unique<TModulePlayer>();
-        music->LoadFromFile(Music->FilePath);
-        Music = std::move(music);
-        if (!Music->Loaded) return Refuse("the music module could not be read");
+    bool TimelineLoaded(TDemoWindow& window) override {
+        // The scene script's player never fed a device: it starts exactly as dmfplay's does.
+        if (!Music || !Music->Loaded) return Refuse("the music module could not be read");
         // A recording without its textures is worthless: any asset that did not load ends it.
         if (const std::string unloaded = UnloadedAssetsLine("capture"); !unloaded.empty())
             return Refuse(unloaded.substr(std::string("capture: ").size()));
@@ -239,23 +121,113 @@ public:
                           std::to_string(height) + " (framebuffer objects)");
         const TOffscreenTarget& target = state_.Range.FirstFrame > 0 ? *state_.RunUpTarget : *state_.Target;
         target.Bind();
-        SetupViewport(target.Width(), target.Height());
+        window.SetupViewport(target.Width(), target.Height());
+        return true;
+    }
 
-        ReplayFrames = ReplaysFrame(0, state_.Range.FirstFrame);
-        auto effect = std::make_unique<TVideoFrameEffect>(state_, *this);
-        effect->StartTime = 0;
-        effect->EndTime = 1 << 30;
-        effect->Name = "video";
-        EffectList->Add(std::move(effect));
+    // The picture needs every frame before the range (trails, particles); the song does not: it
+    // jumps to the range's first sample in one exact seek.
+    bool LoopStarting(TDemoWindow& window) override {
+        const int64_t first = state_.Range.FirstFrame;
+        if (first > 0) {
+            const TFrameRate rate = state_.Request.Rate;
+            const auto frames = VideoRunUp(first, kDrawnRunUpFrames, [rate](int64_t n) { return VideoFrameTime(n, rate); });
+            const bool whole = !EffectList || RunUpTimeline(*EffectList, frames, [this, first](size_t frame) {
+                state_.Progress.RunUp(int64_t(frame) + 1, first);
+                return platform::StopSignal() == 0;
+            });
+            if (!whole) {
+                state_.Interrupted = platform::StopSignal();
+                return false;
+            }
+            // What the run-up's frames past the fade's start took off the volume, one step each.
+            for (const TRunUpFrame& frame : frames)
+                if (frame.Time > kFadeStartSeconds && Music->MasterVolume.load() > 0)
+                    Music->MasterVolume.store(uint8_t(Music->MasterVolume.load() - 1));
+            Music->SeekTo(FrameSampleStart(first, rate));
+            state_.Target->Bind();
+            window.SetupViewport(state_.Target->Width(), state_.Target->Height());
+        }
+        frame_ = first;
+        state_.RangeStart = lastExit_ = std::chrono::steady_clock::now();
+        return true;
+    }
+
+    std::optional<float> FrameTime() override { return VideoFrameTime(frame_, state_.Request.Rate); }
+
+    void AfterEffects(float) override {
+        const int64_t frame = frame_;
+        const int64_t samples = FrameSampleStart(frame + 1, state_.Request.Rate) - FrameSampleStart(frame, state_.Request.Rate);
+        if (platform::StopSignal() || state_.Encoder.Failed()) return Stop();
+        // The software renderer draws when the picture is needed: finishing here puts that time
+        // under rendering, and costs nothing extra, since the read-back would wait for it anyway.
+        GL.glFinish();
+        auto now = std::chrono::steady_clock::now();
+        state_.Times.Rendering += DurationSeconds(now - lastExit_);
+
+        state_.Readback->Start();
+        auto then = std::chrono::steady_clock::now();
+        state_.Times.Readback += DurationSeconds(then - now);
+        TEncoderFrame* current = state_.Encoder.AcquireFrame();
+        now = std::chrono::steady_clock::now();
+        state_.Times.Waiting += DurationSeconds(now - then);
+        then = now;
+        if (!current) return Stop();
+        RenderMusic(*Music, samples, current->Samples);
+        now = std::chrono::steady_clock::now();
+        state_.Times.Sound += DurationSeconds(now - then);
+        if (state_.Readback->Pending() == 2) SubmitPending();
+        pending_ = current;
+        state_.Times.Readback += DurationSeconds(std::chrono::steady_clock::now() - now);
+        if (frame + 1 == state_.Range.EndFrame) Stop();
+        lastExit_ = std::chrono::steady_clock::now();
+    }
+
+    bool AfterPresent(float) override {
+        ++frame_;
+        return !stopped_;
+    }
+
+    // The targets belong to the demo window's context: released while it still exists.
+    void LoopEnded(TDemoWindow&) override {
+        state_.Readback.reset();
+        state_.RunUpTarget.reset();
+        state_.Target.reset();
     }
 
 private:
-    void Refuse(const std::string& reason) {
+    bool Refuse(const std::string& reason) {
         state_.Error = reason;
-        QuitRequested = true;
+        return false;
+    }
+
+    // The oldest read becomes the pending frame's pixels, and the frame goes to the encoder.
+    void SubmitPending() {
+        if (!pending_) return;
+        if (!state_.Readback->TakeOldest(pending_->Pixels.data())) {
+            state_.Error = "cannot read the rendered picture back";
+            pending_ = nullptr;
+            stopped_ = true;
+            return;
+        }
+        state_.Encoder.Submit(pending_);
+        pending_ = nullptr;
+        ++state_.FramesSubmitted;
+        state_.Progress.Frames(state_.FramesSubmitted);
+    }
+
+    // Hands over every whole frame read so far and makes this frame the last.
+    void Stop() {
+        state_.Interrupted = platform::StopSignal();
+        SubmitPending();
+        stopped_ = true;
     }
 
     TExportState& state_;
+    int64_t frame_ = 0;                 // the frame about to be drawn
+    bool stopped_ = false;
+    TEncoderFrame* pending_ = nullptr;  // acquired, sound filled, pixels still in the read-back
+    std::chrono::steady_clock::time_point lastExit_;
 };
 
 std::string Lowercase(std::string text) {
@@ -408,13 +380,8 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
         return 1;
     }
 
-    InterruptSignal.store(0);
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previousInterrupt {}, previousTerminate {};
-    sigaction(SIGINT, &action, &previousInterrupt);
-    sigaction(SIGTERM, &action, &previousTerminate);
+    platform::ClearStopSignal();
+    platform::CatchStopSignals(platform::kStopInterrupt | platform::kStopTerminate);
 
     TExportProgress progress(stderr, isatty(STDERR_FILENO) != 0, range.FrameCount(), request.Rate.Value());
     TExportState state(request, range, encoder, progress);
@@ -425,25 +392,15 @@ int RunVideoExport(const TVideoRequest& request, const TAssetSource& assets) {
     run.Assets = assets;
     run.Seed = kCaptureSeed;
     run.Renderer = request.Renderer;
-    run.Clock = std::make_unique<TVideoClock>(request.Rate);
     TDemoRunHooks hooks;
-    hooks.MakeWindow = [&state] { return std::make_unique<TExportForm>(state); };
-    hooks.AfterRun = [&state](TDemoWindow&) {
-        // The targets belong to the demo window's context: released while it still exists.
-        state.Readback.reset();
-        state.RunUpTarget.reset();
-        state.Target.reset();
-    };
+    hooks.MakeFrameHooks = [&state](TDemoWindow&) { return std::make_unique<TVideoHooks>(state); };
     hooks.OnFailure = [&state](const std::string& message, const std::exception*) { state.Error = message; };
     const int status = RunDemo(std::move(run), hooks).Status;
     progress.Close();
     // Finishing the file (the encoders' last frames, the index) runs under our handlers too, so a
     // second Ctrl+C cannot leave a half-written temporary file behind.
     const TEncoderStatus written = encoder.Finish();
-    const auto restoreHandlers = [&] {
-        sigaction(SIGINT, &previousInterrupt, nullptr);
-        sigaction(SIGTERM, &previousTerminate, nullptr);
-    };
+    const auto restoreHandlers = [] { platform::ReleaseStopSignals(); };
     if (!written && state.Error.empty()) state.Error = written.Failure;
     if (state.Error.empty() && status != 0) state.Error = "loading failed";
     if (!state.Error.empty()) {

@@ -2,12 +2,12 @@
 // capture --video: the production rendered offscreen at any size and frame rate into one video file
 // with its sound, frame- and sample-exact (VideoTiming.h says which frames and samples a range holds).
 //
-// The picture: the demo's own frame loop on a stepped clock that shows frame n at demo time n / rate,
-// drawn into a framebuffer object of the requested size with the demo window's letterbox. Frames
-// before the range are drawn too (small and unseen), because effects carry state from frame to frame
-// (trails, particles, the water's phase): so a range that starts at b holds the same pictures as the
-// same frames of a render that started earlier. The sound: the demo's mixer, from the song's start,
-// frame by frame.
+// The picture: the demo's own frame loop, whose frame hooks show frame n at demo time n / rate,
+// drawn into a framebuffer object of the requested size with the demo window's letterbox. The frames
+// before the range go through the run-up first (small and unseen, most only advanced), because
+// effects carry state from frame to frame (trails, particles, the water's phase): so a range that
+// starts at b holds the same pictures as the same frames of a render that started earlier. The
+// sound: the scene script's song, mixed by the demo's mixer frame by frame after one exact seek.
 #include <string>
 
 #include "VideoEncoder.h"

@@ -25,6 +25,7 @@ extern "C" {
 #include "music/Mixer.h"
 #include "music/ModulePlayer.h"
 #include "shell/SceneScript.h"
+#include "shell/Song.h"
 
 namespace {
 
@@ -391,8 +392,7 @@ std::string JoinParts(const std::string& outputFile, const std::string& temporar
     // The sound of the whole range, as the one-machine export mixes it: the song from its start,
     // one exact seek to the range's first sample, the fade taking one step a frame past its start.
     TLoader loader(assets);
-    auto music = std::make_unique<TModulePlayer>();
-    music->LoadFromFile(loader.ExtractToTemp(kMusicModuleName, ".dmf"));
+    std::unique_ptr<TModulePlayer> music = LoadSong(loader);
     if (!music->Loaded) return "the music module could not be read";
     music->PlaySong();
     if (whole.FirstFrame > 0) music->SeekTo(FrameSampleStart(whole.FirstFrame, first.Rate));

@@ -80,10 +80,3 @@ void RequireInputFile(const std::string& path);
 // or the same path once normalised): writing it would destroy the input before it is read.
 void RefuseOutputOverInput(const std::string& output, const std::vector<std::string>& inputs);
 
-// Makes SIGINT and SIGTERM set a flag instead of ending the process at once, so that a long tool
-// stops at its next check and removes what it had not finished. Install before SDL starts, which
-// then leaves both signals to us.
-void CatchStopSignals();
-// 0 until SIGINT or SIGTERM has arrived, then that signal's number; a tool that stops for it exits
-// with 128 + the number, as the shell reports a process ended by it.
-int StopSignal();

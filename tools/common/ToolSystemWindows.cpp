@@ -1,34 +1,12 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "ToolCommandLine.h"
 #include "ToolSystem.h"
 #include "common/WideText.h"
 
 namespace {
-
-volatile LONG ReceivedStopSignal = 0;
-
-// Ctrl+C and Ctrl+Break in the console stand for SIGINT, closing the console window for SIGTERM,
-// so a stopped tool exits with the same status as on every system (128 + the number). Returning
-// TRUE keeps the process running until the tool's next check.
-BOOL WINAPI OnConsoleEvent(DWORD event) {
-    switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-        InterlockedCompareExchange(&ReceivedStopSignal, SIGINT, 0);
-        return TRUE;
-    case CTRL_CLOSE_EVENT:
-        InterlockedCompareExchange(&ReceivedStopSignal, SIGTERM, 0);
-        // Windows ends the process when the handler returns: a moment for the tool to clean up.
-        Sleep(2000);
-        return TRUE;
-    default:
-        return FALSE;
-    }
-}
 
 HANDLE OpenExisting(const std::string& path, DWORD access) {
     return CreateFileW(WideFromUtf8(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -67,12 +45,4 @@ bool SameRegularFile(const std::string& first, const std::string& second) {
     }
     return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
            info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
-}
-
-void CatchStopSignals() {
-    SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
-}
-
-int StopSignal() {
-    return int(ReceivedStopSignal);
 }

@@ -11,6 +11,7 @@
 #include "ToolCommandLine.h"
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
+#include "platform/StopSignals.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ int PlayOnDevice(TModulePlayer& dmf, double secondsLimit, int64_t startFrame) {
     };
     uint64_t blocksAtSongEnd = 0;
     bool songEnded = false;
-    while (!StopSignal() && !thread.Finished()) {
+    while (!platform::StopSignal() && !thread.Finished()) {
         if (!songEnded && !dmf.Playing()) {
             songEnded = true;
             blocksAtSongEnd = thread.BlocksWritten.load();
@@ -77,7 +78,7 @@ int PlayOnDevice(TModulePlayer& dmf, double secondsLimit, int64_t startFrame) {
         std::fprintf(stderr, "dmfplay: the sound device failed while playing\n");
         return kExitBadInput;
     }
-    std::printf("played: %.1f s of %.1f s%s\n", seconds, totalSeconds, StopSignal() ? " (interrupted)" : "");
+    std::printf("played: %.1f s of %.1f s%s\n", seconds, totalSeconds, platform::StopSignal() ? " (interrupted)" : "");
     std::printf("driver: %s\n", driver.c_str());
     std::printf("underruns: %llu\n", static_cast<unsigned long long>(underruns));
     std::printf("longest gap between writes: %.2f ms\n", double(maxGapMicroseconds) / 1000.0);

@@ -20,6 +20,7 @@
 #include "common/ByteWriter.h"
 #include "common/OutputFile.h"
 #include "music/ModulePlayer.h"
+#include "platform/StopSignals.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ bool RenderSong(TModulePlayer& dmf, TAudioSink& sink, int64_t startFrame, uint64
     dmf.PlaySong();
     dmf.SeekTo(startFrame);
     int blockBytes = kBlockBytes - int(uint64_t(startFrame) * kDmfBytesPerFrame % kBlockBytes);
-    while (dmf.Playing() && written < byteLimit && !StopSignal()) {
+    while (dmf.Playing() && written < byteLimit && !platform::StopSignal()) {
         dmf.Render(block, blockBytes);
         const size_t count = size_t(std::min<uint64_t>(uint64_t(blockBytes), byteLimit - written));
         blockBytes = kBlockBytes;
@@ -143,14 +144,14 @@ bool RenderSong(TModulePlayer& dmf, TAudioSink& sink, int64_t startFrame, uint64
             std::fprintf(stderr, "\r%7.1f s / %.1f s", double(dmf.RenderedFrames()) / kDmfOutputRate, totalSeconds);
     }
     // What the last ticks left in the buffer still belongs to the song.
-    while (dmf.BufferedBytes() > 0 && written < byteLimit && !StopSignal()) {
+    while (dmf.BufferedBytes() > 0 && written < byteLimit && !platform::StopSignal()) {
         const int count = int(std::min<uint64_t>(std::min<int32_t>(dmf.BufferedBytes(), kBlockBytes), byteLimit - written));
         dmf.Render(block, count);
         if (!sink.Write(block, size_t(count))) return false;
         written += uint64_t(count);
     }
     dmf.StopSong();
-    if (StopSignal()) return false;
+    if (platform::StopSignal()) return false;
     if (showProgress) std::fprintf(stderr, "\r%7.1f s / %.1f s\n", double(dmf.RenderedFrames()) / kDmfOutputRate, totalSeconds);
     return sink.Finish();
 }
@@ -178,7 +179,7 @@ int Run(const TToolArguments& arguments) {
     if (toWav) RefuseOutputOverInput(wavPath, {file});
     RequireInputFile(file);
     // From here on Ctrl+C and kill stop the tool at its next check, a long module's load included.
-    CatchStopSignals();
+    platform::CatchStopSignals(platform::kStopInterrupt | platform::kStopTerminate);
     auto dmf = std::make_unique<TModulePlayer>();
     dmf->LoadFromFile(file);
     if (!dmf->Loaded) throw TInputError(file + ": not a DMF module, or damaged before its end chunk");
@@ -194,10 +195,10 @@ int Run(const TToolArguments& arguments) {
     const uint64_t limit = seconds < 0 ? UINT64_MAX : uint64_t(seconds * kDmfOutputRate) * kDmfBytesPerFrame;
     const bool rendered = RenderSong(*dmf, sink, startFrame, limit);
     // Stopped by a signal: nothing half made stays behind, and the status says what ended it.
-    if (StopSignal()) {
+    if (platform::StopSignal()) {
         output.Abandon();
         std::fprintf(stderr, "dmfplay: stopped; %s not written\n", wavPath.c_str());
-        return 128 + StopSignal();
+        return 128 + platform::StopSignal();
     }
     if (!rendered || !output.Commit())
         throw TInputError(output.Error().empty() ? wavPath + ": write failed" : output.Error());
