@@ -45,7 +45,7 @@
 #include "shell/Lifetime.h"
 #include "shell/DemoWindow.h"
 #include "shell/ProgressThread.h"
-#include "shell/SceneScript.h"
+#include "production/ProductionTable.h"
 
 namespace {
 

@@ -52,27 +52,6 @@ protected:
         const TEffectParameter* parameter = Parameters.Find(name);
         return parameter ? parameter->ValueAt(T) : 0.0f;
     }
-    void AddParameter(const char* name, float minValue, float maxValue) {
-        Parameters.Add(std::make_unique<TEffectParameter>(name, minValue, maxValue));
-    }
-
-    // The ranges of the placement tracks every mesh effect starts with; each effect has its own.
-    struct TPlacementRanges {
-        TFloat3 Position;    // each axis runs -Position..Position
-        float Scale = 0;     // 0..Scale
-        float Rotation = 0;  // degrees, -Rotation..Rotation
-    };
-    // The placement tracks, in their fixed order: X/Y/Z-Position, Scale, X/Y/Z-Rotation.
-    void AddPlacementTracks(const TPlacementRanges& ranges) {
-        AddParameter("X-Position", -ranges.Position.X, ranges.Position.X);
-        AddParameter("Y-Position", -ranges.Position.Y, ranges.Position.Y);
-        AddParameter("Z-Position", -ranges.Position.Z, ranges.Position.Z);
-        AddParameter("Scale", 0, ranges.Scale);
-        AddParameter("X-Rotation", -ranges.Rotation, ranges.Rotation);
-        AddParameter("Y-Rotation", -ranges.Rotation, ranges.Rotation);
-        AddParameter("Z-Rotation", -ranges.Rotation, ranges.Rotation);
-    }
-
     // The material state of ApplyMaterial without the blend switch and the batch: the four colours
     // with the material's alpha and the shininess.
     static void SetMaterialColours(const TMaterial& material);

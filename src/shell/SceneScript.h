@@ -1,6 +1,5 @@
 #pragma once
-// The scene script: the production's timeline and how it is loaded; its public facts are for the
-// tests and the content tools.
+// The scene script: how the production's timeline (production/ProductionTable) is loaded.
 #include <functional>
 #include <memory>
 
@@ -8,10 +7,8 @@
 
 class TModulePlayer;
 
-// The music module the timeline plays.
-inline constexpr const char* kMusicModuleName = "DO6DAZO.DMF";
 // The load steps a full load counts.
-inline constexpr int kLoadStepCount = 68;
+int LoadStepCount();
 // The effects of the timeline, greetings included.
 int TimelineEffectCount();
 

@@ -12,7 +12,7 @@
 #include "assets/TextureImage.h"
 #include "effects/CharacterEffect.h"
 #include "effects/meshes/MeshData.h"
-#include "shell/Greetings.h"
+#include "production/ProductionTable.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST(Content, EveryModelLoadsWithFramesAndTexturedTriangles) {
         ASSERT_TRUE(model.ReadMD3(ContentFolder() + "/" + name, name));
         ASSERT_EQ(model.Surfaces.size(), 1u);
         EXPECT_GE(model.FrameCount, 20);
-        const TMesh& surface = model.Surfaces[0];
+        const TMD3Surface& surface = model.Surfaces[0];
         const size_t vertexCount = surface.SurfaceTexCoords.size();
         ASSERT_GT(vertexCount, 0u);
         for (const TMD3Triangle& triangle : surface.Triangles)

@@ -24,7 +24,7 @@ extern "C" {
 #include "common/Production.h"
 #include "music/Mixer.h"
 #include "music/ModulePlayer.h"
-#include "shell/SceneScript.h"
+#include "production/ProductionTable.h"
 
 namespace {
 

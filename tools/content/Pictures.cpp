@@ -8,7 +8,7 @@
 
 #include "Characters.h"
 #include "ContentRandom.h"
-#include "shell/Greetings.h"
+#include "production/ProductionTable.h"
 
 namespace {
 
@@ -589,9 +589,9 @@ bool WritePictures(const std::string& folder, const std::string& fontFile) {
     }
 
     // The explosion flip-book, "kaputt0001.jpg" with "kaputt0001.jpga" onwards.
-    for (int frame = 1; frame <= 45; ++frame) {
+    for (int frame = 1; frame <= kExplosionFrameCount; ++frame) {
         TPicture colour, mask;
-        ExplosionFrame(frame - 1, 45, 256, colour, mask);
+        ExplosionFrame(frame - 1, kExplosionFrameCount, 256, colour, mask);
         char name[32];
         std::snprintf(name, sizeof name, "kaputt%04d.jpg", frame);
         writer.Save(colour, name);
