@@ -45,7 +45,7 @@
 #include "shell/Lifetime.h"
 #include "shell/DemoWindow.h"
 #include "shell/ProgressThread.h"
-#include "production/ProductionTable.h"
+#include "production/Production.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ TBreakdown TimeParts(const std::string& archive, size_t firstConsoleLine) {
     {
         TStopwatch watch;
         auto music = std::make_unique<TModulePlayer>();
-        music->LoadFromFile(Loader->ExtractToTemp(kMusicModuleName, ".dmf"));
+        music->LoadFromFile(Loader->ExtractToTemp(BuiltInProduction().MusicModule, ".dmf"));
         parts.Music.Add(watch);
     }
     for (const std::string& name : PicturesLoadedSince(firstConsoleLine)) {

@@ -1,8 +1,8 @@
 #pragma once
-// The production: its effects in drawing order (what each is, which files it shows, where it
-// stands, whether it sits in a scene), its greetings, its music module and the frame counts the
-// content and the effects agree on. The one statement of it: the scene script builds the timeline
-// from it, the choreography and the content generators read it, and the tests check against it.
+// The production's effects as the program meets them: what each is, which files it shows, where it
+// stands, whether it sits in a scene. They are stated once, in content/production.txt, which the
+// build compiles in (production/Production.h reads it): the scene script builds the timeline from
+// it, the choreography and the content generators read it, and the tests check against it.
 // No SDL, no GL, no console.
 #include <string>
 #include <vector>
@@ -10,21 +10,6 @@
 #include "common/Float3.h"
 #include "production/EffectKind.h"
 
-// The music module the timeline plays.
-inline constexpr const char* kMusicModuleName = "DO6DAZO.DMF";
-
-// The production's greetings: 19 short group names, shown in table order in the greetings part.
-// Each is the stem of two pictures ("<name>_s.jpg", "<name>_m.jpg") and of a parameter file
-// ("<name>.dat"). The groups are made up for this production.
-inline constexpr const char* kGreetings[19] = {
-    "kobaltkeks",  "sinuswald",    "glimmertal", "rasterfux",   "polyglut",    "voxelhain",    "nebelfunk",
-    "quarzwerk",   "pixelkompott", "funkelfisch", "bitbrise",   "zinnbart",    "lichtmolch",   "schattenhase",
-    "bogenmops",   "kachelkrake",  "wellenwurm", "taktwiesel",  "spektralmaus",
-};
-
-// The explosion's flip-book: pictures "kaputt0001.jpg" .. "kaputt0045.jpg" with their masks, as
-// the content generator draws them.
-inline constexpr int kExplosionFrameCount = 45;
 // The walking loop model spreads its "Frame" track over this many passes of its frames, so a
 // steadily climbing value walks it round and round.
 inline constexpr const char* kLoopModelFileName = "skool-loop.md3";
@@ -59,7 +44,7 @@ struct TProductionEffect {
     bool EndsLoadStep = true;
 };
 
-// The production's effects in drawing order, greetings included.
+// The built-in production's effects in drawing order, greetings included.
 const std::vector<TProductionEffect>& ProductionEffects();
 
 // The load steps a full load counts: the music module, the sound output, one per step the effects

@@ -12,7 +12,7 @@
 #include "effects/FireEffect.h"
 #include "engine/Console.h"
 #include "music/ModulePlayer.h"
-#include "production/ProductionTable.h"
+#include "production/Production.h"
 #include "shell/SceneScript.h"
 #include "shell/ProgressThread.h"
 
@@ -25,13 +25,14 @@ void LoadSceneScript(const TAssetSource& assets, std::unique_ptr<TModulePlayer>&
     Loader = std::make_unique<TLoader>(assets);
     LoadCounter = 0;
 
+    const std::string& moduleName = BuiltInProduction().MusicModule;
     music = std::make_unique<TModulePlayer>();
-    music->LoadFromFile(Loader->ExtractToTemp(kMusicModuleName, ".dmf"));
+    music->LoadFromFile(Loader->ExtractToTemp(moduleName, ".dmf"));
     const std::vector<std::string>& unloaded = Loader->UnloadedAssets();
-    if (!music->Loaded && std::find(unloaded.begin(), unloaded.end(), kMusicModuleName) == unloaded.end()) {
+    if (!music->Loaded && std::find(unloaded.begin(), unloaded.end(), moduleName) == unloaded.end()) {
         // The demo plays on in silence; without this line nobody learns why.
-        Log(std::string(kMusicModuleName) + ": damaged music module (no end chunk: not a module, or cut short)");
-        Loader->ReportUnusable(kMusicModuleName);
+        Log(moduleName + ": damaged music module (no end chunk: not a module, or cut short)");
+        Loader->ReportUnusable(moduleName);
     }
     ++LoadCounter;
     if (musicLoaded) musicLoaded();

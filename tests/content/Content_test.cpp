@@ -12,7 +12,7 @@
 #include "assets/TextureImage.h"
 #include "effects/CharacterEffect.h"
 #include "effects/meshes/MeshData.h"
-#include "production/ProductionTable.h"
+#include "production/Production.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ std::vector<TPicturePair> TimelinePictures() {
         {"skooltextur.jpg", ""}, {"vytextur.jpg", ""}, {"dicker.jpg", ""}, {"fahne.jpg", ""},
         {"prop_0.jpg", ""}, {"sc4_8.jpg", "sc4_8a.jpg"},
     };
-    for (const char* name : kGreetings) pairs.push_back({std::string(name) + "_s.jpg", std::string(name) + "_m.jpg"});
+    for (const std::string& name : BuiltInProduction().Greetings) pairs.push_back({name + "_s.jpg", name + "_m.jpg"});
     for (int n = 1; n <= 45; ++n) {
         const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
         pairs.push_back({"kaputt00" + number + ".jpg", "kaputt00" + number + ".jpga"});

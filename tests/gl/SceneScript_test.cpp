@@ -27,7 +27,7 @@
 #include "engine/GLBinding.h"
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
-#include "production/ProductionTable.h"
+#include "production/Production.h"
 #include "shell/DemoWindow.h"
 #include "shell/ProgressThread.h"
 #include "shell/SceneScript.h"
@@ -126,7 +126,9 @@ TEST_F(SceneScriptTest, BuildsTheWholeTimelineInOrderAndEachEffectReadsItsOwnFil
         EXPECT_EQ(effect.EndTime, 100);
     }
     // The greetings come as pictures of their own, in their table's order, after the backdrop.
-    for (int g = 0; g < 19; ++g) EXPECT_EQ(names[size_t(49 + g)], kGreetings[g]);
+    const std::vector<std::string>& greetings = BuiltInProduction().Greetings;
+    ASSERT_EQ(greetings.size(), 19u);
+    for (size_t g = 0; g < greetings.size(); ++g) EXPECT_EQ(names[49 + g], greetings[g]);
     // Two steps for the music, one per effect up to the greetings, which load as one, and one
     // for the parameter files.
     EXPECT_EQ(LoadStepCount(), 68);

@@ -1,6 +1,6 @@
 // The production's table as the scene script and the tools rely on it: names that can name files,
 // parents only where there is a scene, the files each kind reads, the greetings in their place.
-#include "production/ProductionTable.h"
+#include "production/Production.h"
 
 #include <gtest/gtest.h>
 
@@ -62,16 +62,17 @@ TEST(ProductionTable, EveryEffectHasTheFilesItsKindReadsAndNoOthers) {
 
 TEST(ProductionTable, GreetingsArePicturesOfTheirOwnLoadedAsOneStep) {
     const std::vector<TProductionEffect>& table = Table();
-    size_t first = 0;
-    while (first < table.size() && table[first].Name != kGreetings[0]) ++first;
-    ASSERT_LT(first + std::size(kGreetings), table.size());
-    for (size_t g = 0; g < std::size(kGreetings); ++g) {
+    const std::vector<std::string>& greetings = BuiltInProduction().Greetings;
+    ASSERT_EQ(greetings.size(), 19u);
+    const size_t first = BuiltInProduction().GreetingsAt;
+    ASSERT_EQ(first, 49u);  // after the backdrop and its smears
+    for (size_t g = 0; g < greetings.size(); ++g) {
         const TProductionEffect& effect = table[first + g];
-        EXPECT_EQ(effect.Name, kGreetings[g]);
+        EXPECT_EQ(effect.Name, greetings[g]);
         EXPECT_EQ(effect.Kind, TEffectKind::Picture);
-        EXPECT_EQ(effect.Picture, std::string(kGreetings[g]) + "_s.jpg");
-        EXPECT_EQ(effect.Mask, std::string(kGreetings[g]) + "_m.jpg");
-        EXPECT_EQ(effect.EndsLoadStep, g + 1 == std::size(kGreetings)) << g;
+        EXPECT_EQ(effect.Picture, greetings[g] + "_s.jpg");
+        EXPECT_EQ(effect.Mask, greetings[g] + "_m.jpg");
+        EXPECT_EQ(effect.EndsLoadStep, g + 1 == greetings.size()) << g;
     }
     // Every other effect is a step of its own: 2 for the music, 64 effects and the greetings, 1
     // for the parameter files.

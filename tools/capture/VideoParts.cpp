@@ -24,7 +24,7 @@ extern "C" {
 #include "common/Production.h"
 #include "music/Mixer.h"
 #include "music/ModulePlayer.h"
-#include "production/ProductionTable.h"
+#include "production/Production.h"
 
 namespace {
 
@@ -392,7 +392,7 @@ std::string JoinParts(const std::string& outputFile, const std::string& temporar
     // one exact seek to the range's first sample, the fade taking one step a frame past its start.
     TLoader loader(assets);
     auto music = std::make_unique<TModulePlayer>();
-    music->LoadFromFile(loader.ExtractToTemp(kMusicModuleName, ".dmf"));
+    music->LoadFromFile(loader.ExtractToTemp(BuiltInProduction().MusicModule, ".dmf"));
     if (!music->Loaded) return "the music module could not be read";
     music->PlaySong();
     if (whole.FirstFrame > 0) music->SeekTo(FrameSampleStart(whole.FirstFrame, first.Rate));

@@ -5,7 +5,7 @@
 #include "Choreography.h"
 #include <stdexcept>
 
-#include "production/ProductionTable.h"
+#include "production/Production.h"
 
 namespace {
 
@@ -45,7 +45,6 @@ float Bar(float sectionStart, float bars) { return sectionStart + bars * kBarSec
 constexpr float kFigureFrames = 40;   // sc1-skool, sc1-vy, sc1-dicker, sc4-skool, the hanging flag
 constexpr float kLoopFrames = 30;     // sc2-vy, skool-loop, the waving flag
 constexpr float kLoopModelFactor = kLoopModelPassCount;  // the loop model's frames, 50 passes
-constexpr float kExplosionFrames = kExplosionFrameCount;
 
 // A camera key looking from eye at target. The view turns the world by X (pitch) after Y (yaw),
 // after moving it by minus the eye: yaw = atan2(dx, -dz), pitch = -atan2(dy, horizontal distance).
@@ -241,8 +240,10 @@ TScene1Shots Scene1(TTableCursor& rows, std::vector<TEffectPlan>& out) {
 
     // The blast goes up on the dunes on a bar, and the fire burns on afterwards.
     const float blast = Bar(s, 13);
-    TEffectPlan explosion(rows.Next(TEffectKind::FlipBook), blast, blast + 3.0f, kExplosionFrames - 1);
-    explosion.Key("Frame", blast, 0).Key("Frame", blast + 3.0f, kExplosionFrames - 1);
+    const TProductionEffect& blastEffect = rows.Next(TEffectKind::FlipBook);
+    const float lastPicture = float(blastEffect.FlipBookFrameCount - 1);
+    TEffectPlan explosion(blastEffect, blast, blast + 3.0f, lastPicture);
+    explosion.Key("Frame", blast, 0).Key("Frame", blast + 3.0f, lastPicture);
     explosion.Hold("Y-Position", 0.35f).Hold("X-Scale", 3.5f).Hold("Y-Scale", 3.5f);
     explosion.Hold("Y-Rotation", -paperYaw);
     out.push_back(explosion);
@@ -371,7 +372,7 @@ void Greetings(TTableCursor& rows, std::vector<TEffectPlan>& out) {
         out.push_back(smear);
     }
     // Two names a bar from the second bar on.
-    for (size_t i = 0; i < std::size(kGreetings); ++i) {
+    for (size_t i = 0; i < BuiltInProduction().Greetings.size(); ++i) {
         const float from = Bar(s, 1 + float(i) * 0.5f);
         TEffectPlan name = TextPlate(rows, from, from + kBarSeconds * 0.5f, 2.0f, 0, 0.15f);
         name.Key("Z-Rotation", from, i % 2 ? 6.0f : -6.0f).Key("Z-Rotation", from + kBarSeconds * 0.5f, 0);

@@ -30,7 +30,7 @@
 #include "effects/CharacterEffect.h"
 #include "effects/meshes/MeshData.h"
 #include "effects/SceneryEffect.h"
-#include "production/ProductionTable.h"
+#include "production/Production.h"
 #include "engine/GLBinding.h"
 #include "engine/OffscreenDisplay.h"
 
@@ -258,7 +258,7 @@ bool RenderPlates(const std::string& outputFolder) {
     std::vector<std::pair<std::string, std::string>> pairs;  // picture, mask
     for (const TTextPlateName& plate : kTextPlates)
         pairs.push_back({std::string(plate.Stem) + ".jpg", std::string(plate.Stem) + "_m.jpg"});
-    for (const char* name : kGreetings) pairs.push_back({std::string(name) + "_s.jpg", std::string(name) + "_m.jpg"});
+    for (const std::string& name : BuiltInProduction().Greetings) pairs.push_back({name + "_s.jpg", name + "_m.jpg"});
     constexpr int kCell = 128, kColumns = 8;
     const int rows = int((pairs.size() + kColumns - 1) / kColumns);
     TPicture sheet(kCell * kColumns, kCell * rows, kBackground);
