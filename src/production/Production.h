@@ -11,6 +11,9 @@
 #include "common/Exceptions.h"
 #include "production/ProductionTable.h"
 
+// The production file's asset name, in an archive or a data folder and in content/.
+inline constexpr const char* kProductionFileName = "production.txt";
+
 // The limits a production file is held to.
 inline constexpr size_t kMaxProductionFileBytes = size_t(1) << 20;
 inline constexpr size_t kMaxProductionLineBytes = 4096;

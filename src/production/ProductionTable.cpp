@@ -4,8 +4,10 @@
 
 const std::vector<TProductionEffect>& ProductionEffects() { return BuiltInProduction().Effects; }
 
-int ProductionLoadStepCount() {
+int ProductionLoadStepCount(const TProduction& production) {
     int steps = 2;  // the music module, the sound output
-    for (const TProductionEffect& effect : ProductionEffects()) steps += effect.EndsLoadStep ? 1 : 0;
+    for (const TProductionEffect& effect : production.Effects) steps += effect.EndsLoadStep ? 1 : 0;
     return steps + 1;  // the parameter files
 }
+
+int ProductionLoadStepCount() { return ProductionLoadStepCount(BuiltInProduction()); }

@@ -47,6 +47,9 @@ struct TProductionEffect {
 // The built-in production's effects in drawing order, greetings included.
 const std::vector<TProductionEffect>& ProductionEffects();
 
-// The load steps a full load counts: the music module, the sound output, one per step the effects
-// end and the parameter files.
+struct TProduction;
+
+// The load steps a full load of a production counts: the music module, the sound output, one per
+// step its effects end and the parameter files. Without a production, the built-in one's.
+int ProductionLoadStepCount(const TProduction& production);
 int ProductionLoadStepCount();

@@ -1,6 +1,7 @@
 // The scene script: the production's timeline (production/ProductionTable), built once in drawing
 // order while the setup dialog's gauge counts the load steps.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,16 +17,40 @@
 #include "shell/SceneScript.h"
 #include "shell/ProgressThread.h"
 
-int TimelineEffectCount() { return int(ProductionEffects().size()); }
+namespace {
 
-int LoadStepCount() { return ProductionLoadStepCount(); }
+// The production of the last load: the asset source's own production.txt, or the built-in one.
+std::optional<TProduction> loadedProduction;
+
+// The production the asset source carries, or the built-in one when it carries none (an archive
+// made before productions were files). A file that does not read ends the load.
+const TProduction& ChooseProduction(TLoader& loader) {
+    std::vector<uint8_t> bytes;
+    if (!loader.ReadOptionalAsset(kProductionFileName, kMaxProductionFileBytes, bytes)) {
+        loadedProduction.reset();
+        return BuiltInProduction();
+    }
+    Log(std::string("Production from ") + kProductionFileName);
+    loadedProduction = ReadProduction(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                      kProductionFileName);
+    return *loadedProduction;
+}
+
+}  // namespace
+
+const TProduction& CurrentProduction() { return loadedProduction ? *loadedProduction : BuiltInProduction(); }
+
+int TimelineEffectCount() { return int(CurrentProduction().Effects.size()); }
+
+int LoadStepCount() { return ProductionLoadStepCount(CurrentProduction()); }
 
 void LoadSceneScript(const TAssetSource& assets, std::unique_ptr<TModulePlayer>& music,
                      const std::function<void()>& musicLoaded) {
     Loader = std::make_unique<TLoader>(assets);
     LoadCounter = 0;
+    const TProduction& production = ChooseProduction(*Loader);
 
-    const std::string& moduleName = BuiltInProduction().MusicModule;
+    const std::string& moduleName = production.MusicModule;
     music = std::make_unique<TModulePlayer>();
     music->LoadFromFile(Loader->ExtractToTemp(moduleName, ".dmf"));
     const std::vector<std::string>& unloaded = Loader->UnloadedAssets();
@@ -48,7 +73,7 @@ void LoadSceneScript(const TAssetSource& assets, std::unique_ptr<TModulePlayer>&
 
     EffectList = std::make_unique<TEffectList>();
     TEffect* sceneRoot = nullptr;
-    for (const TProductionEffect& row : ProductionEffects()) {
+    for (const TProductionEffect& row : production.Effects) {
         std::unique_ptr<TEffect> effect = MakeEffect(row, row.InScene ? sceneRoot : nullptr);
         if (row.Kind == TEffectKind::Scenery) sceneRoot = effect.get();
         EffectList->Add(std::move(effect));

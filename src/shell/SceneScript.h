@@ -7,13 +7,19 @@
 
 class TModulePlayer;
 
-// The load steps a full load counts.
+struct TProduction;
+
+// The production the last load built (the built-in one before any load).
+const TProduction& CurrentProduction();
+// The load steps a full load of it counts.
 int LoadStepCount();
-// The effects of the timeline, greetings included.
+// Its effects, greetings included.
 int TimelineEffectCount();
 
-// Builds the timeline from `assets`: the program-wide Loader, the music module into `music`, then
-// every effect with its pictures, meshes and parameter file into EffectList, counting the load
+// Builds the timeline from `assets`: the program-wide Loader, the production (the asset source's
+// production.txt when it carries one, else the built-in production; one that does not read raises
+// TProductionError naming the line and the field), the music module into `music`, then every
+// effect with its pictures, meshes and parameter file into EffectList, counting the load
 // steps in LoadCounter for the setup dialog's gauge. `musicLoaded` runs once the module is in
 // `music` (the demo window starts its sound output there), as a load step of its own. Assets that
 // are missing or damaged are logged and listed by the loader; the timeline is built whole anyway.

@@ -178,6 +178,43 @@ TEST_F(SceneScriptTest, BuildsTheWholeTimelineInOrderAndEachEffectReadsItsOwnFil
     EXPECT_EQ(lists, sceneries);
 }
 
+TEST_F(SceneScriptTest, AFolderWithAProductionFileOfItsOwnPlaysThatOne) {
+    std::ofstream(folder_ / "production.txt") << "# a short production\n"
+                                                 "module DO6DAZO.DMF\nfade 25\nend 30\n"
+                                                 "effect \"View\" camera\n"
+                                                 "effect \"Ground\" scenery mesh=strand fog=0.1\n"
+                                                 "effect \"Walker\" character in-scene model=sc1-vy.md3 texture=vytextur.jpg\n"
+                                                 "effect \"Title\" picture picture=july.jpg\n";
+    form_->LoadDemoData();
+    ASSERT_EQ(EffectList->Count(), 4);
+    EXPECT_EQ(TimelineEffectCount(), 4);
+    EXPECT_EQ(EffectList->Items(0).Name, "View");
+    EXPECT_EQ(typeid(EffectList->Items(1)), typeid(TSceneryEffect));
+    EXPECT_EQ(dynamic_cast<TSceneryEffect&>(EffectList->Items(1)).FogDensity, 0.1f);
+    EXPECT_EQ(EffectList->Items(2).Parent, &EffectList->Items(1));
+    // The steps follow the file: the music's two, one per effect, the parameter files.
+    EXPECT_EQ(LoadStepCount(), 7);
+    EXPECT_EQ(LoadCounter.load(), 7);
+
+    // A folder without one plays the built-in production again.
+    fs::remove(folder_ / "production.txt");
+    form_->AudioOut.reset();
+    EffectList.reset();
+    form_->LoadDemoData();
+    EXPECT_EQ(EffectList->Count(), 83);
+    EXPECT_EQ(LoadCounter.load(), 68);
+}
+
+TEST_F(SceneScriptTest, AProductionFileThatDoesNotReadEndsTheLoadNamingTheLineAndTheField) {
+    std::ofstream(folder_ / "production.txt") << "module DO6DAZO.DMF\nfade 25\nend 30\neffect \"View\" camra\n";
+    try {
+        form_->LoadDemoData();
+        ADD_FAILURE() << "loaded";
+    } catch (const TProductionError& error) {
+        EXPECT_STREQ(error.what(), "production.txt:4: kind: unknown kind \"camra\"");
+    }
+}
+
 TEST_F(SceneScriptTest, AnEmptyDataFolderStillBuildsEveryEffect) {
     form_->LoadDemoData();
     EXPECT_EQ(EffectList->Count(), 83);
