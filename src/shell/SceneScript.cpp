@@ -49,6 +49,7 @@ void LoadSceneScript(const TAssetSource& assets, std::unique_ptr<TModulePlayer>&
     Loader = std::make_unique<TLoader>(assets);
     LoadCounter = 0;
     const TProduction& production = ChooseProduction(*Loader);
+    LoadStepTotal = ProductionLoadStepCount(production);
 
     const std::string& moduleName = production.MusicModule;
     music = std::make_unique<TModulePlayer>();

@@ -195,6 +195,7 @@ TEST_F(SceneScriptTest, AFolderWithAProductionFileOfItsOwnPlaysThatOne) {
     // The steps follow the file: the music's two, one per effect, the parameter files.
     EXPECT_EQ(LoadStepCount(), 7);
     EXPECT_EQ(LoadCounter.load(), 7);
+    EXPECT_EQ(LoadStepTotal.load(), 7);  // the gauge's scale
 
     // A folder without one plays the built-in production again.
     fs::remove(folder_ / "production.txt");
@@ -203,6 +204,7 @@ TEST_F(SceneScriptTest, AFolderWithAProductionFileOfItsOwnPlaysThatOne) {
     form_->LoadDemoData();
     EXPECT_EQ(EffectList->Count(), 83);
     EXPECT_EQ(LoadCounter.load(), 68);
+    EXPECT_EQ(LoadStepTotal.load(), 68);
 }
 
 TEST_F(SceneScriptTest, AProductionFileThatDoesNotReadEndsTheLoadNamingTheLineAndTheField) {
