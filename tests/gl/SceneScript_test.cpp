@@ -136,7 +136,7 @@ TEST_F(SceneScriptTest, BuildsTheWholeTimelineInOrderAndEachEffectReadsItsOwnFil
 
     // Second pass with a parameter file for each.
     for (size_t i = 0; i < names.size(); ++i)
-        WriteParameterStub(folder_ / (names[i] + ".dat"), names[i], int32_t(i), 2240);
+        WriteParameterStub(folder_ / (table[i].Name + ".dat"), table[i].Name, int32_t(i), 2240);
     form_->AudioOut.reset();
     EffectList.reset();
     form_->LoadDemoData();
