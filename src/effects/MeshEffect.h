@@ -1,7 +1,8 @@
 #pragma once
 // The common base of the effects that draw a compiled-in mesh: texture loading, material switching
-// and the immediate-mode triangle walk. The scene script sets Mesh (and the class's own fields),
-// calls Build once with the GL context current, then the effect list drives it.
+// and the immediate-mode triangle walk. The kinds' registry (effects/EffectKinds) sets Mesh (and
+// the class's own fields) and calls Build once with the GL context current, then the effect list
+// drives it.
 #include <array>
 #include <memory>
 #include <vector>
