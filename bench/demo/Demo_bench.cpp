@@ -49,6 +49,7 @@
 #include "shell/Lifetime.h"
 #include "shell/DemoWindow.h"
 #include "shell/ProgressThread.h"
+#include "production/Production.h"
 #include "shell/SceneScript.h"
 #include "shell/TimelineSeek.h"
 
@@ -226,7 +227,7 @@ TBreakdown TimeParts(const std::string& archive, size_t firstConsoleLine) {
     {
         TStopwatch watch;
         auto music = std::make_unique<TModulePlayer>();
-        music->LoadFromFile(Loader->ExtractToTemp(kMusicModuleName, ".dmf"));
+        music->LoadFromFile(Loader->ExtractToTemp(BuiltInProduction().MusicModule, ".dmf"));
         parts.Music.Add(watch);
     }
     for (const std::string& name : PicturesLoadedSince(firstConsoleLine)) {

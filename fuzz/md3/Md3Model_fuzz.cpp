@@ -2,6 +2,7 @@
 // model that loads must draw its frames without reading outside its vertices.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "effects/CharacterEffect.h"
 #include "engine/GLBinding.h"
@@ -38,8 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GL.glBindTexture = IgnoreBind;
     TMD3Model model;
     if (model.ReadMD3FromMemory(data, size, "fuzz.md3")) {
+        const std::vector<GLuint> textures(model.Surfaces.size(), 1);
+        TModelPose pose;
         for (float frame : {0.0f, 1.0f, 1e9f}) {
-            if (model.SelectFrame(frame, frame == 1.0f)) model.DrawModel(model.CurrentFrame, model.NextFrame, 0.5f);
+            if (model.SelectFrame(frame, frame == 1.0f))
+                DrawModel(model, textures, model.CurrentFrame, model.NextFrame, 0.5f, pose);
         }
     }
     return 0;

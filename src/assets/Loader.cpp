@@ -11,7 +11,9 @@
 #include <mutex>
 
 #include "assets/Archive.h"
+#include "common/Exceptions.h"
 #include "common/Random.h"
+#include "common/WholeFile.h"
 #include "engine/Console.h"
 #include "platform/RunFolder.h"
 #include "platform/System.h"
@@ -119,6 +121,24 @@ void TLoader::LoadStream(const std::string& assetName, const TStreamReader& read
     }
     Log("Unable to load " + fileName);
     ReportUnusable(assetName);
+}
+
+bool TLoader::ReadOptionalAsset(const std::string& assetName, size_t maxBytes, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    if (fromArchive_) {
+        TMemoryStream member;
+        if (!archive_->ExtractToStream(assetName, member)) return false;
+        if (member.Bytes().size() > maxBytes)
+            throw TReadError(assetName + ": larger than " + std::to_string(maxBytes) + " bytes");
+        bytes = std::move(member.Bytes());
+        return true;
+    }
+    const std::string fileName = path_ + assetName;
+    std::error_code error;
+    if (!std::filesystem::exists(fileName, error)) return false;
+    if (!ReadWholeFile(fileName, maxBytes, bytes))
+        throw TReadError(fileName + ": unreadable or larger than " + std::to_string(maxBytes) + " bytes");
+    return true;
 }
 
 std::string TLoader::ExtractToTemp(const std::string& assetName, const std::string& extension) {

@@ -33,6 +33,10 @@ public:
     // a missing file and does not call the reader. Exceptions from the reader reach the caller.
     void LoadStream(const std::string& assetName, const TStreamReader& reader);
 
+    // For an asset a source may or may not carry: reads it whole into `bytes` and returns true
+    // when the source holds it; returns false, logging and counting nothing, when it does not.
+    // Raises TReadError naming the asset when it is larger than maxBytes or cannot be read.
+    bool ReadOptionalAsset(const std::string& assetName, size_t maxBytes, std::vector<uint8_t>& bytes);
     // Copies the asset to a new temporary file "~" + seven capital letters + `extension` (for
     // example ".dmf", ".md3") in TempDirectory() and returns its full path. The file is created
     // exclusively with owner-only permissions (never through an existing file or link); on a name

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "common/WholeFile.h"
+
 // One level of a mipmap chain: Width x Height x 4 bytes, red, green, blue, alpha, rows without padding.
 struct TMipmapLevel {
     uint32_t Width = 0;
@@ -146,6 +148,3 @@ struct TPictureReader {
 // The reader for the file name's extension, compared without regard to case; null for none.
 const TPictureReader* PictureReaderFor(const std::string& fileName);
 
-// Reads a whole file into memory; false when it cannot be opened or read, or is larger than
-// maxBytes.
-bool ReadWholeFile(const std::string& fileName, size_t maxBytes, std::vector<uint8_t>& bytes);

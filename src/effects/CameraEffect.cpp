@@ -28,12 +28,7 @@ TCameraEffect::TCameraEffect() {
 // the parameters by index.
 void TCameraEffect::Create() {
     TEffect::Create();
-    Parameters.Add(std::make_unique<TEffectParameter>("X-Position", -10.0f, 10.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("Y-Position", -10.0f, 10.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("Z-Position", -10.0f, 10.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("X-Rotation", -360.0f, 360.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("Y-Rotation", -360.0f, 360.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("Z-Rotation", -360.0f, 360.0f));
+    AddTracks(Parameters, kCameraEffectTracks);
 }
 
 void TCameraEffect::Start(float time) {

@@ -85,13 +85,13 @@ void UpdateAndRenderEffects(TEffectList& list, float time) { UpdateAndStep(list,
 
 void UpdateAndAdvanceEffects(TEffectList& list, float time) { UpdateAndStep(list, time, &TEffect::Advance); }
 
-void AddPlacementParameters(TEffectParameterList& parameters) {
-    parameters.Add(std::make_unique<TEffectParameter>("X-Position", -1.0f, 1.0f));
-    parameters.Add(std::make_unique<TEffectParameter>("Y-Position", -1.0f, 1.0f));
-    parameters.Add(std::make_unique<TEffectParameter>("Z-Position", -1.0f, 1.0f));
-    parameters.Add(std::make_unique<TEffectParameter>("X-Rotation", -180.0f, 180.0f, kDegreeUnit));
-    parameters.Add(std::make_unique<TEffectParameter>("Y-Rotation", -180.0f, 180.0f, kDegreeUnit));
-    parameters.Add(std::make_unique<TEffectParameter>("Z-Rotation", -180.0f, 180.0f, kDegreeUnit));
-    parameters.Add(std::make_unique<TEffectParameter>("X-Scale", 0.0f, 4.0f));
-    parameters.Add(std::make_unique<TEffectParameter>("Y-Scale", 0.0f, 4.0f));
+void AddTracks(TEffectParameterList& parameters, std::span<const TTrackLayout> layout) {
+    for (const TTrackLayout& track : layout) {
+        if (track.RangeFromContent) break;
+        AddTrack(parameters, track, track.MaxValue);
+    }
+}
+
+void AddTrack(TEffectParameterList& parameters, const TTrackLayout& layout, float maxValue) {
+    parameters.Add(std::make_unique<TEffectParameter>(layout.Name, layout.MinValue, maxValue, layout.ValueUnit));
 }

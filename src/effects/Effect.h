@@ -7,21 +7,20 @@
 // per frame); nothing is locked.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "common/Float3.h"
+#include "effects/EffectTracks.h"
 #include "timeline/OwnedList.h"
 #include "timeline/ParameterFile.h"
 #include "timeline/Track.h"
 
-// The placement tracks of the effects that sit in a scene as a flat picture or a particle cloud, in
-// their fixed order: X/Y/Z-Position (-1..1), X/Y/Z-Rotation (-180..180 degrees), X/Y-Scale (0..4).
-void AddPlacementParameters(TEffectParameterList& parameters);
-
-struct TFloat3 {
-    float X = 0;
-    float Y = 0;
-    float Z = 0;
-};
+// Adds a class's tracks from its layout (effects/EffectTracks.h), in order, up to the first whose
+// range comes from the effect's content.
+void AddTracks(TEffectParameterList& parameters, std::span<const TTrackLayout> layout);
+// Adds one track of a layout with the top of its range given (the ranges that come from content).
+void AddTrack(TEffectParameterList& parameters, const TTrackLayout& layout, float maxValue);
 
 // The base of every timeline effect. A concrete effect overrides Start, Stop and Render, and
 // Create, which must call its base's Create first and then add the effect's parameters in their

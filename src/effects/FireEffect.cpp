@@ -146,7 +146,7 @@ TFireEffect::~TFireEffect() = default;
 
 void TFireEffect::Create() {
     TEffect::Create();
-    AddPlacementParameters(Parameters);
+    AddTracks(Parameters, kFireEffectTracks);
 }
 
 void TFireEffect::AddParticles(int count) {

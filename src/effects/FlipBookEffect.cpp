@@ -42,12 +42,12 @@ TFlipBookEffect::~TFlipBookEffect() = default;
 
 void TFlipBookEffect::Create() {
     TEffect::Create();
-    AddPlacementParameters(Parameters);
+    AddTracks(Parameters, kFlipBookEffectTracks);
     if (picturesLoaded_) AddFrameParameter();
 }
 
 void TFlipBookEffect::AddFrameParameter() {
-    Parameters.Add(std::make_unique<TEffectParameter>("Frame", 0.0f, float(FrameTotal - 1)));
+    AddTrack(Parameters, std::span(kFlipBookEffectTracks).back(), float(FrameTotal - 1));
 }
 
 void TFlipBookEffect::Start(float) { Log("BitmapAnimation.start"); }

@@ -8,12 +8,7 @@ TJetEffect::TJetEffect() {
 
 void TJetEffect::Create() {
     TMeshEffect::Create();
-    AddPlacementTracks({{20, 20, 20}, 10, 180});
-    AddParameter("X-Farz", -20, 20);
-    AddParameter("Y-Farz", -20, 20);
-    AddParameter("Z-Farz", -20, 20);
-    // Degrees: a hundred turns either way.
-    AddParameter("Furzeldurz", -36000, 36000);
+    AddTracks(Parameters, kJetEffectTracks);
 }
 
 // Slot 0 holds the propeller image, so the hull's textures move up one slot and at most 255 fit.

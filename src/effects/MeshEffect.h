@@ -1,7 +1,8 @@
 #pragma once
 // The common base of the effects that draw a compiled-in mesh: texture loading, material switching
-// and the immediate-mode triangle walk. The scene script sets Mesh (and the class's own fields),
-// calls Build once with the GL context current, then the effect list drives it.
+// and the immediate-mode triangle walk. The kinds' registry (effects/EffectKinds) sets Mesh (and
+// the class's own fields) and calls Build once with the GL context current, then the effect list
+// drives it.
 #include <array>
 #include <memory>
 #include <vector>
@@ -52,27 +53,6 @@ protected:
         const TEffectParameter* parameter = Parameters.Find(name);
         return parameter ? parameter->ValueAt(T) : 0.0f;
     }
-    void AddParameter(const char* name, float minValue, float maxValue) {
-        Parameters.Add(std::make_unique<TEffectParameter>(name, minValue, maxValue));
-    }
-
-    // The ranges of the placement tracks every mesh effect starts with; each effect has its own.
-    struct TPlacementRanges {
-        TFloat3 Position;    // each axis runs -Position..Position
-        float Scale = 0;     // 0..Scale
-        float Rotation = 0;  // degrees, -Rotation..Rotation
-    };
-    // The placement tracks, in their fixed order: X/Y/Z-Position, Scale, X/Y/Z-Rotation.
-    void AddPlacementTracks(const TPlacementRanges& ranges) {
-        AddParameter("X-Position", -ranges.Position.X, ranges.Position.X);
-        AddParameter("Y-Position", -ranges.Position.Y, ranges.Position.Y);
-        AddParameter("Z-Position", -ranges.Position.Z, ranges.Position.Z);
-        AddParameter("Scale", 0, ranges.Scale);
-        AddParameter("X-Rotation", -ranges.Rotation, ranges.Rotation);
-        AddParameter("Y-Rotation", -ranges.Rotation, ranges.Rotation);
-        AddParameter("Z-Rotation", -ranges.Rotation, ranges.Rotation);
-    }
-
     // The material state of ApplyMaterial without the blend switch and the batch: the four colours
     // with the material's alpha and the shininess.
     static void SetMaterialColours(const TMaterial& material);

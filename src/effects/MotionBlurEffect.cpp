@@ -17,11 +17,7 @@ TMotionBlurEffect::TMotionBlurEffect() {
 void TMotionBlurEffect::Create() {
     TMeshEffect::Create();
     TextureOverride.clear();
-    AddPlacementTracks({{4, 4, 4}, 0.5f, 1800});
-    // Carried for the parameter file; the trail is measured in rendered frames.
-    AddParameter("Delay per Frame", 0, 100);
-    AddParameter("Frames", 0, 50);
-    AddParameter("Intensity", 0, 1);
+    AddTracks(Parameters, kMotionBlurEffectTracks);
 }
 
 void TMotionBlurEffect::Start(float time) {

@@ -37,16 +37,7 @@ TPictureEffect::~TPictureEffect() = default;
 
 void TPictureEffect::Create() {
     TEffect::Create();
-    Parameters.Add(std::make_unique<TEffectParameter>("X-Position", -1.0f, 1.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("Y-Position", -1.0f, 1.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("Z-Position", -1.0f, 1.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("X-Scale", 0.0f, 20.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("Y-Scale", 0.0f, 20.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("X-Rotation", -180.0f, 180.0f, kDegreeUnit));
-    Parameters.Add(std::make_unique<TEffectParameter>("Y-Rotation", -180.0f, 180.0f, kDegreeUnit));
-    Parameters.Add(std::make_unique<TEffectParameter>("Z-Rotation", -180.0f, 180.0f, kDegreeUnit));
-    Parameters.Add(std::make_unique<TEffectParameter>("Flash", 0.0f, 1.0f));
-    Parameters.Add(std::make_unique<TEffectParameter>("Light", 0.0f, 1.0f));
+    AddTracks(Parameters, kPictureEffectTracks);
 }
 
 void TPictureEffect::Start(float) { Log("BitmapEffect.start"); }

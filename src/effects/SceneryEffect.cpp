@@ -15,11 +15,7 @@ TSceneryEffect::~TSceneryEffect() {
 // change the drawing.
 void TSceneryEffect::Create() {
     TMeshEffect::Create();
-    AddPlacementTracks({{3, 3, 10}, 10, 180});
-    AddParameter("Flash", 0, 1);
-    AddParameter("Light-X", -1, 1);
-    AddParameter("Light-Y", -1, 1);
-    AddParameter("Light-Z", -1, 1);
+    AddTracks(Parameters, kSceneryEffectTracks);
 }
 
 void TSceneryEffect::Build() {

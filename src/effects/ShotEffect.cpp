@@ -6,8 +6,7 @@ TShotEffect::TShotEffect() {
 
 void TShotEffect::Create() {
     TMeshEffect::Create();
-    AddPlacementTracks({{0.002f, 0.002f, 0.002f}, 10, 180});
-    AddParameter("On", 0, 1);
+    AddTracks(Parameters, kShotEffectTracks);
 }
 
 void TShotEffect::Build() {

@@ -20,9 +20,7 @@ TWaterEffect::TWaterEffect() {
 void TWaterEffect::Create() {
     TMeshEffect::Create();
     Phase = 0;
-    AddPlacementTracks({{0.002f, 0.002f, 0.002f}, 10, 180});
-    AddParameter("Wasser-X", -3, 3);
-    AddParameter("Wasser-Y", -3, 3);
+    AddTracks(Parameters, kWaterEffectTracks);
 }
 
 void TWaterEffect::Start(float time) {

@@ -1,6 +1,7 @@
 #include "shell/ProgressThread.h"
 
 std::atomic<int32_t> LoadCounter{0};
+std::atomic<int32_t> LoadStepTotal{0};
 std::atomic<bool> LoadingDone{false};
 
 void TProgressThread::Start() {

@@ -8,6 +8,8 @@
 
 // Shared load state: written by the GUI thread only, read by the progress thread without a lock.
 extern std::atomic<int32_t> LoadCounter;  // finished load steps
+// The steps the load under way will count, set before the first (0 until a load begins).
+extern std::atomic<int32_t> LoadStepTotal;
 extern std::atomic<bool> LoadingDone;     // the scene script has returned
 
 // What the progress thread draws on: the setup dialog, or in the tests a stand-in that draws

@@ -1,6 +1,5 @@
 #pragma once
-// The scene script: the production's timeline and how it is loaded; its public facts are for the
-// tests and the content tools.
+// The scene script: how the production's timeline (production/ProductionTable) is loaded.
 #include <functional>
 #include <memory>
 
@@ -8,15 +7,19 @@
 
 class TModulePlayer;
 
-// The music module the timeline plays.
-inline constexpr const char* kMusicModuleName = "DO6DAZO.DMF";
-// The load steps a full load counts.
-inline constexpr int kLoadStepCount = 68;
-// The effects of the timeline, greetings included.
+struct TProduction;
+
+// The production the last load built (the built-in one before any load).
+const TProduction& CurrentProduction();
+// The load steps a full load of it counts.
+int LoadStepCount();
+// Its effects, greetings included.
 int TimelineEffectCount();
 
-// Builds the timeline from `assets`: the program-wide Loader, the music module into `music`, then
-// every effect with its pictures, meshes and parameter file into EffectList, counting the load
+// Builds the timeline from `assets`: the program-wide Loader, the production (the asset source's
+// production.txt when it carries one, else the built-in production; one that does not read raises
+// TProductionError naming the line and the field), the music module into `music`, then every
+// effect with its pictures, meshes and parameter file into EffectList, counting the load
 // steps in LoadCounter for the setup dialog's gauge. `musicLoaded` runs once the module is in
 // `music` (the demo window starts its sound output there), as a load step of its own. Assets that
 // are missing or damaged are logged and listed by the loader; the timeline is built whole anyway.

@@ -49,8 +49,13 @@ uint32_t Hash(uint32_t x) {
 
 }  // namespace
 
+int GaugeFullScaleSteps() {
+    const int32_t total = LoadStepTotal.load(std::memory_order_relaxed);
+    return total > 2 ? total - 2 : kGaugeFullScaleSteps;
+}
+
 int GaugeProgressFor(int32_t loadCounter) {
-    const double percent = std::nearbyint(double(loadCounter) / kGaugeFullScaleSteps * 100.0);
+    const double percent = std::nearbyint(double(loadCounter) / GaugeFullScaleSteps() * 100.0);
     return int(std::clamp(percent, 0.0, 100.0));
 }
 

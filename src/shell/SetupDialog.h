@@ -18,9 +18,13 @@ class TDemoWindow;
 struct ImGuiContext;
 struct ImFont;
 
-// The gauge's full scale in load steps. A full load makes 68, so the last steps all show 100.
+// The gauge's full scale in load steps: two short of the load's total (LoadStepTotal), so the last
+// steps all show 100. The built-in production's load makes 68, hence 66, which is also the scale
+// before a load has said its total.
 inline constexpr int kGaugeFullScaleSteps = 66;
-// The gauge's position for a step count: count / 66 x 100 rounded half to even, clamped to 0..100.
+int GaugeFullScaleSteps();
+// The gauge's position for a step count: count / full scale x 100 rounded half to even, clamped to
+// 0..100.
 int GaugeProgressFor(int32_t loadCounter);
 
 // The dialog's layout, in client pixels.

@@ -12,7 +12,7 @@ class TModulePlayer;
 // Loaded stays false for a missing or damaged file. Any thread.
 std::unique_ptr<TModulePlayer> LoadSongFile(const std::string& path);
 
-// The production's module (kMusicModuleName) from `loader`. A missing one the loader has already
-// listed; a damaged one gets a console line and is listed as unusable, and the demo plays on in
-// silence. Main thread.
-std::unique_ptr<TModulePlayer> LoadSong(TLoader& loader);
+// The production's module, the asset `moduleName`, from `loader`. A missing one the loader has
+// already listed; a damaged one gets a console line and is listed as unusable, and the demo plays on
+// in silence. Main thread.
+std::unique_ptr<TModulePlayer> LoadSong(TLoader& loader, const std::string& moduleName);

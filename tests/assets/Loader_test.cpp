@@ -15,6 +15,7 @@
 
 #include "assets/Archive.h"
 #include "assets/ArchiveWriter.h"
+#include "common/Exceptions.h"
 #include "common/Random.h"
 #include "engine/Console.h"
 #include "platform/RunFolder.h"
@@ -144,6 +145,28 @@ TEST_F(LoaderTest, ArchiveModeAlwaysCallsTheReaderAtPositionZero) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].second, "module bytes");
     EXPECT_EQ(seen[1].second, "");
+}
+
+TEST_F(LoaderTest, AnOptionalAssetIsReadWholeWhereTheSourceHoldsItAndSilentlyAbsentElsewhere) {
+    for (const TAssetSource& source : {TAssetSource::Archive(archive_), TAssetSource::Folder(dataFolder_),
+                                       TAssetSource::Archive(root_ + "/nothing.plk")}) {
+        SCOPED_TRACE(source.Path);
+        TLoader loader(source);
+        const size_t lines = Console().Count();
+        std::vector<uint8_t> bytes{1, 2, 3};
+        const bool held = loader.ReadOptionalAsset("july.jpg", 64, bytes);
+        EXPECT_EQ(held, source.Path != root_ + "/nothing.plk");
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), held ? "jpeg bytes" : "");
+        EXPECT_FALSE(loader.ReadOptionalAsset("absent.txt", 64, bytes));
+        EXPECT_TRUE(bytes.empty());
+        // Absence is no failure: nothing on the console, nothing counted as unloaded.
+        EXPECT_EQ(Console().Count(), lines);
+        EXPECT_TRUE(loader.UnloadedAssets().empty());
+        // Larger than the caller allows: an error naming the asset, not a cut read.
+        if (held) {
+            EXPECT_THROW(loader.ReadOptionalAsset("july.jpg", 9, bytes), TReadError);
+        }
+    }
 }
 
 TEST_F(LoaderTest, ArchiveModeWithAMissingArchiveGivesEmptyAssets) {

@@ -14,17 +14,8 @@
 #include "Choreography.h"
 #include "assets/Loader.h"
 #include "common/Stream.h"
-#include "effects/FireEffect.h"
-#include "effects/CharacterEffect.h"
-#include "effects/FlipBookEffect.h"
-#include "effects/PictureEffect.h"
-#include "effects/CameraEffect.h"
-#include "effects/JetEffect.h"
-#include "effects/MotionBlurEffect.h"
-#include "effects/SceneryEffect.h"
-#include "effects/WaterEffect.h"
-#include "effects/ShotEffect.h"
-#include "shell/Greetings.h"
+#include "effects/EffectKinds.h"
+#include "production/Production.h"
 #include "support/GLRecorder.h"
 #include "timeline/ParameterFile.h"
 #include "timeline/ParameterFileText.h"
@@ -33,107 +24,13 @@ namespace {
 
 const std::string kContentFolder = TARVEX_CONTENT_DIR;
 
-struct TRow {
-    const char* Name;
-    TEffectKind Kind;
-    const char* Model = "";  // the model file of a character
-};
+using TRow = TProductionEffect;
 
-// The scene script's timeline in drawing order; the greetings follow "Greetingpart Matsch1d".
-const TRow kTable[] = {
-    {"pklogo", TEffectKind::MotionBlur},
-    {"Camera 1 Szene 1", TEffectKind::Camera},
-    {"Camera 2 Szene 1", TEffectKind::Camera},
-    {"Camera 3 Szene 1", TEffectKind::Camera},
-    {"strand", TEffectKind::Scene},
-    {"sc1_wasser", TEffectKind::Water},
-    {"sc1_wasser2", TEffectKind::Water},
-    {"Skool_szene1", TEffectKind::Model, "sc1-skool.md3"},
-    {"VY_szene1", TEffectKind::Model, "sc1-vy.md3"},
-    {"Dicker_szene1", TEffectKind::Model, "sc1-dicker.md3"},
-    {"Explosion", TEffectKind::FlipBook},
-    {"Fire1", TEffectKind::Fire},
-    {"Text July 2002", TEffectKind::Picture},
-    {"Filter sc1", TEffectKind::Picture},
-    {"Fader sc1", TEffectKind::Picture},
-    {"zeitung1", TEffectKind::MotionBlur},
-    {"Text 1999", TEffectKind::Picture},
-    {"Camera 1 Szene 2", TEffectKind::Camera},
-    {"Camera 2 Szene 2", TEffectKind::Camera},
-    {"Camera 3 Szene 2", TEffectKind::Camera},
-    {"sc2", TEffectKind::Scene},
-    {"VY_szene2", TEffectKind::Model, "sc2-vy.md3"},
-    {"skool_szene2", TEffectKind::Model, "skool-loop.md3"},
-    {"Schuss Bunker 1", TEffectKind::Shot},
-    {"Schuss Bunker 2", TEffectKind::Shot},
-    {"Schuss mg", TEffectKind::Shot},
-    {"Filter sc2", TEffectKind::Picture},
-    {"Fader sc2", TEffectKind::Picture},
-    {"zeitung2", TEffectKind::MotionBlur},
-    {"Text 2000", TEffectKind::Picture},
-    {"Camera 1 Szene 3", TEffectKind::Camera},
-    {"Camera 2 Szene 3", TEffectKind::Camera},
-    {"sc3", TEffectKind::Scene},
-    {"skool szene3", TEffectKind::Model, "skool-loop.md3"},
-    {"Jet", TEffectKind::Jet},
-    {"Filter scc", TEffectKind::Picture},
-    {"Fader sc3", TEffectKind::Picture},
-    {"zeitung3", TEffectKind::MotionBlur},
-    {"Text 2002", TEffectKind::Picture},
-    {"Text theycomplain", TEffectKind::Picture},
-    {"Text thatwedonot", TEffectKind::Picture},
-    {"Text conform", TEffectKind::Picture},
-    {"Text but", TEffectKind::Picture},
-    {"Text thats", TEffectKind::Picture},
-    {"Text dominate", TEffectKind::Picture},
-    {"Greetingpart Matsch1a", TEffectKind::Picture},
-    {"Greetingpart Matsch1b", TEffectKind::Picture},
-    {"Greetingpart Matsch1c", TEffectKind::Picture},
-    {"Greetingpart Matsch1d", TEffectKind::Picture},
-    {"Text Respect", TEffectKind::Picture},
-    {"Text Fight", TEffectKind::Picture},
-    {"Text Keep alive", TEffectKind::Picture},
-    {"Text Youth", TEffectKind::Picture},
-    {"Text Times", TEffectKind::Picture},
-    {"Camera 1 Szene 4", TEffectKind::Camera},
-    {"Camera 2 Szene 4", TEffectKind::Camera},
-    {"sc4", TEffectKind::Scene},
-    {"skool loop szene4", TEffectKind::Model, "skool-loop.md3"},
-    {"Skool szene4", TEffectKind::Model, "sc4-skool.md3"},
-    {"Fahne dranhaengen", TEffectKind::Model, "sc4-fahnedranhaengen.md3"},
-    {"Fahnenloop", TEffectKind::Model, "sc4-fahnenloop.md3"},
-    {"Endscroller", TEffectKind::Picture},
-    {"Filter sc4", TEffectKind::Picture},
-    {"Fader sc4", TEffectKind::Picture},
-};
+const std::vector<TProductionEffect>& Timeline() { return ProductionEffects(); }
 
-std::vector<TRow> Timeline() {
-    std::vector<TRow> rows;
-    for (const TRow& row : kTable) {
-        rows.push_back(row);
-        if (std::string(row.Name) == "Greetingpart Matsch1d")
-            for (const char* greeting : kGreetings) rows.push_back({greeting, TEffectKind::Picture});
-    }
-    return rows;
-}
-
-// A real instance of the row's class, as the scene script makes it (pictures missing is fine:
-// the tracks do not depend on them; the models are read, since their frame count sets a range).
-std::unique_ptr<TEffect> MakeEffect(const TRow& row) {
-    switch (row.Kind) {
-        case TEffectKind::Camera: return std::make_unique<TCameraEffect>();
-        case TEffectKind::Scene: return std::make_unique<TSceneryEffect>();
-        case TEffectKind::Water: return std::make_unique<TWaterEffect>();
-        case TEffectKind::MotionBlur: return std::make_unique<TMotionBlurEffect>();
-        case TEffectKind::Jet: return std::make_unique<TJetEffect>();
-        case TEffectKind::Shot: return std::make_unique<TShotEffect>();
-        case TEffectKind::Model: return std::make_unique<TCharacterEffect>(row.Model, "");
-        case TEffectKind::Picture: return std::make_unique<TPictureEffect>("", "");
-        case TEffectKind::FlipBook: return std::make_unique<TFlipBookEffect>("kaputt00", "kaputt00", 1, 45);
-        case TEffectKind::Fire: return std::make_unique<TFireEffect>();
-    }
-    return nullptr;
-}
+// A real instance of the row's class, made by the registry as the scene script makes it (the models
+// are read, since their frame count sets a range).
+std::unique_ptr<TEffect> MakeRealEffect(const TRow& row) { return MakeEffect(row, nullptr); }
 
 TParameterFile ReadBuiltFile(const std::string& name) {
     TFileStream stream(kContentFolder + name + ".dat", TFileStream::TMode::OpenRead);
@@ -154,12 +51,12 @@ protected:
 };
 
 TEST_F(ChoreographyTest, EveryEffectReadsItsFileIntoExactlyTheTracksOfItsClass) {
-    const std::vector<TRow> rows = Timeline();
+    const std::vector<TRow>& rows = Timeline();
     ASSERT_EQ(rows.size(), 83u);
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
         ASSERT_TRUE(std::filesystem::exists(kContentFolder + row.Name + ".dat"));
-        const std::unique_ptr<TEffect> effect = MakeEffect(row);
+        const std::unique_ptr<TEffect> effect = MakeRealEffect(row);
         const TParameterFile file = ReadBuiltFile(row.Name);
         ASSERT_EQ(int(file.Tracks.size()), effect->Parameters.Count());
 
@@ -186,14 +83,14 @@ TEST_F(ChoreographyTest, EveryEffectReadsItsFileIntoExactlyTheTracksOfItsClass) 
 }
 
 TEST_F(ChoreographyTest, GeneratorLayoutsMatchTheRealClasses) {
-    const std::vector<TRow> rows = Timeline();
+    const std::vector<TRow>& rows = Timeline();
     const std::vector<TEffectPlan> plans = BuildChoreography();
     ASSERT_EQ(plans.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].Name);
         EXPECT_EQ(plans[i].Name, rows[i].Name);
         EXPECT_EQ(plans[i].Kind, rows[i].Kind);
-        const std::unique_ptr<TEffect> effect = MakeEffect(rows[i]);
+        const std::unique_ptr<TEffect> effect = MakeRealEffect(rows[i]);
         ASSERT_EQ(int(plans[i].Tracks.size()), effect->Parameters.Count());
         for (int p = 0; p < effect->Parameters.Count(); ++p) {
             const TTrackLayout& layout = plans[i].Tracks[size_t(p)].Layout;
@@ -206,7 +103,7 @@ TEST_F(ChoreographyTest, GeneratorLayoutsMatchTheRealClasses) {
 }
 
 TEST_F(ChoreographyTest, WindowsCoverTheWholeShowAndEveryScenePlaysThroughACamera) {
-    const std::vector<TRow> rows = Timeline();
+    const std::vector<TRow>& rows = Timeline();
     std::vector<TParameterFile> files;
     for (const TRow& row : rows) files.push_back(ReadBuiltFile(row.Name));
     int lastEnd = 0;
@@ -225,7 +122,7 @@ TEST_F(ChoreographyTest, WindowsCoverTheWholeShowAndEveryScenePlaysThroughACamer
     std::vector<size_t> pendingCameras;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].Kind == TEffectKind::Camera) pendingCameras.push_back(i);
-        if (rows[i].Kind == TEffectKind::Scene) camerasOfScene[i] = std::exchange(pendingCameras, {});
+        if (rows[i].Kind == TEffectKind::Scenery) camerasOfScene[i] = std::exchange(pendingCameras, {});
     }
     ASSERT_EQ(camerasOfScene.size(), 4u);
 

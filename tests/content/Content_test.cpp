@@ -12,7 +12,7 @@
 #include "assets/TextureImage.h"
 #include "effects/CharacterEffect.h"
 #include "effects/meshes/MeshData.h"
-#include "shell/Greetings.h"
+#include "production/Production.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ std::vector<TPicturePair> TimelinePictures() {
         {"skooltextur.jpg", ""}, {"vytextur.jpg", ""}, {"dicker.jpg", ""}, {"fahne.jpg", ""},
         {"prop_0.jpg", ""}, {"sc4_8.jpg", "sc4_8a.jpg"},
     };
-    for (const char* name : kGreetings) pairs.push_back({std::string(name) + "_s.jpg", std::string(name) + "_m.jpg"});
+    for (const std::string& name : BuiltInProduction().Greetings) pairs.push_back({name + "_s.jpg", name + "_m.jpg"});
     for (int n = 1; n <= 45; ++n) {
         const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
         pairs.push_back({"kaputt00" + number + ".jpg", "kaputt00" + number + ".jpga"});
@@ -115,7 +115,7 @@ TEST(Content, EveryModelLoadsWithFramesAndTexturedTriangles) {
         ASSERT_TRUE(model.ReadMD3(ContentFolder() + "/" + name, name));
         ASSERT_EQ(model.Surfaces.size(), 1u);
         EXPECT_GE(model.FrameCount, 20);
-        const TMesh& surface = model.Surfaces[0];
+        const TMD3Surface& surface = model.Surfaces[0];
         const size_t vertexCount = surface.SurfaceTexCoords.size();
         ASSERT_GT(vertexCount, 0u);
         for (const TMD3Triangle& triangle : surface.Triangles)

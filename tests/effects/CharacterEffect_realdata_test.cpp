@@ -120,7 +120,7 @@ TEST(Md3RealData, EffectDrawsTheSelectedFrameAndTheSurfacelessModelNothing) {
         ASSERT_EQ(effect.Model.FrameCount, 324);
         ASSERT_EQ(effect.Model.Surfaces.size(), 1u);
         EXPECT_NE(effect.Images[0]->Image, nullptr);
-        const TMesh& legs = effect.Model.Surfaces[0];
+        const TMD3Surface& legs = effect.Model.Surfaces[0];
         for (const float frame : {0.0f, 200.0f, 324.0f}) {
             md3fixtures::SetEveryTrack(effect, 0);
             md3fixtures::SetTrack(effect, "Frame", frame);

@@ -47,7 +47,7 @@ TEST(ReadMD3, ReadsTheFixtureAndHidesTheLastFrame) {
         EXPECT_EQ(model.Tags.size(), 21u);
         EXPECT_EQ(model.Tags[1].Name, "tag_0");
         ASSERT_EQ(model.Surfaces.size(), 1u);
-        const TMesh& mesh = model.Surfaces[0];
+        const TMD3Surface& mesh = model.Surfaces[0];
         EXPECT_EQ(mesh.Header.Name, "plate");
         // The shader names sit after the triangles, where the surface header points.
         ASSERT_EQ(mesh.Shaders.size(), 1u);
@@ -109,10 +109,10 @@ TEST(ReadMD3, RefusesDamagedFilesWithOneLineNamingTheFault) {
         EXPECT_EQ(model.FrameCount, 0);
         EXPECT_TRUE(model.Surfaces.empty());
         EXPECT_TRUE(model.Frames.empty());
-        const auto lines = LinesSince(first);
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_THAT(lines[0], StartsWith("sc1-vy.md3: "));
-        EXPECT_THAT(lines[0], HasSubstr(c.reason));
+        // The reader writes no console line itself: the one line is for its caller to place.
+        EXPECT_TRUE(LinesSince(first).empty());
+        EXPECT_THAT(model.ReadFailure, StartsWith("sc1-vy.md3: "));
+        EXPECT_THAT(model.ReadFailure, HasSubstr(c.reason));
     }
 }
 
@@ -126,7 +126,9 @@ TEST(ReadMD3, EveryTruncationIsRefusedAndAnEmptyFileSilently) {
     const size_t first = Console().Count();
     TMD3Model model;
     EXPECT_FALSE(model.ReadMD3FromMemory(bytes.data(), 0, "missing.md3"));
+    EXPECT_TRUE(model.ReadFailure.empty());
     EXPECT_FALSE(model.ReadMD3("/nonexistent/missing.md3"));
+    EXPECT_TRUE(model.ReadFailure.empty());
     EXPECT_TRUE(LinesSince(first).empty());
 }
 
@@ -155,15 +157,15 @@ TEST(TMD3Model, SelectFrameWrapsRoundsAndKeepsTheLoopOffItsRestingFrame) {
     }
 }
 
-TEST(TMD3Model, DrawModelSendsFlippedTexCoordsDecodedNormalsAndScaledPositions) {
+TEST(DrawModel, SendsFlippedTexCoordsDecodedNormalsAndScaledPositions) {
     // Normal bytes: longitude a quarter turn (low 64 of 255), latitude 0: close to the x axis.
     const auto bytes = MakeModel(3, {'I', 'D', 'P', '3'}, 15, 64, 0);
     TMD3Model model;
     ASSERT_TRUE(model.ReadMD3FromMemory(bytes.data(), bytes.size(), "m.md3"));
-    model.Surfaces[0].TextureId = 7;
-    model.Surfaces[0].HasTexture = true;
+    const std::vector<GLuint> textures{7};
+    TModelPose pose;
     TGLRecorder recorder;
-    model.DrawModel(2, 0, 0);
+    DrawModel(model, textures, 2, 0, 0, pose);
     const auto& calls = recorder.Calls();
     ASSERT_GE(calls.size(), 7u);
     EXPECT_EQ(calls[0], "glBindTexture(3553, 7)");
@@ -191,11 +193,11 @@ TEST(TMD3Model, DrawModelSendsFlippedTexCoordsDecodedNormalsAndScaledPositions) 
     }
     // Halfway between frame 2 and frame 0 the plate stands at x = 1.
     recorder.Clear();
-    model.DrawModel(2, 0, 0.5f);
+    DrawModel(model, textures, 2, 0, 0.5f, pose);
     EXPECT_EQ(Arguments(recorder.CallsNamed("glVertex3f")[0])[0], 1);
     // Frames the surface does not have draw nothing rather than reading past its vertices.
     recorder.Clear();
-    model.DrawModel(3, 0, 0);
+    DrawModel(model, textures, 3, 0, 0, pose);
     EXPECT_TRUE(recorder.Calls().empty());
 }
 
@@ -226,7 +228,7 @@ TEST_F(CharacterEffectTest, LoadsThroughTheLoaderWithParametersInOrderAndOneText
     EXPECT_FALSE(effect.LoopModel);
     ASSERT_EQ(effect.Model.Surfaces.size(), 2u);
     EXPECT_EQ(effect.Images.size(), 2u);
-    for (const TMesh& mesh : effect.Model.Surfaces) EXPECT_TRUE(mesh.HasTexture);
+    EXPECT_EQ(effect.SurfaceTextures.size(), 2u);
     EXPECT_FLOAT_EQ(effect.Model.FrameRate, 30);
     // Create again rebuilds the parameters, "Frame" included.
     effect.Create();

@@ -16,7 +16,7 @@
 
 #include "assets/Loader.h"
 #include "effects/Effect.h"
-#include "effects/Md3Writer.h"
+#include "assets/Md3Writer.h"
 
 namespace md3fixtures {
 
@@ -33,8 +33,8 @@ inline std::vector<uint8_t> MakeModel(int frameCount, std::array<char, 4> ident 
     std::vector<TMD3Frame> frames(static_cast<size_t>(frameCount));
     std::vector<TMD3Tag> tags(size_t(frameCount) * size_t(tagCount));
     for (size_t i = 0; i < tags.size(); ++i) tags[i].Name = "tag_" + std::to_string(i % size_t(tagCount));
-    std::vector<TMesh> surfaces(static_cast<size_t>(surfaceCount));
-    for (TMesh& mesh : surfaces) {
+    std::vector<TMD3Surface> surfaces(static_cast<size_t>(surfaceCount));
+    for (TMD3Surface& mesh : surfaces) {
         mesh.Header.Name = "plate";
         mesh.Shaders = {{"plate.tga", 0}};
         mesh.Triangles = {{{0, 1, 2}}, {{0, 2, 3}}};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <set>
 #include <typeinfo>
@@ -20,12 +21,13 @@
 #include "effects/MotionBlurEffect.h"
 #include "effects/SceneryEffect.h"
 #include "effects/WaterEffect.h"
+#include "effects/meshes/MeshData.h"
 #include "effects/ShotEffect.h"
 #include "engine/Console.h"
 #include "engine/GLBinding.h"
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
-#include "shell/Greetings.h"
+#include "production/Production.h"
 #include "shell/DemoWindow.h"
 #include "shell/ProgressThread.h"
 #include "shell/SceneScript.h"
@@ -47,10 +49,22 @@ void WriteParameterStub(const fs::path& path, const std::string& name, int32_t s
                                                 std::streamsize(writer.Size()));
 }
 
-struct TExpected {
-    const char* Name;
-    const std::type_info& Class;
-};
+// The class the scene script makes for each kind of the production's table.
+const std::type_info& ClassOf(TEffectKind kind) {
+    switch (kind) {
+        case TEffectKind::Camera: return typeid(TCameraEffect);
+        case TEffectKind::Scenery: return typeid(TSceneryEffect);
+        case TEffectKind::Water: return typeid(TWaterEffect);
+        case TEffectKind::MotionBlur: return typeid(TMotionBlurEffect);
+        case TEffectKind::Jet: return typeid(TJetEffect);
+        case TEffectKind::Shot: return typeid(TShotEffect);
+        case TEffectKind::Character: return typeid(TCharacterEffect);
+        case TEffectKind::Picture: return typeid(TPictureEffect);
+        case TEffectKind::FlipBook: return typeid(TFlipBookEffect);
+        case TEffectKind::Fire: return typeid(TFireEffect);
+    }
+    return typeid(void);
+}
 
 // A demo window drawing for real, its assets from a data folder of the test's own.
 class SceneScriptTest : public DemoWindowTest {
@@ -85,46 +99,44 @@ protected:
 TEST_F(SceneScriptTest, BuildsTheWholeTimelineInOrderAndEachEffectReadsItsOwnFile) {
     if (!fs::exists(fs::path(TARVEX_CONTENT_DIR) / "DO6DAZO.DMF")) GTEST_SKIP() << "generated content missing";
     LinkContent();
-    // The effects' names as the table gives them; the start time written into each file is the
-    // effect's position, so a file read by the wrong effect shows.
+    // The start time written into each file is the effect's position, so a file read by the
+    // wrong effect shows.
+    const std::vector<TProductionEffect>& table = ProductionEffects();
     std::vector<std::string> names;
-    const std::vector<TExpected> head = {
-        {"pklogo", typeid(TMotionBlurEffect)},     {"Camera 1 Szene 1", typeid(TCameraEffect)},
-        {"Camera 2 Szene 1", typeid(TCameraEffect)}, {"Camera 3 Szene 1", typeid(TCameraEffect)},
-        {"strand", typeid(TSceneryEffect)},              {"sc1_wasser", typeid(TWaterEffect)},
-        {"sc1_wasser2", typeid(TWaterEffect)},   {"Skool_szene1", typeid(TCharacterEffect)},
-        {"VY_szene1", typeid(TCharacterEffect)}, {"Dicker_szene1", typeid(TCharacterEffect)},
-        {"Explosion", typeid(TFlipBookEffect)},     {"Fire1", typeid(TFireEffect)},
-    };
-    // First pass without parameter files, to learn the names in list order.
+    // First pass without parameter files: the effects of the table, in its order.
     form_->LoadDemoData();
     ASSERT_EQ(EffectList->Count(), 83);
-    EXPECT_EQ(TimelineEffectCount(), 83);
-    for (int i = 0; i < EffectList->Count(); ++i) names.push_back(EffectList->Items(i).Name);
-    for (size_t i = 0; i < head.size(); ++i) {
-        EXPECT_EQ(names[i], head[i].Name);
-        EXPECT_EQ(typeid(EffectList->Items(int(i))), head[i].Class) << head[i].Name;
+    ASSERT_EQ(TimelineEffectCount(), 83);
+    const TEffect* sceneRoot = nullptr;
+    for (int i = 0; i < EffectList->Count(); ++i) {
+        const TEffect& effect = EffectList->Items(i);
+        const TProductionEffect& row = table[size_t(i)];
+        SCOPED_TRACE(row.Name);
+        names.push_back(effect.Name);
+        EXPECT_EQ(effect.Name, row.Name);
+        EXPECT_EQ(typeid(effect), ClassOf(row.Kind));
+        // The parents: objects belong to the scene root made last; cameras and pictures to none.
+        EXPECT_EQ(effect.Parent, row.InScene ? sceneRoot : nullptr);
+        if (row.Kind == TEffectKind::Scenery) sceneRoot = &effect;
+        EXPECT_EQ(effect.Position.X, row.Placement.Position.X);
+        EXPECT_EQ(effect.Rotation.X, row.Placement.Rotation.X);
+        EXPECT_EQ(effect.Scale.Z, row.Placement.Scale.Z);
+        // Without parameter files every effect keeps the script's window: the first ten seconds.
+        EXPECT_EQ(effect.StartTime, 0);
+        EXPECT_EQ(effect.EndTime, 100);
     }
-    EXPECT_EQ(names[34], "Jet");
-    EXPECT_EQ(typeid(EffectList->Items(34)), typeid(TJetEffect));
-    EXPECT_EQ(names[35], "Filter scc");
-    for (int g = 0; g < 19; ++g) EXPECT_EQ(names[size_t(49 + g)], kGreetings[g]);
-    EXPECT_EQ(names[68], "Text Respect");
-    EXPECT_EQ(names[82], "Fader sc4");
-    EXPECT_EQ(typeid(EffectList->Items(23)), typeid(TShotEffect));
-    // Without parameter files every effect keeps the script's window: the first ten seconds.
-    EXPECT_EQ(EffectList->Items(0).StartTime, 0);
-    EXPECT_EQ(EffectList->Items(0).EndTime, 100);
-    // The parents: objects belong to the scene root made last; cameras and pictures to none.
-    EXPECT_EQ(EffectList->Items(5).Parent, &EffectList->Items(4));
-    EXPECT_EQ(EffectList->Items(1).Parent, nullptr);
-    EXPECT_EQ(EffectList->Items(12).Parent, nullptr);
-    EXPECT_EQ(EffectList->Items(33).Parent, &EffectList->Items(32));
-    EXPECT_EQ(LoadCounter.load(), kLoadStepCount);
+    // The greetings come as pictures of their own, in their table's order, after the backdrop.
+    const std::vector<std::string>& greetings = BuiltInProduction().Greetings;
+    ASSERT_EQ(greetings.size(), 19u);
+    for (size_t g = 0; g < greetings.size(); ++g) EXPECT_EQ(names[49 + g], greetings[g]);
+    // Two steps for the music, one per effect up to the greetings, which load as one, and one
+    // for the parameter files.
+    EXPECT_EQ(LoadStepCount(), 68);
+    EXPECT_EQ(LoadCounter.load(), 68);
 
     // Second pass with a parameter file for each.
     for (size_t i = 0; i < names.size(); ++i)
-        WriteParameterStub(folder_ / (names[i] + ".dat"), names[i], int32_t(i), 2240);
+        WriteParameterStub(folder_ / (table[i].Name + ".dat"), table[i].Name, int32_t(i), 2240);
     form_->AudioOut.reset();
     EffectList.reset();
     form_->LoadDemoData();
@@ -133,30 +145,84 @@ TEST_F(SceneScriptTest, BuildsTheWholeTimelineInOrderAndEachEffectReadsItsOwnFil
         EXPECT_EQ(EffectList->Items(i).StartTime, i) << names[size_t(i)];
         EXPECT_EQ(EffectList->Items(i).EndTime, 2240);
     }
-    EXPECT_EQ(LoadCounter.load(), kLoadStepCount);
+    EXPECT_EQ(LoadCounter.load(), 68);
     EXPECT_GT(Music->LengthMs, 200000);
 
-    // The newspapers share a mesh but not their pictures; sc3 and sc4 compile lists of their own.
+    // The newspapers (the motion-blur meshes with a picture of their own) share a mesh but not
+    // their pictures; sceneries that share a mesh compile lists of their own.
     std::set<uint32_t> newspaperTextures;
-    for (const int index : {15, 28, 37}) {
-        auto& newspaper = dynamic_cast<TMotionBlurEffect&>(EffectList->Items(index));
-        ASSERT_NE(newspaper.Images[0], nullptr) << index;
-        newspaperTextures.insert(newspaper.Images[0]->TextureId);
+    std::set<const TMeshData*> newspaperMeshes;
+    std::map<const TMeshData*, std::set<uint32_t>> listsOfMesh;
+    for (size_t i = 0; i < table.size(); ++i) {
+        TEffect& effect = EffectList->Items(int(i));
+        if (table[i].Kind == TEffectKind::MotionBlur && !table[i].Texture.empty()) {
+            auto& newspaper = dynamic_cast<TMotionBlurEffect&>(effect);
+            ASSERT_NE(newspaper.Images[0], nullptr) << table[i].Name;
+            newspaperTextures.insert(newspaper.Images[0]->TextureId);
+            newspaperMeshes.insert(FindMesh(table[i].Mesh));
+        }
+        if (table[i].Kind == TEffectKind::Scenery) {
+            auto& scenery = dynamic_cast<TSceneryEffect&>(effect);
+            EXPECT_NE(scenery.DisplayList, 0u) << table[i].Name;
+            listsOfMesh[FindMesh(table[i].Mesh)].insert(scenery.DisplayList);
+        }
     }
     EXPECT_EQ(newspaperTextures.size(), 3u);
-    auto& sc3 = dynamic_cast<TSceneryEffect&>(EffectList->Items(32));
-    auto& sc4 = dynamic_cast<TSceneryEffect&>(EffectList->Items(75));
-    EXPECT_NE(sc3.DisplayList, 0u);
-    EXPECT_NE(sc4.DisplayList, 0u);
-    EXPECT_NE(sc3.DisplayList, sc4.DisplayList);
+    EXPECT_EQ(newspaperMeshes.size(), 1u);
+    EXPECT_FALSE(newspaperMeshes.contains(nullptr));
+    EXPECT_FALSE(listsOfMesh.contains(nullptr));
+    size_t sceneries = 0, lists = 0;
+    for (const auto& [mesh, meshLists] : listsOfMesh) lists += meshLists.size();
+    for (const TProductionEffect& row : table) sceneries += row.Kind == TEffectKind::Scenery;
+    EXPECT_LT(listsOfMesh.size(), sceneries);  // two sceneries share a mesh
+    EXPECT_EQ(lists, sceneries);
+}
+
+TEST_F(SceneScriptTest, AFolderWithAProductionFileOfItsOwnPlaysThatOne) {
+    std::ofstream(folder_ / "production.txt") << "# a short production\n"
+                                                 "module DO6DAZO.DMF\nfade 25\nend 30\n"
+                                                 "effect \"View\" camera\n"
+                                                 "effect \"Ground\" scenery mesh=strand fog=0.1\n"
+                                                 "effect \"Walker\" character in-scene model=sc1-vy.md3 texture=vytextur.jpg\n"
+                                                 "effect \"Title\" picture picture=july.jpg\n";
+    form_->LoadDemoData();
+    ASSERT_EQ(EffectList->Count(), 4);
+    EXPECT_EQ(TimelineEffectCount(), 4);
+    EXPECT_EQ(EffectList->Items(0).Name, "View");
+    EXPECT_EQ(typeid(EffectList->Items(1)), typeid(TSceneryEffect));
+    EXPECT_EQ(dynamic_cast<TSceneryEffect&>(EffectList->Items(1)).FogDensity, 0.1f);
+    EXPECT_EQ(EffectList->Items(2).Parent, &EffectList->Items(1));
+    // The steps follow the file: the music's two, one per effect, the parameter files.
+    EXPECT_EQ(LoadStepCount(), 7);
+    EXPECT_EQ(LoadCounter.load(), 7);
+    EXPECT_EQ(LoadStepTotal.load(), 7);  // the gauge's scale
+
+    // A folder without one plays the built-in production again.
+    fs::remove(folder_ / "production.txt");
+    form_->AudioOut.reset();
+    EffectList.reset();
+    form_->LoadDemoData();
+    EXPECT_EQ(EffectList->Count(), 83);
+    EXPECT_EQ(LoadCounter.load(), 68);
+    EXPECT_EQ(LoadStepTotal.load(), 68);
+}
+
+TEST_F(SceneScriptTest, AProductionFileThatDoesNotReadEndsTheLoadNamingTheLineAndTheField) {
+    std::ofstream(folder_ / "production.txt") << "module DO6DAZO.DMF\nfade 25\nend 30\neffect \"View\" camra\n";
+    try {
+        form_->LoadDemoData();
+        ADD_FAILURE() << "loaded";
+    } catch (const TProductionError& error) {
+        EXPECT_STREQ(error.what(), "production.txt:4: kind: unknown kind \"camra\"");
+    }
 }
 
 TEST_F(SceneScriptTest, AnEmptyDataFolderStillBuildsEveryEffect) {
     form_->LoadDemoData();
     EXPECT_EQ(EffectList->Count(), 83);
-    EXPECT_EQ(LoadCounter.load(), kLoadStepCount);
+    EXPECT_EQ(LoadCounter.load(), 68);
     bool reported = false;
     for (const std::string& line : Console().Lines())
-        reported = reported || line == "Unable to load " + form_->Assets.Path + "strand.dat";
+        reported = reported || line == "Unable to load " + form_->Assets.Path + ProductionEffects().front().Name + ".dat";
     EXPECT_TRUE(reported);
 }

@@ -89,5 +89,18 @@ TEST_F(SetupDialogTest, AfterGoTheGaugeShowsItsProgressWhereThePanelWas) {
 
 TEST(Gauge, ProgressIsStepsOver66RoundedAndClamped) {
     const std::pair<int, int> cases[] = {{0, 0}, {1, 2}, {33, 50}, {65, 98}, {66, 100}, {67, 100}, {68, 100}, {-1, 0}};
-    for (const auto& [steps, percent] : cases) EXPECT_EQ(GaugeProgressFor(steps), percent) << steps;
+    for (const int total : {0, 68}) {
+        LoadStepTotal = total;  // before a load, and the built-in production's load
+        for (const auto& [steps, percent] : cases) EXPECT_EQ(GaugeProgressFor(steps), percent) << steps;
+    }
+    LoadStepTotal = 0;
+}
+
+TEST(Gauge, TheFullScaleFollowsTheLoadsStepTotal) {
+    LoadStepTotal = 7;  // a production of four effects
+    EXPECT_EQ(GaugeFullScaleSteps(), 5);
+    EXPECT_EQ(GaugeProgressFor(2), 40);
+    EXPECT_EQ(GaugeProgressFor(5), 100);
+    EXPECT_EQ(GaugeProgressFor(7), 100);
+    LoadStepTotal = 0;
 }

@@ -24,7 +24,7 @@ extern "C" {
 #include "common/Production.h"
 #include "music/Mixer.h"
 #include "music/ModulePlayer.h"
-#include "shell/SceneScript.h"
+#include "production/Production.h"
 #include "shell/Song.h"
 
 namespace {
@@ -392,7 +392,7 @@ std::string JoinParts(const std::string& outputFile, const std::string& temporar
     // The sound of the whole range, as the one-machine export mixes it: the song from its start,
     // one exact seek to the range's first sample, the fade taking one step a frame past its start.
     TLoader loader(assets);
-    std::unique_ptr<TModulePlayer> music = LoadSong(loader);
+    std::unique_ptr<TModulePlayer> music = LoadSong(loader, BuiltInProduction().MusicModule);
     if (!music->Loaded) return "the music module could not be read";
     music->PlaySong();
     if (whole.FirstFrame > 0) music->SeekTo(FrameSampleStart(whole.FirstFrame, first.Rate));

@@ -7,20 +7,9 @@
 #include <vector>
 
 #include "common/Production.h"
+#include "effects/EffectTracks.h"
+#include "production/ProductionTable.h"
 #include "timeline/ParameterFile.h"
-
-// The effect classes of the timeline, by the tracks they create.
-enum class TEffectKind { Camera, Scene, Water, MotionBlur, Jet, Shot, Model, Picture, FlipBook, Fire };
-
-struct TTrackLayout {
-    std::string Name;
-    float MinValue;
-    float MaxValue;
-};
-
-// The parameters an effect class creates, in creation order, with their ranges. frameRange is the
-// top of the "Frame" range of the model and flip-book effects (their last track).
-std::vector<TTrackLayout> TrackLayout(TEffectKind kind, float frameRange = 0);
 
 struct TPlanKey {
     float Seconds;  // demo time
@@ -28,14 +17,19 @@ struct TPlanKey {
 };
 
 struct TTrackPlan {
-    TTrackLayout Layout;
+    TTrackLayout Layout;  // the class's track, with the range the effect's content gives it
     bool Smooth = false;
     std::vector<TPlanKey> Keys;  // in time order; a track with none holds its resting value
 };
 
 class TEffectPlan {
 public:
+    // The tracks are the kind's (effects/EffectTracks.h); frameRange is the top of the range of a
+    // track whose range comes from the content (the "Frame" of characters and flip-books).
     TEffectPlan(std::string name, TEffectKind kind, float startSeconds, float endSeconds, float frameRange = 0);
+    // The plan of one effect of the production.
+    TEffectPlan(const TProductionEffect& effect, float startSeconds, float endSeconds, float frameRange = 0)
+        : TEffectPlan(effect.Name, effect.Kind, startSeconds, endSeconds, frameRange) {}
 
     // Adds a key; keys of one track must come in time order. Raises std::runtime_error for a track
     // the class lacks, a value outside its range or a time outside the window.
@@ -59,5 +53,6 @@ public:
     std::vector<TTrackPlan> Tracks;
 };
 
-// The 83 effects in drawing order, greetings included.
+// A plan for every effect of the production, in drawing order. Raises std::runtime_error where the
+// sections plan another kind of effect than the production lists, or more or fewer effects.
 std::vector<TEffectPlan> BuildChoreography();

@@ -1,5 +1,4 @@
-// The track layouts of the effect classes and the conversion of a plan in real units into the
-// normalised parameter file.
+// The conversion of a plan in real units into the normalised parameter file.
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -12,69 +11,7 @@ namespace {
 // are not.
 constexpr float kWindowToleranceSeconds = 0.1f;
 
-std::vector<TTrackLayout> Transform(float position, float scaleMax, float rotation) {
-    return {{"X-Position", -position, position}, {"Y-Position", -position, position},
-            {"Z-Position", -position, position}, {"Scale", 0, scaleMax},
-            {"X-Rotation", -rotation, rotation}, {"Y-Rotation", -rotation, rotation},
-            {"Z-Rotation", -rotation, rotation}};
-}
-
 }  // namespace
-
-std::vector<TTrackLayout> TrackLayout(TEffectKind kind, float frameRange) {
-    std::vector<TTrackLayout> tracks;
-    switch (kind) {
-        case TEffectKind::Camera:
-            return {{"X-Position", -10, 10}, {"Y-Position", -10, 10}, {"Z-Position", -10, 10},
-                    {"X-Rotation", -360, 360}, {"Y-Rotation", -360, 360}, {"Z-Rotation", -360, 360}};
-        case TEffectKind::Scene:
-            return {{"X-Position", -3, 3},     {"Y-Position", -3, 3},     {"Z-Position", -10, 10},
-                    {"Scale", 0, 10},          {"X-Rotation", -180, 180}, {"Y-Rotation", -180, 180},
-                    {"Z-Rotation", -180, 180}, {"Flash", 0, 1},           {"Light-X", -1, 1},
-                    {"Light-Y", -1, 1},        {"Light-Z", -1, 1}};
-        case TEffectKind::Water:
-            tracks = Transform(0.002f, 10, 180);
-            tracks.push_back({"Wasser-X", -3, 3});
-            tracks.push_back({"Wasser-Y", -3, 3});
-            return tracks;
-        case TEffectKind::MotionBlur:
-            tracks = Transform(4, 0.5f, 1800);
-            tracks.push_back({"Delay per Frame", 0, 100});
-            tracks.push_back({"Frames", 0, 50});
-            tracks.push_back({"Intensity", 0, 1});
-            return tracks;
-        case TEffectKind::Jet:
-            tracks = Transform(20, 10, 180);
-            tracks.push_back({"X-Farz", -20, 20});
-            tracks.push_back({"Y-Farz", -20, 20});
-            tracks.push_back({"Z-Farz", -20, 20});
-            tracks.push_back({"Furzeldurz", -36000, 36000});
-            return tracks;
-        case TEffectKind::Shot:
-            tracks = Transform(0.002f, 10, 180);
-            tracks.push_back({"On", 0, 1});
-            return tracks;
-        case TEffectKind::Model:
-            return {{"X-Position", -3, 3},     {"Y-Position", -0.5f, 0.5f}, {"Z-Position", -0.5f, 0.5f},
-                    {"Scale", 0, 5},           {"X-Rotation", -180, 180},   {"Y-Rotation", -180, 180},
-                    {"Z-Rotation", -180, 180}, {"Flash", 0, 1},             {"Light", 0, 20},
-                    {"Frame", 0, frameRange}};
-        case TEffectKind::Picture:
-            return {{"X-Position", -1, 1},     {"Y-Position", -1, 1},     {"Z-Position", -1, 1},
-                    {"X-Scale", 0, 20},        {"Y-Scale", 0, 20},        {"X-Rotation", -180, 180},
-                    {"Y-Rotation", -180, 180}, {"Z-Rotation", -180, 180}, {"Flash", 0, 1},
-                    {"Light", 0, 1}};
-        case TEffectKind::FlipBook:
-            return {{"X-Position", -1, 1},     {"Y-Position", -1, 1},     {"Z-Position", -1, 1},
-                    {"X-Rotation", -180, 180}, {"Y-Rotation", -180, 180}, {"Z-Rotation", -180, 180},
-                    {"X-Scale", 0, 4},         {"Y-Scale", 0, 4},         {"Frame", 0, frameRange}};
-        case TEffectKind::Fire:
-            return {{"X-Position", -1, 1},     {"Y-Position", -1, 1},     {"Z-Position", -1, 1},
-                    {"X-Rotation", -180, 180}, {"Y-Rotation", -180, 180}, {"Z-Rotation", -180, 180},
-                    {"X-Scale", 0, 4},         {"Y-Scale", 0, 4}};
-    }
-    return tracks;
-}
 
 TEffectPlan::TEffectPlan(std::string name, TEffectKind kind, float startSeconds, float endSeconds, float frameRange)
     : Name(std::move(name)),
@@ -82,7 +19,10 @@ TEffectPlan::TEffectPlan(std::string name, TEffectKind kind, float startSeconds,
       StartTime(int(std::lround(startSeconds * 10))),
       EndTime(int(std::lround(endSeconds * 10))) {
     if (EndTime <= StartTime) throw std::runtime_error(Name + ": the window is empty");
-    for (const TTrackLayout& layout : TrackLayout(kind, frameRange)) Tracks.push_back(TTrackPlan{layout, false, {}});
+    for (TTrackLayout layout : TrackLayoutOf(kind)) {
+        if (layout.RangeFromContent) layout.MaxValue = frameRange;
+        Tracks.push_back(TTrackPlan{layout, false, {}});
+    }
 }
 
 TTrackPlan& TEffectPlan::Track(const std::string& track) {

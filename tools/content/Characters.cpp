@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "MeshBuilder.h"
-#include "effects/Md3Writer.h"
+#include "assets/Md3Writer.h"
 
 namespace {
 
@@ -193,7 +193,7 @@ bool WriteModel(const std::string& fileName, const std::string& name, const std:
     header.Version = kMd3Version;
     header.Name = name;
     std::vector<TMD3Frame> frameRecords;
-    TMesh surface;
+    TMD3Surface surface;
     surface.Header.Ident = {'I', 'D', 'P', '3'};
     surface.Header.Name = name;
     surface.Shaders.push_back({name, 0});

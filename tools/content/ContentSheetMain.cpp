@@ -30,7 +30,7 @@
 #include "effects/CharacterEffect.h"
 #include "effects/meshes/MeshData.h"
 #include "effects/SceneryEffect.h"
-#include "shell/Greetings.h"
+#include "production/Production.h"
 #include "engine/GLBinding.h"
 #include "engine/OffscreenDisplay.h"
 
@@ -171,7 +171,7 @@ constexpr TModelEntry kModels[] = {
 // file becomes y up, as the demo turns it).
 TBounds ModelBounds(const TMD3Model& model) {
     std::vector<TWorldTriangle> points;
-    for (const TMesh& surface : model.Surfaces)
+    for (const TMD3Surface& surface : model.Surfaces)
         for (const TMD3Vertex& v : surface.FrameVertices) {
             const TVec3 p{float(v.X) * kMd3PositionScale, float(v.Z) * kMd3PositionScale, -float(v.Y) * kMd3PositionScale};
             points.push_back({{p, p, p}});
@@ -202,13 +202,14 @@ bool RenderModel(const TModelEntry& entry, const std::string& outputFolder) {
     GL.glEnable(GL_NORMALIZE);
     GL.glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
     GL.glColor4f(1, 1, 1, 1);
+    TModelPose modelPose;
     const auto draw = [&](const TViewPose& pose, int frame, int left, int top) {
         BeginView(side, side, reach * 0.002, reach);
         LookAt(pose);
         PlaceLight();
         GL.glPushMatrix();
         GL.glRotatef(-90, 1, 0, 0);
-        model.DrawModel(frame, frame, 0);
+        DrawModel(model, effect.SurfaceTextures, frame, frame, 0, modelPose);
         GL.glPopMatrix();
         ReadView(sheet, left, top, side, side);
     };
@@ -257,7 +258,7 @@ bool RenderPlates(const std::string& outputFolder) {
     std::vector<std::pair<std::string, std::string>> pairs;  // picture, mask
     for (const TTextPlateName& plate : kTextPlates)
         pairs.push_back({std::string(plate.Stem) + ".jpg", std::string(plate.Stem) + "_m.jpg"});
-    for (const char* name : kGreetings) pairs.push_back({std::string(name) + "_s.jpg", std::string(name) + "_m.jpg"});
+    for (const std::string& name : BuiltInProduction().Greetings) pairs.push_back({name + "_s.jpg", name + "_m.jpg"});
     constexpr int kCell = 128, kColumns = 8;
     const int rows = int((pairs.size() + kColumns - 1) / kColumns);
     TPicture sheet(kCell * kColumns, kCell * rows, kBackground);

@@ -8,9 +8,16 @@
 
 #include "Characters.h"
 #include "ContentRandom.h"
-#include "shell/Greetings.h"
+#include "production/Production.h"
 
 namespace {
+
+// The picture count of the production's flip-book over pictures named prefix + number.
+int FlipBookFrameCount(const std::string& prefix) {
+    for (const TProductionEffect& effect : BuiltInProduction().Effects)
+        if (effect.Kind == TEffectKind::FlipBook && effect.Picture == prefix) return effect.FlipBookFrameCount;
+    return 0;
+}
 
 constexpr float kPi = 3.14159265358979f;
 
@@ -523,10 +530,10 @@ bool WritePictures(const std::string& folder, const std::string& fontFile) {
         TextPlate(writer, setter, plate.Words, std::string(plate.Stem) + ".jpg", std::string(plate.Stem) + "_m.jpg", 512, 512);
 
     // Greetings: each name warm-coloured on black with a soft mask.
-    for (size_t i = 0; i < std::size(kGreetings); ++i) {
+    const std::vector<std::string>& greetings = BuiltInProduction().Greetings;
+    for (size_t i = 0; i < greetings.size(); ++i) {
         const TColour ink = Mix(Hex(0xFFD27A), Hex(0xFF7A5A), float(i % 5) / 4.0f);
-        TextPlate(writer, setter, kGreetings[i], std::string(kGreetings[i]) + "_s.jpg", std::string(kGreetings[i]) + "_m.jpg",
-                  512, 512, ink);
+        TextPlate(writer, setter, greetings[i], greetings[i] + "_s.jpg", greetings[i] + "_m.jpg", 512, 512, ink);
     }
 
     // The greetings part's backdrops: a muddy picture and three smear masks over black.
@@ -569,7 +576,7 @@ bool WritePictures(const std::string& folder, const std::string& fontFile) {
     {
         std::vector<std::string> lines = {"thank you for watching", "", "pictures, models, music", "made by our own tools",
                                           "", "greetings fly out to", ""};
-        for (const char* name : kGreetings) lines.push_back(name);
+        for (const std::string& name : greetings) lines.push_back(name);
         lines.insert(lines.end(), {"", "see you next summer", "on the beach"});
         const int width = 512, height = 1024, lineHeight = height / int(lines.size() + 2);
         TPicture coverage(width, height);
@@ -589,9 +596,10 @@ bool WritePictures(const std::string& folder, const std::string& fontFile) {
     }
 
     // The explosion flip-book, "kaputt0001.jpg" with "kaputt0001.jpga" onwards.
-    for (int frame = 1; frame <= 45; ++frame) {
+    const int explosionFrames = FlipBookFrameCount("kaputt00");
+    for (int frame = 1; frame <= explosionFrames; ++frame) {
         TPicture colour, mask;
-        ExplosionFrame(frame - 1, 45, 256, colour, mask);
+        ExplosionFrame(frame - 1, explosionFrames, 256, colour, mask);
         char name[32];
         std::snprintf(name, sizeof name, "kaputt%04d.jpg", frame);
         writer.Save(colour, name);

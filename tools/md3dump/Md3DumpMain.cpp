@@ -1,5 +1,5 @@
-// md3dump FILE.md3: reads a model as the mesh animation effect does and prints its header counts
-// and, per surface, its counts and the bounds of frame 0 computed from the vertices.
+// md3dump FILE.md3: reads a model through the reader the character effect uses and prints its
+// header counts and, per surface, its counts and the bounds of frame 0 computed from the vertices.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -7,8 +7,7 @@
 #include <string>
 
 #include "ToolCommandLine.h"
-#include "effects/CharacterEffect.h"
-#include "engine/Console.h"
+#include "assets/Md3Model.h"
 
 namespace {
 
@@ -20,17 +19,13 @@ int Dump(const TToolArguments& arguments) {
     const std::string fileName = arguments.Positional()[0];
     RequireInputFile(fileName);
     TMD3Model model;
-    const size_t firstLine = Console().Count();
-    if (!model.ReadMD3(fileName)) {
-        const auto lines = Console().Lines();
-        throw TInputError(lines.size() > firstLine ? lines.back() : fileName + ": empty file");
-    }
+    if (!model.ReadMD3(fileName)) throw TInputError(model.ReadFailure.empty() ? fileName + ": empty file" : model.ReadFailure);
     const TMD3Header& h = model.Header;
     // The reader stores the frame count less the last, never shown frame; the file's count is one more.
     std::printf("ident %.4s version %d frames %d tags %d surfaces %d\n", h.Ident.data(), h.Version, h.FrameCount + 1,
                 h.TagCount, h.SurfaceCount);
     for (size_t s = 0; s < model.Surfaces.size(); ++s) {
-        const TMesh& surface = model.Surfaces[s];
+        const TMD3Surface& surface = model.Surfaces[s];
         const TMD3SurfaceHeader& sh = surface.Header;
         std::printf("surface %zu \"%s\" frames %d vertices %d triangles %d", s, sh.Name.c_str(), sh.FrameCount,
                     sh.VertexCount, sh.TriangleCount);

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/CharacterEffect.h"
+#include "assets/Md3Model.h"
 
 std::vector<uint8_t> WriteMD3(const TMD3Header& header, const std::vector<TMD3Frame>& frames,
-                              const std::vector<TMD3Tag>& tags, const std::vector<TMesh>& surfaces);
+                              const std::vector<TMD3Tag>& tags, const std::vector<TMD3Surface>& surfaces);
 
 // Byte positions of the fields a test may want to damage, in a file made by WriteMD3.
 inline constexpr size_t kMd3HeaderFrameCountAt = 76;

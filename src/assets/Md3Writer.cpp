@@ -1,4 +1,4 @@
-#include "effects/Md3Writer.h"
+#include "assets/Md3Writer.h"
 
 #include "common/ByteWriter.h"
 
@@ -15,7 +15,7 @@ void WriteIdent(TByteWriter& out, const std::array<char, 4>& ident) {
 }  // namespace
 
 std::vector<uint8_t> WriteMD3(const TMD3Header& header, const std::vector<TMD3Frame>& frames,
-                              const std::vector<TMD3Tag>& tags, const std::vector<TMesh>& surfaces) {
+                              const std::vector<TMD3Tag>& tags, const std::vector<TMD3Surface>& surfaces) {
     const int32_t frameCount = int32_t(frames.size());
     const int32_t tagCount = frameCount > 0 ? int32_t(tags.size() / size_t(frameCount)) : 0;
     const size_t framesOffset = kMd3HeaderBytes;
@@ -49,7 +49,7 @@ std::vector<uint8_t> WriteMD3(const TMD3Header& header, const std::vector<TMD3Fr
         WriteVector(out, tag.Origin);
         for (const auto& axis : tag.Axes) WriteVector(out, axis);
     }
-    for (const TMesh& surface : surfaces) {
+    for (const TMD3Surface& surface : surfaces) {
         const size_t vertexCount = surface.SurfaceTexCoords.size();
         const size_t surfaceFrames = vertexCount > 0 ? surface.FrameVertices.size() / vertexCount : 0;
         const size_t trianglesOffset = kMd3SurfaceHeaderBytes;
