@@ -73,15 +73,22 @@ TEST(Program, HeadlessRunPrintsItsConsoleAndEndsCleanly) {
 }
 
 TEST(Program, PlaysThroughTheFirstSceneWithMusicOnTheDummyDriver) {
-    const std::filesystem::path errorLog = std::filesystem::path(TARVEX_EXECUTABLE).parent_path() / "fuckedup.log";
-    std::filesystem::remove(errorLog);
-    const TRunResult run =
-        RunTarvex("--no-dialog --window --quit-after 30 --print-console --archive " TARVEX_DATA_ARCHIVE);
+    // A copy of the program in a folder of its own: other tests running beside this one end runs
+    // with an error on purpose, and their error log lands beside the build's executable.
+    std::string pattern = testing::TempDir() + "/playthroughXXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder(pattern);
+    const std::filesystem::path executable = folder / "tarvex";
+    std::filesystem::copy_file(TARVEX_EXECUTABLE, executable);
+    const std::filesystem::path errorLog = folder / "fuckedup.log";
+    const TRunResult run = RunTarvex("--no-dialog --window --quit-after 30 --print-console --archive " TARVEX_DATA_ARCHIVE,
+                                     executable.string());
     EXPECT_EQ(run.ExitStatus, 0);
     // The whole timeline was read, the last effect's parameters included, and the loop ran its course.
     for (const char* line : {"Loading Parameters for strand", "Loading Parameters for Fader sc4", "mainloop leave"})
         EXPECT_TRUE(Contains(run.ErrorLines, line)) << line;
     EXPECT_FALSE(std::filesystem::exists(errorLog));
+    std::filesystem::remove_all(folder);
 }
 
 // Where data.plk is looked for without --archive: the working directory, beside the executable,
