@@ -29,6 +29,7 @@ enum EKeyBit : uint32_t {
     kLocalLight = 1u << 8,
     kLightOn = 1u << 9,
     kFlat = 1u << 10,
+    kTransformedTexCoords = 1u << 11,  // textured under a texture matrix other than the identity
 };
 
 enum EUniform {
@@ -99,7 +100,8 @@ out vec2 vTexCoord;
 out float vFogDistance;
 
 #if LIT
-vec4 Shade(vec3 n, vec3 eye, Material m) {
+// GL 1.1's colour of one side from the two dot products with the side's normal.
+vec4 Shade(float nDotVP, float nDotH, float attenuation, Material m) {
 #if COLOUR_MATERIAL
     vec4 ambient = aColour;
     vec4 diffuse = aColour;
@@ -109,18 +111,8 @@ vec4 Shade(vec3 n, vec3 eye, Material m) {
 #endif
     vec3 colour = m.emission.rgb + ambient.rgb * uSceneAmbient.rgb;
 #if LIGHT_ON
-#if LOCAL_LIGHT
-    vec3 toLight = uLightPosition.xyz / uLightPosition.w - eye;
-    float d = length(toLight);
-    vec3 VP = toLight / d;
-    float attenuation = 1.0 / (uAttenuation.x + uAttenuation.y * d + uAttenuation.z * d * d);
-#else
-    vec3 VP = normalize(uLightPosition.xyz);
-    float attenuation = 1.0;
-#endif
-    float nDotVP = max(dot(n, VP), 0.0);
-    vec3 h = normalize(VP + vec3(0.0, 0.0, 1.0));
-    float nDotH = max(dot(n, h), 0.0);
+    nDotVP = max(nDotVP, 0.0);
+    nDotH = max(nDotH, 0.0);
     float specular = 0.0;
     if (nDotVP > 0.0) specular = m.shininess == 0.0 ? 1.0 : pow(nDotH, m.shininess);
     colour += attenuation * (ambient.rgb * uLightAmbient.rgb + nDotVP * diffuse.rgb * uLightDiffuse.rgb +
@@ -128,15 +120,47 @@ vec4 Shade(vec3 n, vec3 eye, Material m) {
 #endif
     return clamp(vec4(colour, diffuse.a), 0.0, 1.0);
 }
+
+// Both sides' colours; the back side's normal is the front's reversed, so its dot products are
+// the front's negated.
+void Light(vec3 n, vec3 eye, out vec4 front, out vec4 back) {
+    float attenuation = 1.0;
+    float nDotVP = 0.0, nDotH = 0.0;
+#if LIGHT_ON
+#if LOCAL_LIGHT
+    vec3 toLight = uLightPosition.xyz / uLightPosition.w - eye;
+    float d = length(toLight);
+    vec3 VP = toLight / d;
+    attenuation = 1.0 / (uAttenuation.x + uAttenuation.y * d + uAttenuation.z * d * d);
+#else
+    vec3 VP = normalize(uLightPosition.xyz);
+#endif
+    vec3 h = normalize(VP + vec3(0.0, 0.0, 1.0));
+    nDotVP = dot(n, VP);
+    nDotH = dot(n, h);
+#endif
+    front = Shade(nDotVP, nDotH, attenuation, uFront);
+#if TWO_SIDED
+    back = Shade(-nDotVP, -nDotH, attenuation, uBack);
+#else
+    back = front;
+#endif
+}
 #endif
 
 void main() {
     vec4 position = vec4(aPosition, 1.0);
     gl_Position = uMvp * position;
+#if (LIT && LOCAL_LIGHT) || FOG_LINEAR || FOG_EXP || FOG_EXP2
     vec3 eye = (uModelView * position).xyz;
+#else
+    vec3 eye = vec3(0.0);
+#endif
     vFogDistance = abs(eye.z);
-#if TEXTURED
+#if TEXTURE_MATRIX
     vTexCoord = (uTextureMatrix * vec4(aTexCoord, 0.0, 1.0)).xy;
+#elif TEXTURED
+    vTexCoord = aTexCoord;
 #else
     vTexCoord = vec2(0.0);
 #endif
@@ -145,12 +169,7 @@ void main() {
 #if NORMALIZE
     n = normalize(n);
 #endif
-    vFrontColour = Shade(n, eye, uFront);
-#if TWO_SIDED
-    vBackColour = Shade(-n, eye, uBack);
-#else
-    vBackColour = vFrontColour;
-#endif
+    Light(n, eye, vFrontColour, vBackColour);
 #else
     vFrontColour = clamp(aColour, 0.0, 1.0);
     vBackColour = vFrontColour;
@@ -200,7 +219,7 @@ std::string Header(uint32_t key) {
     text += define("LIT", kLit) + define("TEXTURED", kTextured) + define("FOG_LINEAR", kFogLinear) +
             define("FOG_EXP", kFogExp) + define("FOG_EXP2", kFogExp2) + define("COLOUR_MATERIAL", kColourMaterial) +
             define("TWO_SIDED", kTwoSided) + define("NORMALIZE", kNormalize) + define("LOCAL_LIGHT", kLocalLight) +
-            define("LIGHT_ON", kLightOn);
+            define("LIGHT_ON", kLightOn) + define("TEXTURE_MATRIX", kTransformedTexCoords);
     text += (key & kFlat) ? "#define SHADE flat\n" : "#define SHADE smooth\n";
     return text;
 }
@@ -270,7 +289,10 @@ uint32_t CurrentKey() {
         if (s.Light0) key |= kLightOn;
         if (s.Light.EyePosition[3] != 0) key |= kLocalLight;
     }
-    if (s.Texture2D && TextureComplete(s.BoundTexture)) key |= kTextured;
+    if (s.Texture2D && TextureComplete(s.BoundTexture)) {
+        key |= kTextured;
+        if (Layer->TextureMatrix.back() != IdentityMatrix()) key |= kTransformedTexCoords;
+    }
     if (s.Fog) key |= s.FogMode == GL_LINEAR ? kFogLinear : s.FogMode == GL_EXP ? kFogExp : kFogExp2;
     if (s.ShadeModel == GL_FLAT) key |= kFlat;
     return key;
@@ -329,8 +351,9 @@ void PrepareProgram() {
     }
     const TAttribState& s = Layer->S;
     Upload(program, kMvp, gDerived.Mvp.data());
-    if (key & (kLit | kFogLinear | kFogExp | kFogExp2)) Upload(program, kModelView, Layer->ModelView.back().data());
-    if (key & kTextured) Upload(program, kTextureMatrix, Layer->TextureMatrix.back().data());
+    if (key & (kLocalLight | kFogLinear | kFogExp | kFogExp2))
+        Upload(program, kModelView, Layer->ModelView.back().data());
+    if (key & kTransformedTexCoords) Upload(program, kTextureMatrix, Layer->TextureMatrix.back().data());
     if (key & kLit) {
         Upload(program, kNormalMatrix, gDerived.Normal.data());
         Upload(program, kLightPosition, s.Light.EyePosition.data());
@@ -364,7 +387,8 @@ void CompileStartupPrograms() {
     // The plainest and the most complete programs, so a shader that cannot compile here is
     // reported at binding time rather than at the first draw.
     ProgramFor(0);
-    ProgramFor(kLit | kTextured | kFogExp2 | kColourMaterial | kTwoSided | kNormalize | kLightOn | kLocalLight);
+    ProgramFor(kLit | kTextured | kFogExp2 | kColourMaterial | kTwoSided | kNormalize | kLightOn | kLocalLight |
+               kTransformedTexCoords);
 }
 
 void ReleasePrograms() {
