@@ -38,6 +38,7 @@ enum EUniform {
     kNormalMatrix,
     kTextureMatrix,
     kLightPosition,
+    kHalfVector,
     kLightAmbient,
     kLightDiffuse,
     kLightSpecular,
@@ -58,13 +59,15 @@ enum EUniform {
     kUniformCount
 };
 
-const char* const kUniformNames[kUniformCount] = {
-    "uMvp",          "uModelView",    "uNormalMatrix", "uTextureMatrix", "uLightPosition", "uLightAmbient",
+constexpr const char* kUniformNames[kUniformCount] = {
+    "uMvp",          "uModelView",    "uNormalMatrix", "uTextureMatrix", "uLightPosition", "uHalfVector", "uLightAmbient",
     "uLightDiffuse", "uLightSpecular", "uAttenuation", "uSceneAmbient",  "uFront.ambient", "uFront.diffuse",
     "uFront.specular", "uFront.emission", "uFront.shininess", "uBack.ambient", "uBack.diffuse", "uBack.specular",
     "uBack.emission", "uBack.shininess", "uFogColour", "uFogParameters"};
 
-const int kUniformSizes[kUniformCount] = {16, 16, 9, 16, 4, 4, 4, 4, 3, 4, 4, 4, 4, 4, 1, 4, 4, 4, 4, 1, 4, 3};
+constexpr int kUniformSizes[kUniformCount] = {16, 16, 9, 16, 4, 3, 4, 4, 4, 3, 4, 4, 4, 4, 4, 1, 4, 4, 4, 4, 1, 4, 3};
+// Both tables name every uniform: a short one would leave its last entries empty.
+static_assert(kUniformSizes[kUniformCount - 1] == 3 && kUniformNames[kUniformCount - 1] != nullptr);
 
 struct TProgram {
     GLuint Id = 0;
@@ -85,7 +88,8 @@ uniform mat4 uMvp;
 uniform mat4 uModelView;
 uniform mat3 uNormalMatrix;
 uniform mat4 uTextureMatrix;
-uniform vec4 uLightPosition;
+uniform vec4 uLightPosition;  // a directional light's as a unit vector
+uniform vec3 uHalfVector;
 uniform vec4 uLightAmbient;
 uniform vec4 uLightDiffuse;
 uniform vec4 uLightSpecular;
@@ -95,9 +99,15 @@ struct Material { vec4 ambient; vec4 diffuse; vec4 specular; vec4 emission; floa
 uniform Material uFront;
 uniform Material uBack;
 SHADE out vec4 vFrontColour;
+#if TWO_SIDED
 SHADE out vec4 vBackColour;
+#endif
+#if TEXTURED
 out vec2 vTexCoord;
+#endif
+#if FOG_LINEAR || FOG_EXP || FOG_EXP2
 out float vFogDistance;
+#endif
 
 #if LIT
 // GL 1.1's colour of one side from the two dot products with the side's normal.
@@ -132,10 +142,12 @@ void Light(vec3 n, vec3 eye, out vec4 front, out vec4 back) {
     float d = length(toLight);
     vec3 VP = toLight / d;
     attenuation = 1.0 / (uAttenuation.x + uAttenuation.y * d + uAttenuation.z * d * d);
-#else
-    vec3 VP = normalize(uLightPosition.xyz);
-#endif
     vec3 h = normalize(VP + vec3(0.0, 0.0, 1.0));
+#else
+    // A directional light's unit vector and half vector are the same for every vertex.
+    vec3 VP = uLightPosition.xyz;
+    vec3 h = uHalfVector;
+#endif
     nDotVP = dot(n, VP);
     nDotH = dot(n, h);
 #endif
@@ -156,32 +168,44 @@ void main() {
 #else
     vec3 eye = vec3(0.0);
 #endif
+#if FOG_LINEAR || FOG_EXP || FOG_EXP2
     vFogDistance = abs(eye.z);
+#endif
 #if TEXTURE_MATRIX
     vTexCoord = (uTextureMatrix * vec4(aTexCoord, 0.0, 1.0)).xy;
 #elif TEXTURED
     vTexCoord = aTexCoord;
-#else
-    vTexCoord = vec2(0.0);
 #endif
 #if LIT
     vec3 n = uNormalMatrix * aNormal;
 #if NORMALIZE
     n = normalize(n);
 #endif
-    Light(n, eye, vFrontColour, vBackColour);
+    vec4 back;
+    Light(n, eye, vFrontColour, back);
+#if TWO_SIDED
+    vBackColour = back;
+#endif
 #else
     vFrontColour = clamp(aColour, 0.0, 1.0);
+#if TWO_SIDED
     vBackColour = vFrontColour;
+#endif
 #endif
 }
 )";
 
 const char* const kFragmentBody = R"(
 SHADE in vec4 vFrontColour;
+#if TWO_SIDED
 SHADE in vec4 vBackColour;
+#endif
+#if TEXTURED
 in vec2 vTexCoord;
+#endif
+#if FOG_LINEAR || FOG_EXP || FOG_EXP2
 in float vFogDistance;
+#endif
 uniform sampler2D uTexture;
 uniform vec4 uFogColour;
 uniform vec3 uFogParameters;  // density, end, 1 / (end - start)
@@ -356,7 +380,22 @@ void PrepareProgram() {
     if (key & kTransformedTexCoords) Upload(program, kTextureMatrix, Layer->TextureMatrix.back().data());
     if (key & kLit) {
         Upload(program, kNormalMatrix, gDerived.Normal.data());
-        Upload(program, kLightPosition, s.Light.EyePosition.data());
+        if (key & kLocalLight) {
+            Upload(program, kLightPosition, s.Light.EyePosition.data());
+        } else {
+            // The unit vector towards a directional light and the half vector with the viewer at
+            // infinity, once per draw rather than once per vertex.
+            const TVec4& p = s.Light.EyePosition;
+            const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            const float scale = length > 0 ? 1.0f / length : 0.0f;
+            const float direction[4] = {p[0] * scale, p[1] * scale, p[2] * scale, 0};
+            const float hx = direction[0], hy = direction[1], hz = direction[2] + 1.0f;
+            const float halfLength = std::sqrt(hx * hx + hy * hy + hz * hz);
+            const float halfScale = halfLength > 0 ? 1.0f / halfLength : 0.0f;
+            const float half[3] = {hx * halfScale, hy * halfScale, hz * halfScale};
+            Upload(program, kLightPosition, direction);
+            Upload(program, kHalfVector, half);
+        }
         Upload(program, kLightAmbient, s.Light.Ambient.data());
         Upload(program, kLightDiffuse, s.Light.Diffuse.data());
         Upload(program, kLightSpecular, s.Light.Specular.data());
