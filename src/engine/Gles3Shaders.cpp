@@ -80,7 +80,7 @@ std::unordered_map<uint32_t, TProgram>* gPrograms = nullptr;
 GLuint gCurrentProgram = 0;
 
 const char* const kVertexBody = R"(
-layout(location = 0) in vec3 aPosition;
+layout(location = 0) in vec4 aPosition;  // w is 1 unless an array gives it
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aTexCoord;
 layout(location = 3) in vec4 aColour;
@@ -161,7 +161,7 @@ void Light(vec3 n, vec3 eye, out vec4 front, out vec4 back) {
 #endif
 
 void main() {
-    vec4 position = vec4(aPosition, 1.0);
+    vec4 position = aPosition;
     gl_Position = uMvp * position;
 #if (LIT && LOCAL_LIGHT) || FOG_LINEAR || FOG_EXP || FOG_EXP2
     vec3 eye = (uModelView * position).xyz;
