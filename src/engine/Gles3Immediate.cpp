@@ -182,7 +182,7 @@ void PointAttributes(GLuint buffer, const bool fromBuffer[3]) {
     if (newBuffer) {
         ES.glBindBuffer(GL_ARRAY_BUFFER, buffer);
         ES.glVertexAttribPointer(kPositionLocation, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(TVertex, Position)));
-        if (l.AttribBuffer == 0) ES.glEnableVertexAttribArray(kPositionLocation);
+        ES.glEnableVertexAttribArray(kPositionLocation);
         l.AttribBuffer = buffer;
     }
     for (int i = 0; i < 3; ++i) {
@@ -444,31 +444,70 @@ void CompileArrayDraw(GLenum mode, const std::vector<uint32_t>& elements) {
     End();
 }
 
-std::vector<TVertex> gArrayVertices;
+std::vector<uint8_t> gGathered;
 std::vector<uint32_t> gIndices;
 
-// Copies elements lowest..highest of the arrays into the stream buffer and draws `indices` of them
-// (rebased to lowest), or the copied run itself when indices is null.
+// Copies elements lowest..highest of one enabled array into the stream buffer, tightly packed,
+// and points its attribute there.
+void UploadArray(const TClientArray& array, GLuint location, uint32_t lowest, uint32_t highest) {
+    const size_t elementBytes = size_t(array.Size) * sizeof(float);
+    const size_t stride = array.Stride ? size_t(array.Stride) : elementBytes;
+    const size_t count = size_t(highest - lowest) + 1;
+    const auto* from = static_cast<const uint8_t*>(array.Pointer) + stride * lowest;
+    const void* data = from;
+    if (stride != elementBytes) {
+        gGathered.resize(count * elementBytes);
+        for (size_t i = 0; i < count; ++i) std::memcpy(&gGathered[i * elementBytes], from + i * stride, elementBytes);
+        data = gGathered.data();
+    }
+    const size_t at = GrowBuffer(GL_ARRAY_BUFFER, Layer->StreamBuffer, Layer->StreamCapacity, Layer->StreamOffset,
+                                 count * elementBytes, 16);
+    ES.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(count * elementBytes), data);
+    ES.glEnableVertexAttribArray(location);
+    ES.glVertexAttribPointer(location, array.Size, GL_FLOAT, GL_FALSE, GLsizei(elementBytes),
+                             reinterpret_cast<const void*>(at));
+}
+
+// Draws elements lowest..highest of the client arrays (or `indices` of them): each enabled array
+// goes to the stream buffer as it is, the others become constant attributes.
 void DrawArrayRange(GLenum mode, uint32_t lowest, uint32_t highest, const std::vector<uint32_t>* indices) {
     FlushPending();
-    gArrayVertices.clear();
-    for (uint32_t i = lowest; i <= highest; ++i) gArrayVertices.push_back(ArrayVertex(i));
-    const GLint first = StreamUpload(gArrayVertices.data(), gArrayVertices.size());
-    const bool fromBuffer[3] = {Layer->ColourArray.Enabled, Layer->NormalArray.Enabled, Layer->TexCoordArray.Enabled};
+    PrepareProgram();
+    TLayer& l = *Layer;
+    ES.glBindVertexArray(l.VertexArrayObject);
+    UploadArray(l.VertexArray, kPositionLocation, lowest, highest);
+    const TClientArray* arrays[3] = {&l.ColourArray, &l.NormalArray, &l.TexCoordArray};
+    const GLuint locations[3] = {kColourLocation, kNormalLocation, kTexCoordLocation};
+    for (int i = 0; i < 3; ++i) {
+        if (arrays[i]->Enabled) {
+            UploadArray(*arrays[i], locations[i], lowest, highest);
+            l.AttribOn[i] = true;
+        } else {
+            if (l.AttribOn[i]) ES.glDisableVertexAttribArray(locations[i]);
+            l.AttribOn[i] = false;
+            float value[4];
+            CurrentAttribute(i, value);
+            ES.glVertexAttrib4f(locations[i], value[0], value[1], value[2], value[3]);
+            std::memcpy(l.Constant[i], value, sizeof value);
+            l.ConstantKnown[i] = true;
+        }
+        // The vertex layout draws expect is given again at the next of them.
+        l.AttribPointerBuffer[i] = ~GLuint(0);
+    }
+    l.AttribBuffer = ~GLuint(0);
     std::vector<uint32_t> order;
-    const GLenum drawMode =
-        ExpandPrimitive(mode, indices ? uint32_t(indices->size()) : uint32_t(highest - lowest + 1), order);
+    const uint32_t count = indices ? uint32_t(indices->size()) : highest - lowest + 1;
+    const GLenum drawMode = ExpandPrimitive(mode, count, order);
     if (!indices && drawMode == mode) {
-        DrawVertexBuffer(Layer->StreamBuffer, mode, first, GLsizei(gArrayVertices.size()), fromBuffer);
+        ES.glDrawArrays(mode, 0, GLsizei(count));
         return;
     }
     gIndices.clear();
-    for (uint32_t k : order) gIndices.push_back(uint32_t(first) + (indices ? (*indices)[k] - lowest : k));
+    for (uint32_t k : order) gIndices.push_back(indices ? (*indices)[k] - lowest : k);
     if (gIndices.empty()) return;
-    PrepareProgram();
-    PointAttributes(Layer->StreamBuffer, fromBuffer);
     const size_t indexAt = StreamUploadIndices(gIndices.data(), gIndices.size() * sizeof(uint32_t));
-    ES.glDrawElements(drawMode, GLsizei(gIndices.size()), GL_UNSIGNED_INT, reinterpret_cast<const void*>(indexAt));
+    ES.glDrawRangeElements(drawMode, 0, highest - lowest, GLsizei(gIndices.size()), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(indexAt));
 }
 
 void APIENTRY DrawArrays(GLenum mode, GLint first, GLsizei count) {

@@ -29,6 +29,7 @@ enum EKeyBit : uint32_t {
     kLocalLight = 1u << 8,
     kLightOn = 1u << 9,
     kFlat = 1u << 10,
+    kTransformedTexCoords = 1u << 11,  // textured under a texture matrix other than the identity
 };
 
 enum EUniform {
@@ -37,6 +38,7 @@ enum EUniform {
     kNormalMatrix,
     kTextureMatrix,
     kLightPosition,
+    kHalfVector,
     kLightAmbient,
     kLightDiffuse,
     kLightSpecular,
@@ -57,13 +59,15 @@ enum EUniform {
     kUniformCount
 };
 
-const char* const kUniformNames[kUniformCount] = {
-    "uMvp",          "uModelView",    "uNormalMatrix", "uTextureMatrix", "uLightPosition", "uLightAmbient",
+constexpr const char* kUniformNames[kUniformCount] = {
+    "uMvp",          "uModelView",    "uNormalMatrix", "uTextureMatrix", "uLightPosition", "uHalfVector", "uLightAmbient",
     "uLightDiffuse", "uLightSpecular", "uAttenuation", "uSceneAmbient",  "uFront.ambient", "uFront.diffuse",
     "uFront.specular", "uFront.emission", "uFront.shininess", "uBack.ambient", "uBack.diffuse", "uBack.specular",
     "uBack.emission", "uBack.shininess", "uFogColour", "uFogParameters"};
 
-const int kUniformSizes[kUniformCount] = {16, 16, 9, 16, 4, 4, 4, 4, 3, 4, 4, 4, 4, 4, 1, 4, 4, 4, 4, 1, 4, 3};
+constexpr int kUniformSizes[kUniformCount] = {16, 16, 9, 16, 4, 3, 4, 4, 4, 3, 4, 4, 4, 4, 4, 1, 4, 4, 4, 4, 1, 4, 3};
+// Both tables name every uniform: a short one would leave its last entries empty.
+static_assert(kUniformSizes[kUniformCount - 1] == 3 && kUniformNames[kUniformCount - 1] != nullptr);
 
 struct TProgram {
     GLuint Id = 0;
@@ -76,7 +80,7 @@ std::unordered_map<uint32_t, TProgram>* gPrograms = nullptr;
 GLuint gCurrentProgram = 0;
 
 const char* const kVertexBody = R"(
-layout(location = 0) in vec3 aPosition;
+layout(location = 0) in vec4 aPosition;  // w is 1 unless an array gives it
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aTexCoord;
 layout(location = 3) in vec4 aColour;
@@ -84,7 +88,8 @@ uniform mat4 uMvp;
 uniform mat4 uModelView;
 uniform mat3 uNormalMatrix;
 uniform mat4 uTextureMatrix;
-uniform vec4 uLightPosition;
+uniform vec4 uLightPosition;  // a directional light's as a unit vector
+uniform vec3 uHalfVector;
 uniform vec4 uLightAmbient;
 uniform vec4 uLightDiffuse;
 uniform vec4 uLightSpecular;
@@ -94,12 +99,19 @@ struct Material { vec4 ambient; vec4 diffuse; vec4 specular; vec4 emission; floa
 uniform Material uFront;
 uniform Material uBack;
 SHADE out vec4 vFrontColour;
+#if TWO_SIDED
 SHADE out vec4 vBackColour;
+#endif
+#if TEXTURED
 out vec2 vTexCoord;
+#endif
+#if FOG_LINEAR || FOG_EXP || FOG_EXP2
 out float vFogDistance;
+#endif
 
 #if LIT
-vec4 Shade(vec3 n, vec3 eye, Material m) {
+// GL 1.1's colour of one side from the two dot products with the side's normal.
+vec4 Shade(float nDotVP, float nDotH, float attenuation, Material m) {
 #if COLOUR_MATERIAL
     vec4 ambient = aColour;
     vec4 diffuse = aColour;
@@ -109,18 +121,8 @@ vec4 Shade(vec3 n, vec3 eye, Material m) {
 #endif
     vec3 colour = m.emission.rgb + ambient.rgb * uSceneAmbient.rgb;
 #if LIGHT_ON
-#if LOCAL_LIGHT
-    vec3 toLight = uLightPosition.xyz / uLightPosition.w - eye;
-    float d = length(toLight);
-    vec3 VP = toLight / d;
-    float attenuation = 1.0 / (uAttenuation.x + uAttenuation.y * d + uAttenuation.z * d * d);
-#else
-    vec3 VP = normalize(uLightPosition.xyz);
-    float attenuation = 1.0;
-#endif
-    float nDotVP = max(dot(n, VP), 0.0);
-    vec3 h = normalize(VP + vec3(0.0, 0.0, 1.0));
-    float nDotH = max(dot(n, h), 0.0);
+    nDotVP = max(nDotVP, 0.0);
+    nDotH = max(nDotH, 0.0);
     float specular = 0.0;
     if (nDotVP > 0.0) specular = m.shininess == 0.0 ? 1.0 : pow(nDotH, m.shininess);
     colour += attenuation * (ambient.rgb * uLightAmbient.rgb + nDotVP * diffuse.rgb * uLightDiffuse.rgb +
@@ -128,41 +130,82 @@ vec4 Shade(vec3 n, vec3 eye, Material m) {
 #endif
     return clamp(vec4(colour, diffuse.a), 0.0, 1.0);
 }
+
+// Both sides' colours; the back side's normal is the front's reversed, so its dot products are
+// the front's negated.
+void Light(vec3 n, vec3 eye, out vec4 front, out vec4 back) {
+    float attenuation = 1.0;
+    float nDotVP = 0.0, nDotH = 0.0;
+#if LIGHT_ON
+#if LOCAL_LIGHT
+    vec3 toLight = uLightPosition.xyz / uLightPosition.w - eye;
+    float d = length(toLight);
+    vec3 VP = toLight / d;
+    attenuation = 1.0 / (uAttenuation.x + uAttenuation.y * d + uAttenuation.z * d * d);
+    vec3 h = normalize(VP + vec3(0.0, 0.0, 1.0));
+#else
+    // A directional light's unit vector and half vector are the same for every vertex.
+    vec3 VP = uLightPosition.xyz;
+    vec3 h = uHalfVector;
+#endif
+    nDotVP = dot(n, VP);
+    nDotH = dot(n, h);
+#endif
+    front = Shade(nDotVP, nDotH, attenuation, uFront);
+#if TWO_SIDED
+    back = Shade(-nDotVP, -nDotH, attenuation, uBack);
+#else
+    back = front;
+#endif
+}
 #endif
 
 void main() {
-    vec4 position = vec4(aPosition, 1.0);
+    vec4 position = aPosition;
     gl_Position = uMvp * position;
+#if (LIT && LOCAL_LIGHT) || FOG_LINEAR || FOG_EXP || FOG_EXP2
     vec3 eye = (uModelView * position).xyz;
-    vFogDistance = abs(eye.z);
-#if TEXTURED
-    vTexCoord = (uTextureMatrix * vec4(aTexCoord, 0.0, 1.0)).xy;
 #else
-    vTexCoord = vec2(0.0);
+    vec3 eye = vec3(0.0);
+#endif
+#if FOG_LINEAR || FOG_EXP || FOG_EXP2
+    vFogDistance = abs(eye.z);
+#endif
+#if TEXTURE_MATRIX
+    vTexCoord = (uTextureMatrix * vec4(aTexCoord, 0.0, 1.0)).xy;
+#elif TEXTURED
+    vTexCoord = aTexCoord;
 #endif
 #if LIT
     vec3 n = uNormalMatrix * aNormal;
 #if NORMALIZE
     n = normalize(n);
 #endif
-    vFrontColour = Shade(n, eye, uFront);
+    vec4 back;
+    Light(n, eye, vFrontColour, back);
 #if TWO_SIDED
-    vBackColour = Shade(-n, eye, uBack);
-#else
-    vBackColour = vFrontColour;
+    vBackColour = back;
 #endif
 #else
     vFrontColour = clamp(aColour, 0.0, 1.0);
+#if TWO_SIDED
     vBackColour = vFrontColour;
+#endif
 #endif
 }
 )";
 
 const char* const kFragmentBody = R"(
 SHADE in vec4 vFrontColour;
+#if TWO_SIDED
 SHADE in vec4 vBackColour;
+#endif
+#if TEXTURED
 in vec2 vTexCoord;
+#endif
+#if FOG_LINEAR || FOG_EXP || FOG_EXP2
 in float vFogDistance;
+#endif
 uniform sampler2D uTexture;
 uniform vec4 uFogColour;
 uniform vec3 uFogParameters;  // density, end, 1 / (end - start)
@@ -200,7 +243,7 @@ std::string Header(uint32_t key) {
     text += define("LIT", kLit) + define("TEXTURED", kTextured) + define("FOG_LINEAR", kFogLinear) +
             define("FOG_EXP", kFogExp) + define("FOG_EXP2", kFogExp2) + define("COLOUR_MATERIAL", kColourMaterial) +
             define("TWO_SIDED", kTwoSided) + define("NORMALIZE", kNormalize) + define("LOCAL_LIGHT", kLocalLight) +
-            define("LIGHT_ON", kLightOn);
+            define("LIGHT_ON", kLightOn) + define("TEXTURE_MATRIX", kTransformedTexCoords);
     text += (key & kFlat) ? "#define SHADE flat\n" : "#define SHADE smooth\n";
     return text;
 }
@@ -270,7 +313,10 @@ uint32_t CurrentKey() {
         if (s.Light0) key |= kLightOn;
         if (s.Light.EyePosition[3] != 0) key |= kLocalLight;
     }
-    if (s.Texture2D && TextureComplete(s.BoundTexture)) key |= kTextured;
+    if (s.Texture2D && TextureComplete(s.BoundTexture)) {
+        key |= kTextured;
+        if (Layer->TextureMatrix.back() != IdentityMatrix()) key |= kTransformedTexCoords;
+    }
     if (s.Fog) key |= s.FogMode == GL_LINEAR ? kFogLinear : s.FogMode == GL_EXP ? kFogExp : kFogExp2;
     if (s.ShadeModel == GL_FLAT) key |= kFlat;
     return key;
@@ -329,11 +375,27 @@ void PrepareProgram() {
     }
     const TAttribState& s = Layer->S;
     Upload(program, kMvp, gDerived.Mvp.data());
-    if (key & (kLit | kFogLinear | kFogExp | kFogExp2)) Upload(program, kModelView, Layer->ModelView.back().data());
-    if (key & kTextured) Upload(program, kTextureMatrix, Layer->TextureMatrix.back().data());
+    if (key & (kLocalLight | kFogLinear | kFogExp | kFogExp2))
+        Upload(program, kModelView, Layer->ModelView.back().data());
+    if (key & kTransformedTexCoords) Upload(program, kTextureMatrix, Layer->TextureMatrix.back().data());
     if (key & kLit) {
         Upload(program, kNormalMatrix, gDerived.Normal.data());
-        Upload(program, kLightPosition, s.Light.EyePosition.data());
+        if (key & kLocalLight) {
+            Upload(program, kLightPosition, s.Light.EyePosition.data());
+        } else {
+            // The unit vector towards a directional light and the half vector with the viewer at
+            // infinity, once per draw rather than once per vertex.
+            const TVec4& p = s.Light.EyePosition;
+            const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            const float scale = length > 0 ? 1.0f / length : 0.0f;
+            const float direction[4] = {p[0] * scale, p[1] * scale, p[2] * scale, 0};
+            const float hx = direction[0], hy = direction[1], hz = direction[2] + 1.0f;
+            const float halfLength = std::sqrt(hx * hx + hy * hy + hz * hz);
+            const float halfScale = halfLength > 0 ? 1.0f / halfLength : 0.0f;
+            const float half[3] = {hx * halfScale, hy * halfScale, hz * halfScale};
+            Upload(program, kLightPosition, direction);
+            Upload(program, kHalfVector, half);
+        }
         Upload(program, kLightAmbient, s.Light.Ambient.data());
         Upload(program, kLightDiffuse, s.Light.Diffuse.data());
         Upload(program, kLightSpecular, s.Light.Specular.data());
@@ -364,7 +426,8 @@ void CompileStartupPrograms() {
     // The plainest and the most complete programs, so a shader that cannot compile here is
     // reported at binding time rather than at the first draw.
     ProgramFor(0);
-    ProgramFor(kLit | kTextured | kFogExp2 | kColourMaterial | kTwoSided | kNormalize | kLightOn | kLocalLight);
+    ProgramFor(kLit | kTextured | kFogExp2 | kColourMaterial | kTwoSided | kNormalize | kLightOn | kLocalLight |
+               kTransformedTexCoords);
 }
 
 void ReleasePrograms() {

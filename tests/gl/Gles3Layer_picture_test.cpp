@@ -247,6 +247,27 @@ const std::vector<TScene>& Scenes() {
              Floor();
              GL.glDeleteTextures(1, &texture);
          }},
+        {"FogExpUnderATextureMatrix",
+         [] {
+             GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+             GL.glEnable(GL_DEPTH_TEST);
+             const GLuint texture = CheckerTexture(32, 32, GL_LINEAR);
+             GL.glEnable(GL_TEXTURE_2D);
+             GL.glMatrixMode(GL_TEXTURE);
+             GL.glTranslatef(0.25f, 0, 0);
+             GL.glScalef(0.5f, 2, 1);
+             GL.glMatrixMode(GL_MODELVIEW);
+             const GLfloat fogColour[4] = {0.9f, 0.6f, 0.3f, 1};
+             GL.glFogi(GL_FOG_MODE, GL_EXP);
+             GL.glFogfv(GL_FOG_COLOR, fogColour);
+             GL.glFogf(GL_FOG_DENSITY, 0.08f);
+             GL.glEnable(GL_FOG);
+             Floor();
+             GL.glMatrixMode(GL_TEXTURE);
+             GL.glLoadIdentity();
+             GL.glMatrixMode(GL_MODELVIEW);
+             GL.glDeleteTextures(1, &texture);
+         }},
         {"FogLinearLit",
          [] {
              GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
