@@ -260,6 +260,7 @@ void TDemoWindow::MainLoop() {
     Control.reset();
     Overlay.reset();
     Camera.Session = nullptr;
+    if (Edit && Edit->RecoveryFailed()) EditsLost = true;
     Edit.reset();
     if (Music) Music->StopSong();
     DemoTime = 0;
@@ -303,6 +304,7 @@ TEditTargets TDemoWindow::EditTargets() {
     targets.FadeStartSeconds = kFadeStartSeconds;
     targets.DataFolder = Assets.IsFolder() ? Assets.Path : std::string();
     targets.TimelineFolder = EditTimelineFolder;
+    targets.ArchiveFile = Assets.IsArchive() ? Assets.Path : std::string();
     return targets;
 }
 

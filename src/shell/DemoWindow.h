@@ -111,6 +111,9 @@ public:
     std::optional<double> EditAt;
     // The edit session while the frame loop runs in edit mode.
     std::unique_ptr<TEditSession> Edit;
+    // Edit mode ended from outside with unsaved edits that could not be written anywhere: the run
+    // ends with status 1.
+    bool EditsLost = false;
     // Edit mode's saves also write the effects' texts here (--timeline DIR); empty: only the data.
     std::string EditTimelineFolder;
     // Edit mode's control socket (--control PATH); empty: none.

@@ -7,9 +7,9 @@
 #include "engine/Console.h"
 #include "engine/ErrorLog.h"
 #include "platform/System.h"
-#include "platform/Termination.h"
 #include "shell/CommandLine.h"
 #include "shell/DemoRun.h"
+#include "timeline/TimelineSave.h"
 
 namespace {
 
@@ -41,6 +41,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarvex: %s\n", error.c_str());
         return 1;
     }
+    // Every save would fail there, after the maker's work: refused before it starts.
+    if (options.Edit && !options.TimelineFolder.empty()) {
+        if (const std::string why = SaveFolderFault(options.TimelineFolder); !why.empty()) {
+            std::fprintf(stderr, "tarvex: --timeline %s\n", why.c_str());
+            return 1;
+        }
+    }
     SetConsoleEcho(options.PrintConsole);
     settings.ApplicationTitle = kApplicationTitle;
     settings.Seed = options.Seed;
@@ -62,8 +69,7 @@ int main(int argc, char** argv) {
     // The demo played on without them; the terminal is quiet otherwise, so this is where a user
     // learns that the show was not whole. Written last, after the console's own closing lines.
     if (!result.UnloadedAssets.empty()) std::fprintf(stderr, "%s\n", result.UnloadedAssets.c_str());
-    // Ended from outside (SIGTERM, SIGHUP) while editing: the edits are safe, and the parent sees
-    // the signal's status.
-    platform::EndAsTerminated();
+    // Ended from outside (SIGTERM, SIGHUP, Ctrl+C) in edit mode: a normal end (0) once the unsaved
+    // edits are kept, as in play mode; 1 when they could not be kept anywhere.
     return result.Status;
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "timeline/TrackCheck.h"
+
 namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -231,7 +233,7 @@ TEditResult TTimelineEdit::Apply(const TEditCommand& command) {
         keys[size_t(c->Key)].Value = Percent(*track, c->Value);
         result.Key = c->Key;
     } else if (const auto* c = std::get_if<edit::TRetime>(&command)) {
-        if (c->Start < 0 || c->End <= c->Start) return fail("the start must be at least 0 and before the end");
+        if (auto why = TimingFault(c->Start, c->End); !why.empty()) return fail(why);
         after.StartTime = c->Start;
         after.EndTime = c->End;
         for (auto& track : after.Tracks) {
@@ -243,11 +245,22 @@ TEditResult TTimelineEdit::Apply(const TEditCommand& command) {
         if (c->Before.Tracks.size() != after.Tracks.size()) return fail("the snapshot is of other tracks");
         step.Before = c->Before;
         step.TimingChanged = step.Before.StartTime != after.StartTime || step.Before.EndTime != after.EndTime;
+    } else if (const auto* c = std::get_if<edit::TLoadTracks>(&command)) {
+        if (c->State.Tracks.size() != after.Tracks.size()) return fail("the tracks are not the effect's");
+        if (auto why = TimingFault(c->State.StartTime, c->State.EndTime); !why.empty()) return fail(why);
+        for (const auto& track : c->State.Tracks) {
+            if (track.Keys.size() > size_t(kMaxKeyCount)) return fail("a track holds more than 200 keys");
+            for (const TKeySlot& key : track.Keys)
+                if (auto why = KeyFault(key); !why.empty()) return fail(why);
+        }
+        after = c->State;
+        step.TimingChanged = step.Before.StartTime != after.StartTime || step.Before.EndTime != after.EndTime;
     }
 
     result.Ok = true;
     result.TimingChanged = step.TimingChanged;
     if (step.Before == after) return result;  // nothing changed: nothing to undo
+    result.Changed = true;
     Restore(effect, after);
     step.After = std::move(after);
     Record(std::move(step));
@@ -294,6 +307,7 @@ TEditResult TTimelineEdit::Undo() {
     }
     redo_.push_back(std::move(steps));
     result.Ok = true;
+    result.Changed = true;
     ++revision_;
     return result;
 }
@@ -314,6 +328,7 @@ TEditResult TTimelineEdit::Redo() {
     }
     undo_.push_back(std::move(steps));
     result.Ok = true;
+    result.Changed = true;
     ++revision_;
     return result;
 }
@@ -340,11 +355,8 @@ void TTimelineEdit::MarkSaved(int effect) {
     ++revision_;
 }
 
-void TTimelineEdit::Reloaded(int effect) {
+void TTimelineEdit::OnDisk(int effect, const TEffectTracksState& state) {
     if (effect < 0 || effect >= EffectCount()) return;
-    saved_[size_t(effect)] = Snapshot(effect);
-    undo_.clear();
-    redo_.clear();
-    EndGroup();
+    saved_[size_t(effect)] = state;
     ++revision_;
 }

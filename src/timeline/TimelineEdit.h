@@ -90,11 +90,18 @@ struct TTracksChanged {
     TEffectTracksState Before;
 };
 
+// The effect's tracks replaced whole by `State` (its file as it is on disk, an earlier session's
+// recovered edits): one undoable step like any other. Every time and key is checked first.
+struct TLoadTracks {
+    int Effect = -1;
+    TEffectTracksState State;
+};
+
 }  // namespace edit
 
 using TEditCommand =
     std::variant<edit::TInsertKey, edit::TDeleteKey, edit::TMoveKey, edit::TSetKeyValue, edit::TRetime,
-                 edit::TTracksChanged>;
+                 edit::TTracksChanged, edit::TLoadTracks>;
 
 struct TEditResult {
     bool Ok = false;
@@ -102,6 +109,7 @@ struct TEditResult {
     int Effect = -1;             // the effect changed (or that undo/redo changed)
     int Key = -1;                // insert/move: the key's number after the command; else -1
     bool TimingChanged = false;  // start or end changed: the picture needs the seek's run-up again
+    bool Changed = false;        // Ok and the tracks changed (one undo step); Ok and false: nothing to do
 };
 
 class TTimelineEdit {
@@ -133,9 +141,11 @@ public:
     std::vector<int> UnsavedEffects() const;
     // After the effect's file was written: its current tracks become the saved state.
     void MarkSaved(int effect);
-    // After the effect's file was read again from disk: the new tracks are the saved state, and
-    // the undo history (which no longer fits them) is dropped.
-    void Reloaded(int effect);
+    // The effect's file on disk now holds `state` (read again after a change from outside): that is
+    // the saved state from now on. The tracks and the undo history are left as they are.
+    void OnDisk(int effect, const TEffectTracksState& state);
+    // What the model last took as the effect's file on disk.
+    const TEffectTracksState& SavedState(int effect) const { return saved_[size_t(effect)]; }
     // Increases with every change (apply, undo, redo, save, reload): a view can tell when to
     // refresh.
     uint64_t Revision() const { return revision_; }

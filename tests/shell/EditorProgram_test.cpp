@@ -155,14 +155,15 @@ TEST_F(EditorProgram, ASavedEditIsInCapturesPictureAsInTheEditorsFrame) {
     EXPECT_FALSE(edited == PngPixels(before / "frame_025.000.png")) << "the edit did not change the picture";
 }
 
-TEST_F(EditorProgram, SigtermWritesTheUnsavedEditToTheRecoveryFolder) {
+TEST_F(EditorProgram, SigtermWritesTheUnsavedEditToTheRecoveryFolderAndEndsNormally) {
     TEditor editor(data_, socket_);
     ASSERT_TRUE(editor.Connected());
     EXPECT_EQ(editor.Ask(std::string("key ") + kCamera + " 25 0").rfind("ok key", 0), 0u);
     EXPECT_EQ(editor.Ask("state").substr(0, 3), "ok ");
     editor.Signal(SIGTERM);
     const int status = editor.Wait();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    // As in play mode: the edits are kept, so the run ended normally.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(fs::is_regular_file(data_ / ".tarvex-recovery" / "Camera 1 Szene 1.dat"));
     EXPECT_TRUE(fs::is_symlink(data_ / "Camera 1 Szene 1.dat"));  // nothing saved unasked
     EXPECT_FALSE(fs::exists(socket_));                            // the socket went with the program

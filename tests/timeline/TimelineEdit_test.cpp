@@ -407,12 +407,12 @@ TEST(TimelineSave, TheRecoveryFolderTakesTheUnsavedEffectsAndGivesThemBack) {
         ASSERT_TRUE(model.Apply(edit::TInsertKey{F, A, 15.0, 0.5f}).Ok);
         ASSERT_TRUE(model.Apply(edit::TRetime{F, 100, 300}).Ok);
         std::string error;
-        const auto written = WriteRecovery(model, data.Path().string(), error);
+        const auto written = WriteRecovery(model, RecoveryFolder(data.Path().string()), error);
         EXPECT_EQ(error, "");
         ASSERT_EQ(written.size(), 1u);
         edited = WriteParameterFile(*effect);
     }
-    const auto found = FindRecovery(data.Path().string());
+    const auto found = FindRecovery(RecoveryFolder(data.Path().string()));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(fs::path(found[0]).filename(), "Fade.dat");
     EXPECT_EQ(fs::path(found[0]).parent_path().filename(), kRecoveryFolderName);
@@ -422,11 +422,11 @@ TEST(TimelineSave, TheRecoveryFolderTakesTheUnsavedEffectsAndGivesThemBack) {
     auto other = FadeEffect();
     other->Name = "Other";
     TTimelineEdit model({effect.get(), other.get()});
-    const std::string summary = LoadRecovery(model, data.Path().string());
+    const std::string summary = LoadRecovery(model, RecoveryFolder(data.Path().string()));
     EXPECT_EQ(summary.rfind("recovered 1 effect", 0), 0u) << summary;
     EXPECT_EQ(WriteParameterFile(*effect), edited);
     EXPECT_EQ(model.UnsavedCount(), 1);
-    EXPECT_TRUE(FindRecovery(data.Path().string()).empty());
+    EXPECT_TRUE(FindRecovery(RecoveryFolder(data.Path().string())).empty());
     ASSERT_TRUE(model.Undo().Ok);
     EXPECT_EQ(effect->EndTime, 200);
 }
