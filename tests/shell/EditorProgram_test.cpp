@@ -3,6 +3,7 @@
 // replaces the link and never the build's file). An edit saved there shows in capture's picture
 // exactly as in the editor's frame; SIGTERM leaves the unsaved edit in the recovery folder.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -28,7 +29,8 @@ namespace fs = std::filesystem;
 
 class TEditor {
 public:
-    TEditor(const fs::path& data, const fs::path& socket) : socket_(socket) {
+    // `errors`: a file that takes the program's standard error; empty: the test's own.
+    TEditor(const fs::path& data, const fs::path& socket, const fs::path& errors = {}) : socket_(socket) {
         const std::vector<std::string> arguments = {TARVEX_EXECUTABLE, "--edit", "--data", data.string(), "--control",
                                                     socket.string()};
         std::vector<char*> argv;
@@ -36,7 +38,12 @@ public:
         argv.push_back(nullptr);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (posix_spawn(&process_, TARVEX_EXECUTABLE, nullptr, nullptr, argv.data(), environ) != 0) process_ = -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!errors.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&process_, TARVEX_EXECUTABLE, &actions, nullptr, argv.data(), environ) != 0) process_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
         // Loading the production takes a while on a busy machine.
         for (int i = 0; i < 1200 && process_ > 0 && client_ < 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -179,4 +186,45 @@ TEST_F(EditorProgram, CtrlCWritesTheUnsavedEditToTheRecoveryFolderAndEndsNormall
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(fs::is_regular_file(data_ / ".tarvex-recovery" / "Camera 1 Szene 1.dat"));
     EXPECT_TRUE(fs::is_symlink(data_ / "Camera 1 Szene 1.dat"));  // nothing saved unasked
+}
+
+TEST_F(EditorProgram, ASignalThatFindsNoPlaceForTheEditsSaysSoAndEndsWithOne) {
+    // No recovery folder can be made in the data folder, nor the per-user one.
+    std::ofstream(data_ / ".tarvex-recovery") << "a file of that name";
+    std::ofstream(root_ / "plain") << "not a folder";
+    const char* old = std::getenv("XDG_STATE_HOME");
+    const std::string kept = old ? old : "";
+    setenv("XDG_STATE_HOME", (root_ / "plain" / "state").c_str(), 1);
+    const fs::path errors = root_ / "errors.txt";
+    int status = -1;
+    {
+        TEditor editor(data_, socket_, errors);
+        if (old) setenv("XDG_STATE_HOME", kept.c_str(), 1);
+        else unsetenv("XDG_STATE_HOME");
+        ASSERT_TRUE(editor.Connected());
+        EXPECT_EQ(editor.Ask(std::string("key ") + kCamera + " 25 0").rfind("ok key", 0), 0u);
+        EXPECT_EQ(editor.Ask("state").substr(0, 3), "ok ");
+        editor.Signal(SIGTERM);
+        status = editor.Wait();
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    std::ifstream in(errors);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("tarvex: the edits of 1 unsaved effect could not be written anywhere and are lost"),
+              std::string::npos)
+        << said;
+}
+
+TEST_F(EditorProgram, ATimelineFolderThatCannotTakeASaveIsRefusedBeforeTheEditorStarts) {
+    std::ofstream(root_ / "plain") << "x";
+    for (const auto& [folder, reason] : {std::pair{root_ / "missing", "no such folder"}, {root_ / "plain", "not a folder"}}) {
+        const fs::path errors = root_ / "errors.txt";
+        const int status = Shell("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + std::string(TARVEX_EXECUTABLE) +
+                                 "' --edit --data '" + data_.string() + "/' --timeline '" + folder.string() + "' 2>'" +
+                                 errors.string() + "'");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << folder << " " << status;
+        std::ifstream in(errors);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(said, "tarvex: --timeline " + folder.string() + ": " + reason + "\n");
+    }
 }
