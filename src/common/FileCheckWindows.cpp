@@ -4,13 +4,15 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/WideText.h"
+
 // Windows has no pipes in the file system's folders and no owners to compare in the POSIX sense:
 // the checks are on what the file is, through the standard library.
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path PathOf(const std::string& path) { return fs::u8path(path); }
+fs::path PathOf(const std::string& path) { return fs::path(WideFromUtf8(path)); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "assets/Loader.h"
+#include "common/FileCheck.h"
 #include "common/Stream.h"
 #include "effects/Effect.h"
 #include "engine/Clock.h"
@@ -52,7 +53,11 @@ TEditSession::TEditSession(const TEditTargets& targets, double startSeconds) : t
     diskVersions_.resize(size_t(edits_.EffectCount()));
     // What a save or a recovery killed half-way left: its temporary files go, and a save cut
     // between its two renames is said (the .dat is what was loaded).
-    std::vector<std::string> folders = RecoveryPlaces();
+    std::vector<std::string> folders;
+    for (const std::string& place : RecoveryPlaces()) {
+        // Never through a link: a recovery folder that is one is not ours to tidy.
+        if (std::string why; IsOwnFolder(place, why)) folders.push_back(place);
+    }
     folders.push_back(targets_.DataFolder);
     folders.push_back(targets_.TimelineFolder);
     for (const std::string& folder : folders) {

@@ -711,3 +711,19 @@ TEST_F(ControlSocketTest, ArchiveModesRecoveryIsKeptPerArchiveAndOfferedBackOnIt
     // Another archive has none.
     EXPECT_NE(UserRecoveryFolder(state.string(), (folder_ / "other.plk").string()), place.string());
 }
+
+TEST_F(ControlSocketTest, ALinkedRecoveryFolderIsRefusedInOneLineAndWhatItPointsAtIsUntouched) {
+    const fs::path elsewhere = folder_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    for (const char* name : {"Probe.dat", "Other.dat", ".Probe.dat.abc123"})
+        std::ofstream(elsewhere / name, std::ios::binary) << "someone else's";
+    fs::create_directory_symlink(elsewhere, folder_ / kRecoveryFolderName);
+    const auto answers = Talk({"recover", "discard-recovery", "state"});
+    ASSERT_EQ(answers.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(answers[i].rfind("error: the recovery folder is not used: ", 0), 0u) << answers[i];
+        EXPECT_NE(answers[i].find("is a symbolic link, not a folder"), std::string::npos) << answers[i];
+    }
+    EXPECT_EQ(answers[2], "ok time 0.000 paused unsaved 0");
+    for (const char* name : {"Probe.dat", "Other.dat", ".Probe.dat.abc123"}) EXPECT_TRUE(fs::exists(elsewhere / name)) << name;
+}
