@@ -243,6 +243,15 @@ TEditResult TTimelineEdit::Apply(const TEditCommand& command) {
         step.TimingChanged = true;
     } else if (const auto* c = std::get_if<edit::TTracksChanged>(&command)) {
         if (c->Before.Tracks.size() != after.Tracks.size()) return fail("the snapshot is of other tracks");
+        // Made in place already: a result no edit may make is taken back to where the drag began.
+        std::string why = TimingFault(after.StartTime, after.EndTime);
+        for (const auto& track : after.Tracks)
+            for (const TKeySlot& key : track.Keys)
+                if (why.empty()) why = KeyFault(key);
+        if (!why.empty()) {
+            Restore(effect, c->Before);
+            return fail(why);
+        }
         step.Before = c->Before;
         step.TimingChanged = step.Before.StartTime != after.StartTime || step.Before.EndTime != after.EndTime;
     } else if (const auto* c = std::get_if<edit::TLoadTracks>(&command)) {

@@ -504,6 +504,15 @@ TEST(TimelineEdit, EveryWayInIsHeldToOneCheckAndANoChangeIsNoStep) {
             EXPECT_TRUE(result.Changed);
         }
     }
+    // A drag made in place that ends on a value no edit may make is taken back.
+    {
+        const TEffectTracksState dragStart = model.Snapshot(F);
+        effect->Parameters.Items(A).Keys[1].Value = inf;
+        const TEditResult dragged = model.Apply(edit::TTracksChanged{F, dragStart});
+        EXPECT_FALSE(dragged.Ok);
+        EXPECT_NE(dragged.Error.find("not a number"), std::string::npos) << dragged.Error;
+        EXPECT_EQ(model.Snapshot(F), dragStart);
+    }
     // A command that changes nothing says so and is no step: the next undo takes back the last
     // real change.
     const TEffectTracksState last = model.Snapshot(F);
