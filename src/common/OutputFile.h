@@ -30,7 +30,11 @@ public:
     // Writes everything or fails; a failure is kept until Commit, which then fails.
     bool Write(const void* data, size_t size);
     bool Write(const std::vector<uint8_t>& bytes) { return Write(bytes.data(), bytes.size()); }
-    // Flushes, syncs, closes and renames the temporary file over the target. False with Error()
+    // Flushes, syncs and closes the temporary file, checking each step, without renaming it yet:
+    // a save of several files finishes every one of them before it renames any. False with Error()
+    // set on any failure (the temporary file is then removed).
+    bool Finish();
+    // Finishes (if not done yet) and renames the temporary file over the target. False with Error()
     // set on any failure, after which the target is as it was before Open.
     bool Commit();
     // Drops what was written: closes and removes the temporary file.
@@ -46,6 +50,7 @@ private:
     std::string temporaryPath_;
     std::FILE* file_ = nullptr;
     bool direct_ = false;
+    bool finished_ = false;  // Finish succeeded: the temporary file is closed and whole
     std::string error_;
 };
 

@@ -76,7 +76,8 @@ bool TOutputFile::Open(const std::string& path) {
     return true;
 }
 
-bool TOutputFile::Commit() {
+bool TOutputFile::Finish() {
+    if (finished_) return true;
     if (!file_) return Fail(EBADF);
     bool ok = error_.empty();
     errno = 0;
@@ -87,6 +88,13 @@ bool TOutputFile::Commit() {
     const int closeError = errno;
     file_ = nullptr;
     if (ok && closed != 0) ok = Fail(closeError);
+    if (!ok) Abandon();
+    finished_ = ok;
+    return ok;
+}
+
+bool TOutputFile::Commit() {
+    bool ok = Finish();
     if (ok && !direct_) {
         if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
             ok = Fail(errno);
@@ -101,11 +109,13 @@ bool TOutputFile::Commit() {
             }
         }
     }
+    finished_ = false;
     if (!ok) Abandon();
     return ok;
 }
 
 void TOutputFile::Abandon() {
+    finished_ = false;
     if (file_) {
         std::fclose(file_);
         file_ = nullptr;

@@ -128,7 +128,8 @@ bool TOutputFile::Open(const std::string& path) {
     return true;
 }
 
-bool TOutputFile::Commit() {
+bool TOutputFile::Finish() {
+    if (finished_) return true;
     if (!file_) return Fail(EBADF);
     bool ok = error_.empty();
     errno = 0;
@@ -141,6 +142,13 @@ bool TOutputFile::Commit() {
     const int closeError = errno;
     file_ = nullptr;
     if (ok && closed != 0) ok = Fail(closeError);
+    if (!ok) Abandon();
+    finished_ = ok;
+    return ok;
+}
+
+bool TOutputFile::Commit() {
+    bool ok = Finish();
     if (ok && !direct_) {
         // A plain rename refuses an existing target on Windows; this one replaces it in one step and
         // returns only once the change is on the disk.
@@ -151,11 +159,13 @@ bool TOutputFile::Commit() {
             temporaryPath_.clear();
         }
     }
+    finished_ = false;
     if (!ok) Abandon();
     return ok;
 }
 
 void TOutputFile::Abandon() {
+    finished_ = false;
     if (file_) {
         std::fclose(file_);
         file_ = nullptr;

@@ -32,21 +32,29 @@ public:
     bool Listening() const { return listener_ >= 0; }
 
     // Takes a waiting client when none is connected (another one arriving meanwhile is told so
-    // and closed), sends what is waiting to go out, and returns the lines that arrived in full. A
+    // and closed; a connected one that has hung up is dropped first), sends what is waiting to go
+    // out, and returns at most `maxLines` of the lines that arrived in full; the rest stay in the
+    // socket for the next call, so a flooding client is held back rather than read into memory. A
     // client that went away is dropped, and a line it left unfinished with it.
-    std::vector<TSocketLine> Poll();
+    std::vector<TSocketLine> Poll(size_t maxLines = 1024);
     // Queues one line (a newline is added) for the connected client; dropped when there is none.
     void Send(const std::string& line);
     bool Connected() const { return client_ >= 0; }
+    // Counts the clients taken so far: a change tells that the lines now arriving are another's.
+    unsigned ClientNumber() const { return clientNumber_; }
 
 private:
     void DropClient();
     void Flush();
+    // The connected client has hung up (what it sent may still be unread).
+    bool ClientGone() const;
 
     int listener_ = -1;
     int client_ = -1;
     std::string path_;
     std::string input_;   // bytes of a line not yet finished
+    std::string unread_;  // bytes received but not yet split into lines (past a Poll's maxLines)
+    unsigned clientNumber_ = 0;
     bool skipping_ = false;  // the rest of a too long line is being skipped
     std::string output_;
 };

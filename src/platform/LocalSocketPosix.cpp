@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -112,8 +113,28 @@ void TLocalListener::DropClient() {
     if (client_ >= 0) ::close(client_);
     client_ = -1;
     input_.clear();
+    unread_.clear();
     output_.clear();
     skipping_ = false;
+}
+
+bool TLocalListener::ClientGone() const {
+    if (client_ < 0) return true;
+    pollfd entry{};
+    entry.fd = client_;
+#ifdef POLLRDHUP
+    entry.events = POLLIN | POLLRDHUP;
+#else
+    entry.events = POLLIN;
+#endif
+    if (::poll(&entry, 1, 0) <= 0) return false;
+    if (entry.revents & (POLLHUP | POLLERR)) return true;
+#ifdef POLLRDHUP
+    if (entry.revents & POLLRDHUP) return true;
+#endif
+    // Without the hang-up flag: an end of stream is what a peek reads when nothing else is waiting.
+    char byte;
+    return ::recv(client_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 void TLocalListener::Send(const std::string& line) {
@@ -140,12 +161,15 @@ void TLocalListener::Flush() {
     }
 }
 
-std::vector<TSocketLine> TLocalListener::Poll() {
+std::vector<TSocketLine> TLocalListener::Poll(size_t maxLines) {
     std::vector<TSocketLine> lines;
     if (listener_ < 0) return lines;
     for (;;) {
         const int incoming = ::accept(listener_, nullptr, nullptr);
         if (incoming < 0) break;
+        // A client that closed just before the next one connected has not been read to its end yet:
+        // it is gone, not busy.
+        if (client_ >= 0 && ClientGone()) DropClient();
         if (client_ >= 0) {
             static const char busy[] = "error: another client is connected\n";
             (void)!::send(incoming, busy, sizeof busy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -154,11 +178,37 @@ std::vector<TSocketLine> TLocalListener::Poll() {
         }
         SetNonBlocking(incoming);
         client_ = incoming;
+        ++clientNumber_;
     }
     Flush();
     if (client_ < 0) return lines;
+    // Splits `unread_` into lines until maxLines are there; what is left waits in `unread_`.
+    auto split = [&] {
+        size_t i = 0;
+        for (; i < unread_.size() && lines.size() < maxLines; ++i) {
+            const char c = unread_[i];
+            if (c == '\n') {
+                if (!input_.empty() && input_.back() == '\r') input_.pop_back();
+                if (!skipping_) lines.push_back({input_, false});
+                input_.clear();
+                skipping_ = false;
+            } else if (skipping_) {
+                // the rest of a line already answered as too long
+            } else if (input_.size() < kLocalSocketMaxLine ||
+                       (input_.size() == kLocalSocketMaxLine && c == '\r')) {
+                // A carriage return before the newline does not count towards the bound.
+                input_ += c;
+            } else {
+                lines.push_back({input_.substr(0, 40), true});
+                input_.clear();
+                skipping_ = true;
+            }
+        }
+        unread_.erase(0, i);
+    };
+    split();
     char buffer[4096];
-    for (;;) {
+    while (client_ >= 0 && lines.size() < maxLines) {
         const ssize_t got = ::recv(client_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
@@ -167,23 +217,8 @@ std::vector<TSocketLine> TLocalListener::Poll() {
             DropClient();
             break;
         }
-        for (ssize_t i = 0; i < got; ++i) {
-            const char c = buffer[i];
-            if (c == '\n') {
-                if (!input_.empty() && input_.back() == '\r') input_.pop_back();
-                if (!skipping_) lines.push_back({input_, false});
-                input_.clear();
-                skipping_ = false;
-            } else if (skipping_) {
-                // the rest of a line already answered as too long
-            } else if (input_.size() >= kLocalSocketMaxLine) {
-                lines.push_back({input_.substr(0, 40), true});
-                input_.clear();
-                skipping_ = true;
-            } else {
-                input_ += c;
-            }
-        }
+        unread_.append(buffer, size_t(got));
+        split();
     }
     return lines;
 }

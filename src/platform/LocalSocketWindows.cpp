@@ -10,7 +10,8 @@ bool TLocalListener::Listen(const std::string& path, std::string& error) {
     return false;
 }
 
-std::vector<TSocketLine> TLocalListener::Poll() { return {}; }
+std::vector<TSocketLine> TLocalListener::Poll(size_t) { return {}; }
+bool TLocalListener::ClientGone() const { return true; }
 void TLocalListener::Send(const std::string&) {}
 void TLocalListener::DropClient() {}
 void TLocalListener::Flush() {}

@@ -21,8 +21,5 @@ void ReleaseStopSignals();
 int StopSignal();
 // Forgets the request once handled, for a program (or a test) that goes on running.
 void ClearStopSignal();
-// Ends the process as that signal would have, for the parent's view of the exit status; only
-// after the program has tidied up. Returns when there was no such signal (and on Windows).
-void EndAsStopped();
 
 }  // namespace platform

@@ -43,11 +43,4 @@ int StopSignal() { return Requested; }
 
 void ClearStopSignal() { Requested = 0; }
 
-void EndAsStopped() {
-    const int signalNumber = Requested;
-    if (signalNumber == 0) return;
-    ::signal(signalNumber, SIG_DFL);
-    ::raise(signalNumber);
-}
-
 }  // namespace platform

@@ -51,6 +51,5 @@ int StopSignal() { return int(Requested); }
 void ClearStopSignal() { InterlockedExchange(&Requested, 0); }
 
 // A console program on Windows has no signal status to end with; the caller's exit status says it.
-void EndAsStopped() {}
 
 }  // namespace platform

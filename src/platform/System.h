@@ -22,6 +22,11 @@ std::string ExecutableFolder();
 // environment names no usable folder.
 std::string TemporaryDirectory();
 
+// The user's folder for a program's lasting state (what must survive a run but is no document):
+// $XDG_STATE_HOME, else ~/.local/state, on Linux; %LOCALAPPDATA% on Windows. Not made here; empty
+// when the environment names none.
+std::string UserStateFolder();
+
 // Creates `path` for writing, readable and writable by this user only, failing (-1, errno set) on any
 // existing name, a symbolic link included (not followed): the file is always a new one that only
 // this process wrote. The descriptor is the C library's, for write() and close().

@@ -55,6 +55,12 @@ std::string TemporaryDirectory() {
     return folder;
 }
 
+std::string UserStateFolder() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') return state;
+    if (const char* home = std::getenv("HOME"); home && *home == '/') return std::string(home) + "/.local/state";
+    return {};
+}
+
 std::string UserDecimalSeparator() {
     std::string result = ".";
     if (locale_t user = newlocale(LC_NUMERIC_MASK, "", locale_t(0))) {

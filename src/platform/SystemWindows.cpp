@@ -7,6 +7,7 @@
 // Included after platform/System.h: the macro comes back and must go again.
 #undef LoadLibrary
 
+#include <cstdlib>
 #include <string>
 
 #include "common/WideText.h"
@@ -68,6 +69,12 @@ std::string TemporaryDirectory() {
     std::string folder = WithForwardSlashes(Utf8FromWide(std::wstring(buffer, length)));
     if (folder.back() != '/') folder += '/';
     return folder;
+}
+
+std::string UserStateFolder() {
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    if (!local || !*local) return {};
+    return WithForwardSlashes(Utf8FromWide(local));
 }
 
 std::string UserDecimalSeparator() {

@@ -1,10 +1,12 @@
 #include "shell/ControlServer.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "common/FileCheck.h"
 #include "common/OutputFile.h"
 #include "common/PngWriter.h"
 #include "engine/FramePixels.h"
@@ -13,13 +15,6 @@
 
 namespace {
 
-// A number of the whole word, finite, in the C locale's form.
-bool ReadFiniteNumber(const std::string& word, double& value) {
-    if (word.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(word.c_str(), &end);
-    return end == word.c_str() + word.size() && std::isfinite(value);
-}
 
 std::string Number(double value) {
     char text[40];
@@ -37,6 +32,31 @@ std::string Quote(const std::string& name) {
 }
 
 }  // namespace
+
+bool ParseProtocolNumber(const std::string& word, double& value) {
+    size_t i = 0;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < word.size() && word[i] >= '0' && word[i] <= '9') ++i;
+        return i - from;
+    };
+    if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+    size_t mantissa = digits();
+    if (i < word.size() && word[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
+        ++i;
+        if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    if (i != word.size()) return false;
+    char* end = nullptr;
+    value = std::strtod(word.c_str(), &end);
+    return end == word.c_str() + word.size() && std::isfinite(value);
+}
 
 bool SplitCommandLine(const std::string& line, std::vector<std::string>& words, std::string& error) {
     words.clear();
@@ -105,14 +125,16 @@ std::string TControlServer::Execute(const std::string& line) {
         if (track < 0) return "error: effect " + Quote(effectName) + " has no track " + Quote(*trackName);
         return {};
     };
+    // Every accepted command is one undo step, or says that it changed nothing (and so is none).
     auto answer = [](const TEditResult& result, const std::string& ok) {
-        return result.Ok ? ok : "error: " + result.Error;
+        if (!result.Ok) return "error: " + result.Error;
+        return result.Changed ? ok : ok + ", unchanged";
     };
 
     if (verb == "seek") {
         if (auto usage = arguments(1, "seek SECONDS"); !usage.empty()) return usage;
         double seconds = 0;
-        if (!ReadFiniteNumber(words[1], seconds)) return "error: not a number: " + words[1];
+        if (!ParseProtocolNumber(words[1], seconds)) return "error: not a number: " + words[1];
         if (seconds < 0 || seconds > endSeconds_) return "error: outside the timeline 0 .. " + Number(endSeconds_);
         session_.Seek(seconds);
         return "ok seek " + Number(seconds);
@@ -125,8 +147,8 @@ std::string TControlServer::Execute(const std::string& line) {
     if (verb == "key") {
         if (auto usage = arguments(4, "key \"EFFECT\" \"TRACK\" SECONDS VALUE"); !usage.empty()) return usage;
         double seconds = 0, value = 0;
-        if (!ReadFiniteNumber(words[3], seconds)) return "error: not a number: " + words[3];
-        if (!ReadFiniteNumber(words[4], value)) return "error: not a number: " + words[4];
+        if (!ParseProtocolNumber(words[3], seconds)) return "error: not a number: " + words[3];
+        if (!ParseProtocolNumber(words[4], value)) return "error: not a number: " + words[4];
         if (auto why = findTrack(words[1], &words[2]); !why.empty()) return why;
         // A key already at that time takes the value; otherwise a new key.
         const int existing = edits.FindKey(effect, track, seconds);
@@ -139,7 +161,7 @@ std::string TControlServer::Execute(const std::string& line) {
     if (verb == "delete-key") {
         if (auto usage = arguments(3, "delete-key \"EFFECT\" \"TRACK\" SECONDS"); !usage.empty()) return usage;
         double seconds = 0;
-        if (!ReadFiniteNumber(words[3], seconds)) return "error: not a number: " + words[3];
+        if (!ParseProtocolNumber(words[3], seconds)) return "error: not a number: " + words[3];
         if (auto why = findTrack(words[1], &words[2]); !why.empty()) return why;
         const int key = edits.FindKey(effect, track, seconds);
         if (key < 0) return "error: no key at " + Number(seconds) + " s";
@@ -149,8 +171,8 @@ std::string TControlServer::Execute(const std::string& line) {
     if (verb == "retime") {
         if (auto usage = arguments(3, "retime \"EFFECT\" START END"); !usage.empty()) return usage;
         double start = 0, end = 0;
-        if (!ReadFiniteNumber(words[2], start)) return "error: not a number: " + words[2];
-        if (!ReadFiniteNumber(words[3], end)) return "error: not a number: " + words[3];
+        if (!ParseProtocolNumber(words[2], start)) return "error: not a number: " + words[2];
+        if (!ParseProtocolNumber(words[3], end)) return "error: not a number: " + words[3];
         if (auto why = findTrack(words[1], nullptr); !why.empty()) return why;
         // The file keeps tenths of a second.
         const double startTenths = std::round(start * 10), endTenths = std::round(end * 10);
@@ -174,6 +196,8 @@ std::string TControlServer::Execute(const std::string& line) {
         if (auto usage = arguments(1, "frame PATH.png"); !usage.empty()) return usage;
         const std::string& path = words[1];
         if (path.size() < 5 || path.compare(path.size() - 4, 4, ".png") != 0) return "error: the path must end in .png";
+        // A pipe there would hold the frame loop until someone reads it.
+        if (std::string why; !IsNewOrRegularFile(path, why)) return "error: " + why;
         framePath_ = path;
         return {};
     }
@@ -187,15 +211,24 @@ std::string TControlServer::Execute(const std::string& line) {
     if (verb == "value") {
         if (auto usage = arguments(3, "value \"EFFECT\" \"TRACK\" SECONDS"); !usage.empty()) return usage;
         double seconds = 0;
-        if (!ReadFiniteNumber(words[3], seconds)) return "error: not a number: " + words[3];
+        if (!ParseProtocolNumber(words[3], seconds)) return "error: not a number: " + words[3];
         if (auto why = findTrack(words[1], &words[2]); !why.empty()) return why;
         const std::optional<float> value = edits.ValueAt(effect, track, seconds);
         if (!value) return "error: " + Number(seconds) + " s is outside the effect";
         return "ok " + Number(*value);
     }
+    if (verb == "take-disk") {
+        if (auto usage = arguments(1, "take-disk \"EFFECT\""); !usage.empty()) return usage;
+        if (auto why = findTrack(words[1], nullptr); !why.empty()) return why;
+        const TEditResult result = session_.TakeDiskVersion(effect);
+        return answer(result, "ok took " + Quote(words[1]) + " from disk, " + std::to_string(session_.UnsavedCount()) +
+                                  " unsaved");
+    }
     if (verb == "recover" || verb == "discard-recovery") {
         if (auto usage = arguments(0, verb.c_str()); !usage.empty()) return usage;
-        if (session_.PendingRecovery().empty()) return "error: nothing to recover";
+        if (session_.PendingRecovery().empty())
+            return "error: " + (session_.RecoveryRefused().empty() ? std::string("nothing to recover")
+                                                                   : session_.RecoveryRefused());
         if (verb == "recover") return "ok " + session_.AcceptRecovery();
         session_.DiscardRecovery();
         return "ok discarded";
@@ -211,23 +244,29 @@ std::string TControlServer::Execute(const std::string& line) {
 }
 
 void TControlServer::Serve() {
-    for (platform::TSocketLine& line : socket_.Poll()) {
+    const size_t room = kControlQueuedLines > queued_.size() ? kControlQueuedLines - queued_.size() : 0;
+    std::vector<platform::TSocketLine> lines = socket_.Poll(room);
+    if (!socket_.Connected() || socket_.ClientNumber() != servedClient_) {
+        // A client that went away: what it sent and was not carried out yet is dropped.
+        queued_.clear();
+        framePath_.clear();
+        servedClient_ = socket_.ClientNumber();
+        if (!socket_.Connected()) return;
+    }
+    for (platform::TSocketLine& line : lines) queued_.push_back(std::move(line));
+    const auto started = std::chrono::steady_clock::now();
+    const auto budget = std::chrono::duration<double>(kControlSecondsPerFrame);
+    size_t done = 0;
+    while (!queued_.empty() && framePath_.empty() && done < kControlLinesPerFrame &&
+           (done == 0 || std::chrono::steady_clock::now() - started < budget)) {
+        const platform::TSocketLine line = std::move(queued_.front());
+        queued_.pop_front();
+        ++done;
         if (line.TooLong) {
             socket_.Send("error: line longer than " + std::to_string(platform::kLocalSocketMaxLine) + " bytes");
             continue;
         }
-        queued_.push_back(std::move(line.Text));
-    }
-    if (!socket_.Connected()) {
-        // A client that went away: what it sent and was not carried out yet is dropped.
-        queued_.clear();
-        framePath_.clear();
-        return;
-    }
-    while (!queued_.empty() && framePath_.empty()) {
-        const std::string line = std::move(queued_.front());
-        queued_.pop_front();
-        const std::string reply = Execute(line);
+        const std::string reply = Execute(line.Text);
         if (!reply.empty()) socket_.Send(reply);
     }
 }
@@ -240,6 +279,7 @@ void TControlServer::FrameDrawn() {
 }
 
 bool WriteViewportPng(const std::string& path, std::string& error) {
+    if (!IsNewOrRegularFile(path, error)) return false;
     GLint view[4] = {0, 0, 0, 0};
     GL.glGetIntegerv(GL_VIEWPORT, view);
     const int width = view[2], height = view[3];

@@ -14,6 +14,17 @@
 
 class TEditSession;
 
+// At most this many lines are carried out per frame, and no more once this much time went by in
+// one frame, so a client that floods the socket slows its own answers, never the picture.
+inline constexpr size_t kControlLinesPerFrame = 64;
+inline constexpr double kControlSecondsPerFrame = 0.004;
+// At most this many lines wait to be carried out; the socket holds the rest back.
+inline constexpr size_t kControlQueuedLines = 1024;
+
+// A number as the protocol writes it: an optional sign, decimal digits with at most one '.', an
+// optional exponent; finite. No hexadecimal, no "inf", no "nan", no spaces.
+bool ParseProtocolNumber(const std::string& word, double& value);
+
 // The words of one command line: bare words and "quoted names" (\" and \\ inside quotes). False
 // with `error` set for an unfinished quote or a stray character after a closing quote.
 bool SplitCommandLine(const std::string& line, std::vector<std::string>& words, std::string& error);
@@ -43,7 +54,8 @@ private:
     double endSeconds_;
     std::function<void()> quit_;
     platform::TLocalListener socket_;
-    std::deque<std::string> queued_;
+    std::deque<platform::TSocketLine> queued_;  // in order; a too long line waits for its answer too
+    unsigned servedClient_ = 0;                // the client the queued lines are from
     std::string framePath_;
 };
 

@@ -46,7 +46,8 @@ int RunWindows(const TDemoRunSettings& settings, const TDemoRunHooks& hooks) {
         dialog->Button1Click();
     }
     if (!dialog->Closed()) application.Run();
-    const int status = dialog->ExitStatus;
+    // Edits lost to a stop signal are a failure, whatever ended the run.
+    const int status = dialog->ExitStatus != 0 ? dialog->ExitStatus : (window->EditsLost ? 1 : 0);
     if (hooks.AfterRun) hooks.AfterRun(*window);
     // The windows go before the engine: the demo window releases its OpenGL resources here.
     window.reset();

@@ -115,6 +115,10 @@ public:
     // before Music.
     std::unique_ptr<TDeviceOutput> AudioOut;
 
+    // Edit mode ended from outside with unsaved edits that could not be written anywhere: the run
+    // ends with status 1.
+    bool EditsLost = false;
+
 private:
     std::unique_ptr<TFrameHooks> hooks_;
     bool quitRequested_ = false;

@@ -68,6 +68,7 @@ bool TEditHooks::AfterPresent(float) {
 }
 
 void TEditHooks::LoopEnded(TDemoWindow&) {
+    if (session_ && session_->RecoveryFailed()) window_.EditsLost = true;
     control_.reset();
     overlay_.reset();
     window_.Camera.Session = nullptr;
@@ -114,6 +115,7 @@ TEditTargets TEditHooks::Targets() const {
     targets.FadeStartSeconds = kFadeStartSeconds;
     targets.DataFolder = window_.Assets.IsFolder() ? window_.Assets.Path : std::string();
     targets.TimelineFolder = settings_.TimelineFolder;
+    targets.ArchiveFile = window_.Assets.IsArchive() ? window_.Assets.Path : std::string();
     return targets;
 }
 

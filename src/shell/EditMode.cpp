@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "assets/Loader.h"
+#include "common/FileCheck.h"
 #include "common/Stream.h"
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
@@ -15,6 +16,7 @@
 #include "engine/GLBinding.h"
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
+#include "platform/System.h"
 #include "shell/TimelineSeek.h"
 
 namespace {
@@ -27,22 +29,6 @@ int64_t MusicFrameAt(double seconds) { return std::llround(seconds * kDmfOutputR
 std::vector<TRowStart>::const_iterator RowAfter(const std::vector<TRowStart>& rows, int64_t frame) {
     return std::upper_bound(rows.begin(), rows.end(), frame, [](int64_t f, const TRowStart& r) { return f < r.Frame; });
 }
-
-// What LoadParameters changes in an effect, to put back when a file fails to read.
-struct TTrackBackup {
-    explicit TTrackBackup(const TEffect& effect) : Name(effect.Name), StartTime(effect.StartTime), EndTime(effect.EndTime) {
-        for (int p = 0; p < effect.Parameters.Count(); ++p) Parameters.push_back(effect.Parameters.Items(p));
-    }
-    void Restore(TEffect& effect) const {
-        effect.Name = Name;
-        effect.StartTime = StartTime;
-        effect.EndTime = EndTime;
-        for (size_t p = 0; p < Parameters.size(); ++p) effect.Parameters.Items(int(p)) = Parameters[p];
-    }
-    std::string Name;
-    int32_t StartTime, EndTime;
-    std::vector<TEffectParameter> Parameters;
-};
 
 }  // namespace
 
@@ -65,12 +51,37 @@ TEditSession::TEditSession(const TEditTargets& targets, double startSeconds) : t
         for (int i = 0; i < EffectList->Count(); ++i) sets.push_back(&EffectList->Items(i));
         edits_ = TTimelineEdit(std::move(sets));
     }
-    if (!targets_.DataFolder.empty()) {
-        pendingRecovery_ = FindRecovery(targets_.DataFolder);
-        if (!pendingRecovery_.empty())
-            LogFmt("%d unsaved effects of an earlier session are in %s: load them with the control socket's "
-                   "\"recover\" (or drop them with \"discard-recovery\")",
-                   int(pendingRecovery_.size()), RecoveryFolder(targets_.DataFolder).c_str());
+    diskVersions_.resize(size_t(edits_.EffectCount()));
+    // What a save or a recovery killed half-way left: its temporary files go, and a save cut
+    // between its two renames is said (the .dat is what was loaded).
+    std::vector<std::string> folders;
+    for (const std::string& place : RecoveryPlaces()) {
+        // Never through a link: a recovery folder that is one is not ours to tidy.
+        if (std::string why; IsOwnFolder(place, why)) folders.push_back(place);
+    }
+    folders.push_back(targets_.DataFolder);
+    folders.push_back(targets_.TimelineFolder);
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        for (const std::string& name : RemoveLeftoverTemporaries(folder))
+            Log("Removed " + name + " in " + folder + ", left by a save that did not finish");
+    }
+    for (const std::string& line : FindTornSaves(edits_, {targets_.DataFolder, targets_.TimelineFolder})) {
+        Log(line);
+        message_ = line;
+    }
+    for (const std::string& place : RecoveryPlaces()) {
+        std::string error;
+        const std::vector<std::string> found = FindRecovery(place, error);
+        if (!error.empty()) {
+            Log(error);
+            recoveryRefused_ = error;
+        }
+        if (found.empty()) continue;
+        pendingRecovery_.insert(pendingRecovery_.end(), found.begin(), found.end());
+        LogFmt("%d unsaved effects of an earlier session are in %s: load them with the control socket's "
+               "\"recover\" (or drop them with \"discard-recovery\")",
+               int(found.size()), place.c_str());
     }
     // Effects set GL state in Start and leave it (lighting, blending, fog), so the state a frame
     // starts with depends on which effects ran before. Each seek starts from the state the frame
@@ -266,29 +277,80 @@ void TEditSession::SaveCamera() {
 void TEditSession::Reload(TWatchedFile& file) {
     std::error_code error;
     file.Modified = std::filesystem::last_write_time(Loader->Path() + file.Name, error);
+    const int e = edits_.IndexOf(file.Effect);
+    if (e < 0) return;
     const std::string path = Loader->Path() + file.Name;
-    TFileStream stream(path, TFileStream::TMode::OpenRead);
-    if (!stream.IsOpen()) {
-        Log("Could not reload " + file.Name + ": the file cannot be opened; the old tracks stay");
+    TEffectTracksState disk;
+    std::string why;
+    auto tell = [this](const std::string& line) {
+        Log(line);
+        message_ = line;
+    };
+    if (!ReadEffectFile(*file.Effect, path, false, disk, why)) {
+        tell("Could not reload " + file.Name + ": " + why + "; the old tracks stay");
         return;
     }
-    const TTrackBackup backup(*file.Effect);
-    try {
-        LoadParameters(*file.Effect, stream, file.Name);
-    } catch (const std::exception& failure) {
-        backup.Restore(*file.Effect);
-        Log("Could not reload " + file.Name + ": " + failure.what() + "; the old tracks stay");
+    // Rewritten with what the editor last took from it (or saved): nothing new to take.
+    if (disk == edits_.SavedState(e)) return;
+    if (!edits_.Unsaved(e)) {
+        // Nothing of the maker's is lost: the reload is a step of the history like any edit.
+        const TEditResult result = edits_.Apply(edit::TLoadTracks{e, disk});
+        if (!result.Ok) {
+            tell("Could not reload " + file.Name + ": " + result.Error + "; the old tracks stay");
+            return;
+        }
+        edits_.OnDisk(e, disk);
+        diskVersions_[size_t(e)].reset();
+        Follow(result);
+        Log("Reloaded " + file.Name);
         return;
     }
-    Log("Reloaded " + file.Name);
-    const int effect = edits_.IndexOf(file.Effect);
-    if (effect < 0) return;
-    edits_.Reloaded(effect);
+    // Unsaved edits are never replaced without the maker's word: the disk's version waits.
+    edits_.OnDisk(e, disk);
+    diskVersions_[size_t(e)] = std::move(disk);
+    tell(file.Name + " changed on disk; the unsaved edits of " + file.Effect->Name +
+         " are kept (Shift+R or the control socket's take-disk takes the disk's version, undo brings the edits back)");
+}
+
+std::vector<int> TEditSession::DiskVersionsWaiting() const {
+    std::vector<int> waiting;
+    for (int e = 0; e < edits_.EffectCount() && size_t(e) < diskVersions_.size(); ++e) {
+        // A save since (the disk holds the edits now) or an undo back to the disk's version ends the wait.
+        const auto& disk = diskVersions_[size_t(e)];
+        if (disk && edits_.Unsaved(e) && *disk == edits_.SavedState(e)) waiting.push_back(e);
+    }
+    return waiting;
+}
+
+TEditResult TEditSession::TakeDiskVersion(int effect) {
+    std::vector<int> take = DiskVersionsWaiting();
+    if (effect >= 0) take.erase(std::remove_if(take.begin(), take.end(), [&](int e) { return e != effect; }), take.end());
     TEditResult result;
-    result.Ok = true;
-    result.Effect = effect;
-    result.TimingChanged = backup.StartTime != file.Effect->StartTime || backup.EndTime != file.Effect->EndTime;
+    if (take.empty()) {
+        result.Error = "no version from disk waits";
+        Follow(result);
+        return result;
+    }
+    // All of them one step: one undo brings every edit back.
+    edits_.BeginGroup();
+    std::string names;
+    for (int e : take) {
+        const TEditResult one = edits_.Apply(edit::TLoadTracks{e, *diskVersions_[size_t(e)]});
+        if (!one.Ok) {
+            result = one;
+            break;
+        }
+        diskVersions_[size_t(e)].reset();
+        result.Ok = true;
+        result.Effect = e;
+        result.Changed = result.Changed || one.Changed;
+        result.TimingChanged = result.TimingChanged || one.TimingChanged;
+        names += (names.empty() ? "" : ", ") + edits_.Effect(e).Name;
+    }
+    edits_.EndGroup();
     Follow(result);
+    if (result.Ok) Log("Took the disk's version of " + names + " (undo brings the edits back)");
+    return result;
 }
 
 void TEditSession::Follow(const TEditResult& result) {
@@ -374,35 +436,73 @@ void TEditSession::RefreshWatchedTimes() {
     }
 }
 
+std::vector<std::string> TEditSession::RecoveryPlaces() const {
+    std::vector<std::string> places;
+    const std::string state = platform::UserStateFolder();
+    if (!targets_.DataFolder.empty()) {
+        places.push_back(RecoveryFolder(targets_.DataFolder));
+        // Where the data folder's own cannot be written (a read-only copy, a file of that name).
+        if (!state.empty()) places.push_back(UserRecoveryFolder(state, targets_.DataFolder));
+    } else if (!targets_.ArchiveFile.empty() && !state.empty()) {
+        places.push_back(UserRecoveryFolder(state, targets_.ArchiveFile));
+    }
+    return places;
+}
+
 std::string TEditSession::AcceptRecovery() {
-    if (targets_.DataFolder.empty() || pendingRecovery_.empty()) return "nothing to recover";
-    // Each effect's tracks go in as a command of their own, through Apply: its consequences are
-    // those of any edit.
-    const std::string summary =
-        LoadRecovery(edits_, targets_.DataFolder, [this](const TEditCommand& command) { return Apply(command); });
-    pendingRecovery_ = FindRecovery(targets_.DataFolder);
+    if (pendingRecovery_.empty()) return "nothing to recover";
+    std::string summary;
+    for (const std::string& place : RecoveryPlaces()) {
+        if (FindRecovery(place).empty()) continue;
+        // Each effect's tracks go in as a command of their own, through Apply: its consequences
+        // are those of any edit.
+        summary += (summary.empty() ? "" : "; ") +
+                   LoadRecovery(edits_, place, [this](const TEditCommand& command) { return Apply(command); });
+    }
     message_ = summary;
     refused_ = false;
+    pendingRecovery_.clear();
+    for (const std::string& place : RecoveryPlaces()) {
+        const std::vector<std::string> left = FindRecovery(place);
+        pendingRecovery_.insert(pendingRecovery_.end(), left.begin(), left.end());
+    }
     Log(message_);
     return message_;
 }
 
 void TEditSession::DiscardRecovery() {
-    if (targets_.DataFolder.empty()) return;
-    ::DiscardRecovery(targets_.DataFolder);
+    for (const std::string& place : RecoveryPlaces()) {
+        std::string error;
+        if (!::DiscardRecovery(place, error)) Log(error);
+    }
     pendingRecovery_.clear();
     Log("The recovered effects were thrown away");
 }
 
 std::string TEditSession::WriteRecovery() {
-    if (edits_.UnsavedCount() == 0) return {};
-    // In archive mode there is no data folder: the working directory keeps them.
-    std::string error;
-    const auto written = ::WriteRecovery(edits_, targets_.DataFolder, error);
-    std::string line = std::to_string(written.size()) + " unsaved effects written to " +
-                       RecoveryFolder(targets_.DataFolder);
-    if (!error.empty()) line += "; could not write all: " + error;
+    recoveryFailed_ = false;
+    const int unsaved = edits_.UnsavedCount();
+    if (unsaved == 0) return {};
+    const std::string effects = std::to_string(unsaved) + (unsaved == 1 ? " unsaved effect" : " unsaved effects");
+    std::string line, failures;
+    for (const std::string& place : RecoveryPlaces()) {
+        std::string error;
+        const auto written = ::WriteRecovery(edits_, place, error);
+        if (error.empty() && int(written.size()) == unsaved) {
+            line = effects + " written to " + place;
+            if (!failures.empty()) line += " (" + failures + ")";
+            break;
+        }
+        failures += (failures.empty() ? "" : "; ") + (error.empty() ? place + ": not all written" : error);
+    }
+    if (line.empty()) {
+        recoveryFailed_ = true;
+        line = "the edits of " + effects + " could not be written anywhere and are lost" +
+               (failures.empty() ? std::string(" (no recovery folder to write to)") : " (" + failures + ")");
+    }
     Log(line);
+    // The console may be gone with the window: standard error is where the maker looks.
+    std::fprintf(stderr, "tarvex: %s\n", line.c_str());
     return line;
 }
 
@@ -443,7 +543,10 @@ bool TEditSession::HandleKey(SDL_Keycode key, uint16_t modifiers) {
         case SDLK_RIGHTBRACKET: SetLoopEnd(); return true;
         case SDLK_l: ToggleLoop(); return true;
         case SDLK_PERIOD: StepFrame(); return true;
-        case SDLK_r: ReloadAll(); return true;
+        case SDLK_r:
+            if (shift) TakeDiskVersion(-1);
+            else ReloadAll();
+            return true;
         case SDLK_s: SaveCamera(); return true;
         default: return false;
     }

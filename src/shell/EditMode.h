@@ -46,6 +46,9 @@ struct TEditTargets {
     // production's sources.
     std::string DataFolder;
     std::string TimelineFolder;
+    // In archive mode, the archive: its unsaved edits are kept in the per-user state folder under
+    // its name (there is no data folder to keep them in).
+    std::string ArchiveFile;
 };
 
 class TEditSession : public TEditCommands, public TCameraDragSink {
@@ -118,20 +121,38 @@ public:
     const std::string& Message() const { return message_; }
     bool MessageIsRefusal() const { return refused_; }
     int UnsavedCount() const { return edits_.UnsavedCount(); }
-    // The parameter files a previous session left in the recovery folder, found at the start
-    // (folder mode); the overlay may offer to load them.
+    // The parameter files a previous session left in the recovery places, found at the start; the
+    // overlay may offer to load them.
     const std::vector<std::string>& PendingRecovery() const { return pendingRecovery_; }
+    // Why a recovery place was not used at the start (a link, another user's folder); empty when none.
+    const std::string& RecoveryRefused() const { return recoveryRefused_; }
     // Loads them as unsaved edits (or throws them away) and says so.
     std::string AcceptRecovery();
     void DiscardRecovery();
-    // Writes the unsaved effects into the recovery folder (the program is being ended by a
-    // signal). Returns the console line; empty when there was nothing unsaved.
+    // The places unsaved edits are kept in when the program is ended from outside, in the order
+    // tried: the data folder's recovery folder, then one in the per-user state folder for this data
+    // folder (in archive mode only the latter, for the archive).
+    std::vector<std::string> RecoveryPlaces() const;
+    // Writes the unsaved effects into the first recovery place that takes them all (the program is
+    // being ended by a signal), and says on the console and on standard error where, or plainly
+    // that they could not be written. Returns that line; empty when nothing was unsaved.
     std::string WriteRecovery();
+    // The last WriteRecovery could not keep every unsaved effect anywhere.
+    bool RecoveryFailed() const { return recoveryFailed_; }
 
-    // Rereads every effect's parameter file (R). In archive mode there is nothing to reread.
+    // Rereads every effect's parameter file (R). In archive mode there is nothing to reread. An
+    // effect with unsaved edits is never replaced from disk: its edits stay, the console and the
+    // status line say that its file changed, and the disk's version waits to be taken.
     void ReloadAll();
     // Rereads the parameter files whose modification time changed since the last look.
     void ReloadChanged();
+    // The effects whose file changed on disk while they had unsaved edits (the disk's version
+    // waits for TakeDiskVersion).
+    std::vector<int> DiskVersionsWaiting() const;
+    // Replaces the effect's tracks by its file's as last read from disk, as one undoable step
+    // (undo brings the edits back). -1: every effect with a version waiting. Refused (Ok false) when
+    // none waits.
+    TEditResult TakeDiskVersion(int effect);
 
 private:
     struct TWatchedFile {
@@ -139,7 +160,8 @@ private:
         std::string Name;  // the file's name, "NAME.dat"
         std::filesystem::file_time_type Modified;
     };
-    // Reads one parameter file into its effect; a file that fails to read leaves the old tracks.
+    // Reads one parameter file for its effect; a file that fails to read or does not fit the effect
+    // leaves the old tracks, with the reason on the console and the status line.
     void Reload(TWatchedFile& file);
     // Takes the files' modification times as they are now (after the session's own writes).
     void RefreshWatchedTimes();
@@ -174,4 +196,7 @@ private:
     std::string message_;
     bool refused_ = false;             // message_ is why an edit was refused
     std::vector<std::string> pendingRecovery_;
+    std::vector<std::optional<TEffectTracksState>> diskVersions_;  // per effect: the disk's, waiting
+    bool recoveryFailed_ = false;
+    std::string recoveryRefused_;
 };

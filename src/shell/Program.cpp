@@ -8,7 +8,6 @@
 #include "engine/Console.h"
 #include "engine/ErrorLog.h"
 #include "platform/System.h"
-#include "platform/StopSignals.h"
 #include "shell/CommandLine.h"
 #include "shell/DemoRun.h"
 
@@ -18,7 +17,7 @@ constexpr const char* kApplicationTitle = "Quendrix - Plosk";
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const TEditModeFactory& editMode) {
+int RunProgram(int argc, char** argv, const TEditModeFactory& editMode, const TEditModeCheck& editCheck) {
     TCommandLine options;
     std::string error;
     if (!ParseCommandLine(argc, argv, options, error)) {
@@ -41,6 +40,12 @@ int RunProgram(int argc, char** argv, const TEditModeFactory& editMode) {
     if (!ChooseAssetSource(dataFolder, options.ArchiveFile, platform::ExecutableFolder(), settings.Assets, error)) {
         std::fprintf(stderr, "tarvex: %s\n", error.c_str());
         return 1;
+    }
+    if (options.Edit && editCheck) {
+        if (const std::string why = editCheck(options); !why.empty()) {
+            std::fprintf(stderr, "tarvex: %s\n", why.c_str());
+            return 1;
+        }
     }
     SetConsoleEcho(options.PrintConsole);
     settings.ApplicationTitle = kApplicationTitle;
@@ -71,8 +76,7 @@ int RunProgram(int argc, char** argv, const TEditModeFactory& editMode) {
     // The demo played on without them; the terminal is quiet otherwise, so this is where a user
     // learns that the show was not whole. Written last, after the console's own closing lines.
     if (!result.UnloadedAssets.empty()) std::fprintf(stderr, "%s\n", result.UnloadedAssets.c_str());
-    // Ended from outside (SIGTERM, SIGHUP) while editing: the edits are safe, and the parent sees
-    // the signal's status.
-    platform::EndAsStopped();
+    // Ended from outside (SIGTERM, SIGHUP, Ctrl+C) in edit mode: a normal end (0) once the unsaved
+    // edits are kept, as in play mode; 1 when they could not be kept anywhere.
     return result.Status;
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "timeline/TrackCheck.h"
+
 namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -209,7 +211,7 @@ std::string TTimelineEdit::Change(const edit::TSetKeyValue& c, TEffectTracksStat
 }
 
 std::string TTimelineEdit::Change(const edit::TRetime& c, TEffectTracksState& after, TEditResult&) const {
-    if (c.Start < 0 || c.End <= c.Start) return "the start must be at least 0 and before the end";
+    if (auto why = TimingFault(c.Start, c.End); !why.empty()) return why;
     after.StartTime = c.Start;
     after.EndTime = c.End;
     for (auto& track : after.Tracks) {
@@ -219,13 +221,15 @@ std::string TTimelineEdit::Change(const edit::TRetime& c, TEffectTracksState& af
     return {};
 }
 
-std::string TTimelineEdit::Change(const edit::TSetTracks& c, TEffectTracksState& after, TEditResult&) const {
-    if (c.State.Tracks.size() != after.Tracks.size()) return "the state is of other tracks";
-    if (c.State.StartTime < 0 || c.State.EndTime <= c.State.StartTime)
-        return "the start must be at least 0 and before the end";
-    for (const auto& track : c.State.Tracks)
+std::string TTimelineEdit::Change(const edit::TLoadTracks& c, TEffectTracksState& after, TEditResult&) const {
+    if (c.State.Tracks.size() != after.Tracks.size()) return "the state is of other tracks than the effect's";
+    if (auto why = TimingFault(c.State.StartTime, c.State.EndTime); !why.empty()) return why;
+    for (const auto& track : c.State.Tracks) {
         if (track.Keys.size() > size_t(kMaxKeyCount))
             return "a track holds more than " + std::to_string(kMaxKeyCount) + " keys";
+        for (const TKeySlot& key : track.Keys)
+            if (auto why = KeyFault(key); !why.empty()) return why;
+    }
     after = c.State;
     return {};
 }
@@ -252,6 +256,7 @@ TEditResult TTimelineEdit::Apply(const TEditCommand& command) {
     result.Ok = true;
     result.TimingChanged = step.TimingChanged;
     if (step.Before == after) return result;  // nothing changed: nothing to undo
+    result.Changed = true;
     Restore(effect, after);
     step.After = std::move(after);
     Record(std::move(step));
@@ -305,6 +310,7 @@ TEditResult TTimelineEdit::Undo() {
     }
     redo_.push_back(std::move(steps));
     result.Ok = true;
+    result.Changed = true;
     return result;
 }
 
@@ -324,6 +330,7 @@ TEditResult TTimelineEdit::Redo() {
     }
     undo_.push_back(std::move(steps));
     result.Ok = true;
+    result.Changed = true;
     return result;
 }
 
@@ -348,10 +355,7 @@ void TTimelineEdit::MarkSaved(int effect) {
     saved_[size_t(effect)] = Snapshot(effect);
 }
 
-void TTimelineEdit::Reloaded(int effect) {
+void TTimelineEdit::OnDisk(int effect, const TEffectTracksState& state) {
     if (effect < 0 || effect >= EffectCount()) return;
-    saved_[size_t(effect)] = Snapshot(effect);
-    undo_.clear();
-    redo_.clear();
-    EndGroup();
+    saved_[size_t(effect)] = state;
 }

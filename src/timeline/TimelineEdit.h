@@ -82,10 +82,11 @@ struct TRetime {
     int32_t End = 0;
 };
 
-// The effect's whole tracks as `State` holds them (start, end, every track's span and keys): what a
-// recovered parameter file brings back. The state must be of this effect's tracks (one per track,
-// at most kMaxKeyCount keys each) with 0 <= start < end.
-struct TSetTracks {
+// The effect's tracks replaced whole by `State` (start, end, every track's span and keys: its file as
+// it is on disk, an earlier session's recovered edits): one undoable step like any other. The state
+// must be of this effect's tracks (one per track, at most kMaxKeyCount keys each), with every time
+// and key checked first.
+struct TLoadTracks {
     int Effect = -1;
     TEffectTracksState State;
 };
@@ -94,7 +95,7 @@ struct TSetTracks {
 
 using TEditCommand =
     std::variant<edit::TInsertKey, edit::TDeleteKey, edit::TMoveKey, edit::TSetKeyValue, edit::TRetime,
-                 edit::TSetTracks>;
+                 edit::TLoadTracks>;
 
 struct TEditResult {
     bool Ok = false;
@@ -102,6 +103,7 @@ struct TEditResult {
     int Effect = -1;             // the effect changed (or that undo/redo changed)
     int Key = -1;                // insert/move: the key's number after the command; else -1
     bool TimingChanged = false;  // start or end changed: the picture needs the seek's run-up again
+    bool Changed = false;        // Ok and the tracks changed (one undo step); Ok and false: nothing to do
 };
 
 class TTimelineEdit {
@@ -134,9 +136,11 @@ public:
     std::vector<int> UnsavedEffects() const;
     // After the effect's file was written: its current tracks become the saved state.
     void MarkSaved(int effect);
-    // After the effect's file was read again from disk: the new tracks are the saved state, and
-    // the undo history (which no longer fits them) is dropped.
-    void Reloaded(int effect);
+    // The effect's file on disk now holds `state` (read again after a change from outside): that is
+    // the saved state from now on. The tracks and the undo history are left as they are.
+    void OnDisk(int effect, const TEffectTracksState& state);
+    // What the model last took as the effect's file on disk.
+    const TEffectTracksState& SavedState(int effect) const { return saved_[size_t(effect)]; }
 
     // --- lookups and queries ---
     int EffectCount() const { return int(effects_.size()); }
@@ -153,7 +157,7 @@ public:
     float KeyValue(int effect, int track, int key) const;  // parameter's units
     // The track's value at `seconds`; nullopt outside the effect's span.
     std::optional<float> ValueAt(int effect, int track, double seconds) const;
-    // The state commands record and undo puts back; TSetTracks takes one.
+    // The state commands record and undo puts back; TLoadTracks takes one.
     TEffectTracksState Snapshot(int effect) const;
 
 private:
@@ -170,7 +174,7 @@ private:
     std::string Change(const edit::TMoveKey& command, TEffectTracksState& after, TEditResult& result) const;
     std::string Change(const edit::TSetKeyValue& command, TEffectTracksState& after, TEditResult& result) const;
     std::string Change(const edit::TRetime& command, TEffectTracksState& after, TEditResult& result) const;
-    std::string Change(const edit::TSetTracks& command, TEffectTracksState& after, TEditResult& result) const;
+    std::string Change(const edit::TLoadTracks& command, TEffectTracksState& after, TEditResult& result) const;
     // The key command's track, or nullptr.
     const TEffectParameter* TrackOf(int effect, int track) const;
     std::string CheckValue(const TEffectParameter& track, float value) const;

@@ -1,13 +1,17 @@
 #include "timeline/TimelineSave.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "common/Exceptions.h"
+#include "common/FileCheck.h"
 #include "common/OutputFile.h"
 #include "common/Stream.h"
 #include "timeline/ParameterFileText.h"
+#include "timeline/TrackCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -55,6 +59,39 @@ TSaveResult SaveEdits(TTimelineEdit& model, const TSaveTargets& targets) {
     return SaveEffects(model, targets, unsaved);
 }
 
+namespace {
+
+// One file of a save: opened, written and finished (flushed, synced, closed and checked) before
+// any file of the effect is renamed over its old one.
+struct TPendingFile {
+    std::string Path;
+    std::vector<uint8_t> Bytes;
+    TOutputFile Output;
+};
+
+// Writes and checks every file's temporary, then renames them all; false with `error` when any
+// write failed (nothing renamed then) or a rename failed.
+bool WriteTogether(std::vector<TPendingFile>& files, std::string& error) {
+    for (TPendingFile& file : files) {
+        // A pipe or a device in a file's place would be written directly (and a pipe waits for a
+        // reader): only a new name or a regular file is saved over.
+        if (!IsNewOrRegularFile(file.Path, error)) return false;
+        if (!file.Output.Open(file.Path) || !file.Output.Write(file.Bytes) || !file.Output.Finish()) {
+            error = file.Output.Error();
+            return false;
+        }
+    }
+    for (TPendingFile& file : files) {
+        if (!file.Output.Commit()) {
+            error = file.Output.Error();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 TSaveResult SaveEffects(TTimelineEdit& model, const TSaveTargets& targets, const std::vector<int>& effects) {
     TSaveResult result;
     if (targets.DataFolder.empty()) {
@@ -66,15 +103,15 @@ TSaveResult SaveEffects(TTimelineEdit& model, const TSaveTargets& targets, const
     for (int e : effects) {
         const TTrackSet& effect = model.Effect(e);
         std::string error;
-        const std::string dat = Join(targets.DataFolder, ParameterFileName(effect));
-        bool ok = WriteFileSafely(dat, WriteParameterFile(effect), error);
-        if (ok) result.Written.push_back(dat);
-        if (ok && !targets.TimelineFolder.empty()) {
-            const std::string text = Join(targets.TimelineFolder, SourceTextName(effect));
-            ok = WriteFileSafely(text, Bytes(EffectSourceText(effect)), error);
-            if (ok) result.Written.push_back(text);
+        std::vector<TPendingFile> files(targets.TimelineFolder.empty() ? 1 : 2);
+        files[0].Path = Join(targets.DataFolder, ParameterFileName(effect));
+        files[0].Bytes = WriteParameterFile(effect);
+        if (!targets.TimelineFolder.empty()) {
+            files[1].Path = Join(targets.TimelineFolder, SourceTextName(effect));
+            files[1].Bytes = Bytes(EffectSourceText(effect));
         }
-        if (ok) {
+        if (WriteTogether(files, error)) {
+            for (const TPendingFile& file : files) result.Written.push_back(file.Path);
             model.MarkSaved(e);
             ++saved;
         } else {
@@ -95,25 +132,139 @@ TSaveResult SaveEffects(TTimelineEdit& model, const TSaveTargets& targets, const
     return result;
 }
 
+std::string SaveFolderFault(const std::string& folder) {
+    std::error_code code;
+    const fs::file_status status = fs::status(folder, code);
+    if (!fs::exists(status)) return folder + ": no such folder";
+    if (!fs::is_directory(status)) return folder + ": not a folder";
+    // A file made and removed again: the only sure test of a writable folder.
+    TOutputFile probe;
+    if (!probe.Open(Join(folder, ".tarvex-write-check"))) return folder + ": cannot write there (" + probe.Error() + ")";
+    probe.Abandon();
+    return {};
+}
+
+namespace {
+
+// ".NAME.dat.XXXXXX" or ".NAME.txt.XXXXXX", the names the safe writer gives its temporaries.
+bool IsLeftoverTemporary(const std::string& name) {
+    if (name.size() < 1 + 1 + 4 + 7 || name[0] != '.') return false;
+    const std::string tail = name.substr(name.size() - 7);
+    if (tail[0] != '.') return false;
+    for (size_t i = 1; i < tail.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(tail[i]))) return false;
+    const std::string kind = name.substr(name.size() - 11, 4);
+    return kind == ".dat" || kind == ".txt";
+}
+
+std::string TextOf(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+}  // namespace
+
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& folder) {
+    std::vector<std::string> removed;
+    std::error_code code;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, code), end; !code && it != end; it.increment(code)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kindError;
+        if (!IsLeftoverTemporary(name) || !it->is_regular_file(kindError) || it->is_symlink(kindError)) continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) removed.push_back(name);
+    }
+    std::sort(removed.begin(), removed.end());
+    return removed;
+}
+
+std::vector<std::string> FindTornSaves(const TTimelineEdit& model, const TSaveTargets& targets) {
+    std::vector<std::string> torn;
+    if (targets.DataFolder.empty() || targets.TimelineFolder.empty()) return torn;
+    for (int e = 0; e < model.EffectCount(); ++e) {
+        const TTrackSet& effect = model.Effect(e);
+        const std::string dat = Join(targets.DataFolder, ParameterFileName(effect));
+        const std::string text = Join(targets.TimelineFolder, SourceTextName(effect));
+        std::vector<uint8_t> datBytes, textBytes;
+        std::string error;
+        // A text is a few times its file's size at most.
+        if (!ReadRegularFile(dat, kMaxParameterFileBytes, false, datBytes, error) ||
+            !ReadRegularFile(text, 16 * kMaxParameterFileBytes, false, textBytes, error))
+            continue;
+        try {
+            if (WriteParameterFile(ParameterFileFromText(TextOf(textBytes), text)) == datBytes) continue;
+        } catch (const std::exception&) {
+        }
+        torn.push_back(dat + " and " + text + " differ (a save was cut short, or one was changed without the other); " +
+                       ParameterFileName(effect) + " is what is loaded");
+    }
+    return torn;
+}
+
+bool ReadEffectFile(const TTrackSet& effect, const std::string& path, bool noLinks, TEffectTracksState& state,
+                    std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadRegularFile(path, kMaxParameterFileBytes, noLinks, bytes, error)) return false;
+    TParameterFile file;
+    try {
+        TMemoryStream stream(std::move(bytes));
+        file = ReadParameterFile(stream, path);
+    } catch (const std::exception& failure) {
+        error = failure.what();
+        return false;
+    }
+    if (auto why = FileFitsEffect(effect, file); !why.empty()) {
+        error = path + ": " + why;
+        return false;
+    }
+    state = TEffectTracksState{};
+    state.StartTime = file.StartTime;
+    state.EndTime = file.EndTime;
+    for (const TParameterTrack& track : file.Tracks) {
+        TEffectTracksState::TTrackKeys keys;
+        keys.TrackStart = float(file.StartTime);
+        keys.TrackEnd = float(file.EndTime);
+        keys.Keys = track.Keys;
+        // The slots hold 200 keys, as a load keeps them.
+        if (keys.Keys.size() > size_t(kMaxKeyCount)) keys.Keys.resize(kMaxKeyCount);
+        state.Tracks.push_back(std::move(keys));
+    }
+    return true;
+}
+
 std::string RecoveryFolder(const std::string& dataFolder) { return Join(dataFolder, kRecoveryFolderName); }
 
-std::vector<std::string> WriteRecovery(const TTimelineEdit& model, const std::string& dataFolder,
-                                       std::string& error) {
+std::string UserRecoveryFolder(const std::string& stateFolder, const std::string& source) {
+    std::error_code code;
+    fs::path full = fs::weakly_canonical(fs::absolute(source, code), code);
+    if (full.empty()) full = source;
+    const std::string text = full.generic_string();
+    // FNV-1a over the full path: two productions of the same name in different places stay apart.
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+    std::string name;
+    for (char c : full.filename().string().empty() ? std::string("data") : full.filename().string())
+        name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' ? c : '_';
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    return (fs::path(stateFolder) / "tarvex" / "recovery" / (name + "-" + digits)).string();
+}
+
+std::vector<std::string> WriteRecovery(const TTimelineEdit& model, const std::string& folder, std::string& error) {
     std::vector<std::string> written;
     const std::vector<int> unsaved = model.UnsavedEffects();
     if (unsaved.empty()) return written;
-    const std::string folder = RecoveryFolder(dataFolder);
     std::error_code code;
     fs::create_directories(folder, code);
     if (code) {
         error = folder + ": " + code.message();
         return written;
     }
+    if (!IsOwnFolder(folder, error)) return written;
     for (int e : unsaved) {
         const TTrackSet& effect = model.Effect(e);
         const std::string path = Join(folder, ParameterFileName(effect));
         std::string why;
-        if (WriteFileSafely(path, WriteParameterFile(effect), why))
+        std::error_code existsError;
+        const bool there = fs::exists(fs::symlink_status(path, existsError));
+        if ((!there || IsOwnRegularFile(path, why)) && WriteFileSafely(path, WriteParameterFile(effect), why))
             written.push_back(path);
         else if (error.empty())
             error = why;
@@ -121,49 +272,56 @@ std::vector<std::string> WriteRecovery(const TTimelineEdit& model, const std::st
     return written;
 }
 
-std::vector<std::string> FindRecovery(const std::string& dataFolder) {
+std::vector<std::string> FindRecovery(const std::string& folder, std::string& error) {
     std::vector<std::string> files;
     std::error_code code;
-    for (fs::directory_iterator it(RecoveryFolder(dataFolder), code), end; !code && it != end; it.increment(code)) {
-        if (it->path().extension() == ".dat" && it->is_regular_file(code)) files.push_back(it->path().string());
+    if (!fs::exists(fs::symlink_status(folder, code))) return files;
+    if (!IsOwnFolder(folder, error)) {
+        error = "the recovery folder is not used: " + error;
+        return files;
+    }
+    for (fs::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
+        std::string why;
+        if (it->path().extension() == ".dat" && IsOwnRegularFile(it->path().string(), why))
+            files.push_back(it->path().string());
     }
     std::sort(files.begin(), files.end());
     return files;
 }
 
-std::string LoadRecovery(const TTimelineEdit& model, const std::string& dataFolder, const TApplyEdit& apply) {
+std::vector<std::string> FindRecovery(const std::string& folder) {
+    std::string error;
+    return FindRecovery(folder, error);
+}
+
+std::string LoadRecovery(const TTimelineEdit& model, const std::string& folder, const TApplyEdit& apply) {
+    std::string error;
+    const std::vector<std::string> found = FindRecovery(folder, error);
+    if (!error.empty()) return error;
     int loaded = 0;
     std::vector<std::string> left;
-    for (const std::string& path : FindRecovery(dataFolder)) {
-        try {
-            TFileStream stream(path, TFileStream::TMode::OpenRead);
-            if (!stream.IsOpen()) throw TReadError(path + ": cannot open");
-            const TParameterFile file = ReadParameterFile(stream, path);
-            const int e = model.FindEffect(file.EffectName);
-            if (e < 0 || file.StartTime < 0 || file.EndTime <= file.StartTime) {
-                left.push_back(fs::path(path).filename().string());
-                continue;
-            }
-            TEffectTracksState state = model.Snapshot(e);
-            state.StartTime = file.StartTime;
-            state.EndTime = file.EndTime;
-            for (size_t t = 0; t < state.Tracks.size() && t < file.Tracks.size(); ++t) {
-                state.Tracks[t].TrackStart = float(file.StartTime);
-                state.Tracks[t].TrackEnd = float(file.EndTime);
-                state.Tracks[t].Keys = file.Tracks[t].Keys;
-                if (state.Tracks[t].Keys.size() > size_t(kMaxKeyCount)) state.Tracks[t].Keys.resize(kMaxKeyCount);
-            }
-            const TEditResult result = apply(edit::TSetTracks{e, std::move(state)});
-            if (!result.Ok) {
-                left.push_back(fs::path(path).filename().string() + " (" + result.Error + ")");
-                continue;
-            }
-            std::error_code code;
-            fs::remove(path, code);
-            ++loaded;
-        } catch (const std::exception& error) {
-            left.push_back(fs::path(path).filename().string() + " (" + error.what() + ")");
+    for (const std::string& path : found) {
+        const std::string name = fs::path(path).filename().string();
+        // The effect the file is named for; the file itself must then be that effect's.
+        const int e = model.FindEffect(fs::path(path).stem().string());
+        TEffectTracksState state;
+        std::string why;
+        if (e < 0) {
+            left.push_back(name + " (no such effect)");
+            continue;
         }
+        if (!ReadEffectFile(model.Effect(e), path, true, state, why)) {
+            left.push_back(name + " (" + why + ")");
+            continue;
+        }
+        const TEditResult result = apply(edit::TLoadTracks{e, std::move(state)});
+        if (!result.Ok) {
+            left.push_back(name + " (" + result.Error + ")");
+            continue;
+        }
+        std::error_code code;
+        fs::remove(path, code);
+        ++loaded;
     }
     std::string summary = "recovered " + std::to_string(loaded) + (loaded == 1 ? " effect" : " effects") +
                           " (unsaved until saved)";
@@ -171,9 +329,12 @@ std::string LoadRecovery(const TTimelineEdit& model, const std::string& dataFold
     return summary;
 }
 
-void DiscardRecovery(const std::string& dataFolder) {
-    for (const std::string& path : FindRecovery(dataFolder)) {
+bool DiscardRecovery(const std::string& folder, std::string& error) {
+    const std::vector<std::string> found = FindRecovery(folder, error);
+    if (!error.empty()) return false;
+    for (const std::string& path : found) {
         std::error_code code;
         fs::remove(path, code);
     }
+    return true;
 }

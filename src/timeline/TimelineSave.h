@@ -43,21 +43,47 @@ std::string EffectSourceText(const TTrackSet& effect);
 std::string ParameterFileName(const TTrackSet& effect);
 std::string SourceTextName(const TTrackSet& effect);
 
+// Why `folder` cannot take the texts a save writes (--timeline): it is not there, not a folder, or
+// a file cannot be made in it. Empty when it can.
+std::string SaveFolderFault(const std::string& folder);
+// Removes the temporary files a save or a recovery that was killed left in `folder`
+// (".NAME.dat.XXXXXX", ".NAME.txt.XXXXXX"; regular files only). Returns their names.
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& folder);
+// The effects whose NAME.dat in the data folder and NAME.txt in the timeline folder hold different
+// tracks: a save ended between its two renames (or one file was changed without the other). One
+// line per effect; empty when they agree or there is no timeline folder.
+std::vector<std::string> FindTornSaves(const TTimelineEdit& model, const TSaveTargets& targets);
+
+// Reads the parameter file at `path` for `effect`: a regular file (never waited on, refused by
+// its size when larger than a parameter file can be), read whole, of that effect's name and
+// tracks, with every time and key sound (TrackCheck.h). False with `error` saying why; nothing is
+// changed either way. `noLinks` refuses a symbolic link at the path.
+bool ReadEffectFile(const TTrackSet& effect, const std::string& path, bool noLinks, TEffectTracksState& state,
+                    std::string& error);
+
 // The recovery folder for a data folder ("" = the working directory).
 std::string RecoveryFolder(const std::string& dataFolder);
-// Writes every unsaved effect's parameter file into the recovery folder, safely. Only plain system
-// calls after the folder exists, but it allocates: call it from the frame loop after a signal was
-// noted, not from the handler. Returns the paths written; `error` set on any failure.
-std::vector<std::string> WriteRecovery(const TTimelineEdit& model, const std::string& dataFolder,
-                                       std::string& error);
-// The parameter files waiting in the recovery folder (full paths, sorted); empty when none.
-std::vector<std::string> FindRecovery(const std::string& dataFolder);
+// The recovery folder in the per-user state folder for the production at `source` (an archive, or
+// a data folder whose own recovery folder cannot be written): one folder per source, named by it.
+std::string UserRecoveryFolder(const std::string& stateFolder, const std::string& source);
+
+// The recovery folder is only used when it is a folder of this user itself (not a link to one),
+// and only the regular files of this user in it are read or removed; anything else there is left
+// alone. Each of the functions below refuses a folder that is not so with `error` set.
+//
+// Writes every unsaved effect's parameter file into `folder` (made when missing), safely. It
+// allocates: call it from the frame loop after a signal was noted, not from the handler. Returns
+// the paths written; `error` set on any failure.
+std::vector<std::string> WriteRecovery(const TTimelineEdit& model, const std::string& folder, std::string& error);
+// The parameter files waiting in `folder` (full paths, sorted); empty when none or refused.
+std::vector<std::string> FindRecovery(const std::string& folder, std::string& error);
+std::vector<std::string> FindRecovery(const std::string& folder);
 // Loads the recovered files into the model's effects of the same name, as one undoable step per
-// effect (so they are unsaved until saved), then removes the recovery folder's files. Returns a
-// one-line summary; files naming no effect are left in place and named in it. Each effect's tracks
-// go in as one edit::TSetTracks through `apply` (the edit session's Apply, which carries out what
-// the change means for the picture).
+// effect (so they are unsaved until saved), then removes the files loaded. Returns a one-line
+// summary; files that do not fit an effect are left in place and named in it, with why. Each
+// effect's tracks go in as one edit::TLoadTracks through `apply` (the edit session's Apply, which
+// carries out what the change means for the picture).
 using TApplyEdit = std::function<TEditResult(const TEditCommand&)>;
-std::string LoadRecovery(const TTimelineEdit& model, const std::string& dataFolder, const TApplyEdit& apply);
-// Removes the recovered files without loading them.
-void DiscardRecovery(const std::string& dataFolder);
+std::string LoadRecovery(const TTimelineEdit& model, const std::string& folder, const TApplyEdit& apply);
+// Removes the recovered files without loading them. False with `error` set when refused.
+bool DiscardRecovery(const std::string& folder, std::string& error);

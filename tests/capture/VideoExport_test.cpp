@@ -9,6 +9,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -382,6 +383,7 @@ TEST_F(VideoExportTest, AJoinRefusesPartsThatAreNotOneExportsParts) {
         fs::resize_file(Path("cut.mkv"), size / 2);
     }
     std::ofstream(Path("text.mkv")) << "not a video\n";
+    ASSERT_EQ(::mkfifo(Path("pipe.mkv").c_str(), 0600), 0);  // nobody ever writes to it
     struct TCase {
         std::vector<std::string> Parts;
         std::string Line;
@@ -396,6 +398,7 @@ TEST_F(VideoExportTest, AJoinRefusesPartsThatAreNotOneExportsParts) {
         {{"a1.mkv", "a2.mkv", "cut.mkv"}, Path("cut.mkv") + ": damaged"},
         {{"whole.mkv"}, Path("whole.mkv") + ": not a part of an export"},
         {{"a1.mkv", "text.mkv"}, Path("text.mkv") + ": cannot be read as a video file"},
+        {{"a1.mkv", "pipe.mkv"}, Path("pipe.mkv") + ": is a pipe, not a regular file"},
     };
     for (const TCase& c : cases) {
         std::string command = "--join " + Path("joined.mkv");

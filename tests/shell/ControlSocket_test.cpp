@@ -13,11 +13,14 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -300,6 +303,12 @@ public:
         UseEditMode(*form_, edit_);
         form_->Go();
         driver_->OnRender = nullptr;
+        // A quit ends the loop before the frame that would have read its answer: read it here.
+        if (client_ >= 0) {
+            pending += Received(client_);
+            for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+                answers.push_back(pending.substr(0, end));
+        }
         return answers;
     }
 
@@ -473,4 +482,256 @@ TEST_F(ControlSocketTest, SigtermKeepsTheUnsavedEditsForTheNextSession) {
     EXPECT_EQ(second[2], "ok time 0.000 paused unsaved 1");
     EXPECT_EQ(second[3], "ok 2.5");
     EXPECT_FALSE(fs::exists(recovered));
+}
+
+TEST(LocalSocket, AClientRightAfterOneThatClosedIsTakenAndAFloodIsReadOnlyAsFastAsItIsServed) {
+    const fs::path path = TestPath("next");
+    fs::remove(path);
+    platform::TLocalListener listener;
+    std::string error;
+    ASSERT_TRUE(listener.Listen(path.string(), error)) << error;
+    // A client closes and the next connects before the listener looked: the next is taken.
+    int refused = 0;
+    for (int round = 0; round < 20; ++round) {
+        const int client = Connect(path);
+        ASSERT_GE(client, 0);
+        listener.Poll();
+        ASSERT_TRUE(listener.Connected());
+        const unsigned number = listener.ClientNumber();
+        SendText(client, "state\n");
+        ::close(client);
+        const int next = Connect(path);
+        ASSERT_GE(next, 0);
+        SendText(next, "redo\n");
+        const auto lines = PollLines(listener, 1);
+        refused += Received(next).find("another client") != std::string::npos;
+        EXPECT_NE(listener.ClientNumber(), number);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].Text, "redo");  // the closed client's line is not the next one's
+        ::close(next);
+        listener.Poll();
+    }
+    EXPECT_EQ(refused, 0);
+
+    // A flood is taken a bounded number of lines at a time; the rest waits in the socket, in order.
+    const int flood = Connect(path);
+    ASSERT_GE(flood, 0);
+    std::string text;
+    for (int i = 0; i < 500; ++i) text += "seek " + std::to_string(i) + "\n";
+    SendText(flood, text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::vector<platform::TSocketLine> taken;
+    for (int i = 0; i < 200 && taken.size() < 500; ++i) {
+        const auto lines = listener.Poll(7);
+        EXPECT_LE(lines.size(), 7u);
+        taken.insert(taken.end(), lines.begin(), lines.end());
+    }
+    ASSERT_EQ(taken.size(), 500u);
+    for (int i = 0; i < 500; ++i) EXPECT_EQ(taken[size_t(i)].Text, "seek " + std::to_string(i));
+
+    // A line of exactly the bound ending in CR LF is a line: the carriage return does not count.
+    SendText(flood, std::string(platform::kLocalSocketMaxLine, 'x') + "\r\n" +
+                        std::string(platform::kLocalSocketMaxLine + 1, 'y') + "\r\n");
+    const auto bound = PollLines(listener, 2);
+    ASSERT_EQ(bound.size(), 2u);
+    EXPECT_FALSE(bound[0].TooLong);
+    EXPECT_EQ(bound[0].Text.size(), platform::kLocalSocketMaxLine);
+    EXPECT_TRUE(bound[1].TooLong);
+    ::close(flood);
+}
+
+TEST(ControlProtocol, NumbersHaveOneSyntax) {
+    const std::vector<std::pair<const char*, bool>> table = {
+        {"12", true},   {"-1.5", true},  {"+2", true},    {".5", true},    {"5.", true},     {"1e3", true},
+        {"2.5E-1", true}, {"0x10", false}, {"1e", false},   {"inf", false},  {"nan", false},   {"", false},
+        {"1,5", false}, {" 1", false},   {"1 ", false},   {"--1", false},  {".", false},     {"1e999", false},
+        {"0x1p3", false}, {"1.2.3", false},
+    };
+    for (const auto& [word, ok] : table) {
+        double value = 0;
+        EXPECT_EQ(ParseProtocolNumber(word, value), ok) << word;
+    }
+}
+
+TEST_F(ControlSocketTest, ValuesRetimesAndFramesNoWayInMayTakeAreRefused) {
+    const fs::path pipe = folder_ / "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"seek 0x10", "error: not a number: 0x10"},
+        {"seek 1e1", "ok seek 10"},
+        {"retime \"Probe\" 97 300", "error: the end 300 s is past the production's end 224 s"},
+        {"retime \"Probe\" 97 1e3", "error: the end 1000 s is past the production's end 224 s"},
+        {"key \"Probe\" \"Height\" 5 -5", "ok key 1 of 3"},
+        {"key \"Probe\" \"Height\" 5 -5", "ok key 1 of 3, unchanged"},
+        {"retime \"Probe\" 0 20", "ok retime 0 20, unchanged"},
+        {"undo", "ok undo, 0 unsaved"},
+        {"undo", "error: nothing to undo"},
+        {"frame \"" + pipe.string() + "\"", "error: " + pipe.string() + ": is a pipe, not a regular file"},
+        {"take-disk \"Probe\"", "error: no version from disk waits"},
+        {"value \"Probe\" \"Height\" 5", "ok 2.5"},
+    };
+    std::vector<std::string> lines;
+    for (const auto& row : table) lines.push_back(row.first);
+    const std::vector<std::string> answers = Talk(lines);
+    ASSERT_EQ(answers.size(), table.size());
+    for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(answers[i], table[i].second) << table[i].first;
+    EXPECT_EQ(probe_->EndTime, 200);
+}
+
+TEST_F(ControlSocketTest, EveryLineIsAnsweredInOrderAndAFloodNeverStopsThePicture) {
+    // Sent in one write: an over-long line behind a frame waits for the frame's answer.
+    const fs::path picture = folder_ / "order.png";
+    const std::string burst = "frame \"" + picture.string() + "\"\n" + std::string(5000, 'x') + "\nstate\n" + "play\n";
+    const int floodCount = 3000;
+    std::string flood;
+    for (int i = 0; i < floodCount; ++i) flood += "state\n";
+    std::vector<std::string> answers;
+    std::string pending;
+    int frames = 0, framesWhileFlooded = 0;
+    bool sent = false;
+    driver_->OnRender = [&](float) {
+        if (!EditSessionOf(*form_)) return;
+        if (++frames > 2000) form_->RequestQuit();
+        if (client_ < 0) client_ = Connect(socket_);
+        if (client_ < 0) return;
+        if (!sent) {
+            SendText(client_, burst);
+            SendText(client_, flood);
+            sent = true;
+        }
+        pending += Received(client_);
+        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+            answers.push_back(pending.substr(0, end));
+        if (answers.size() > 4 && answers.size() < size_t(floodCount) + 4) ++framesWhileFlooded;
+        if (answers.size() >= size_t(floodCount) + 4) form_->RequestQuit();
+    };
+    UseEditMode(*form_, edit_);
+    form_->Go();
+    driver_->OnRender = nullptr;
+    ASSERT_EQ(answers.size(), size_t(floodCount) + 4);
+    EXPECT_EQ(answers[0], "ok frame " + picture.string());
+    EXPECT_EQ(answers[1], "error: line longer than 4096 bytes");
+    EXPECT_EQ(answers[2], "ok time 0.000 paused unsaved 0");
+    EXPECT_EQ(answers[3], "ok play");
+    // The flood is carried out over many frames, each drawn at its own time.
+    std::set<std::string> times;
+    for (size_t i = 4; i < answers.size(); ++i) times.insert(answers[i]);
+    EXPECT_GE(framesWhileFlooded, floodCount / int(kControlLinesPerFrame) - 2);
+    EXPECT_GE(times.size(), size_t(floodCount) / kControlLinesPerFrame - 2);
+}
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class TScopedEnvironment {
+public:
+    TScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~TScopedEnvironment() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST_F(ControlSocketTest, ASignalWithAnUnwritableRecoveryFolderWritesToTheStateFolderOrSaysNothingCouldBe) {
+    // The data folder's recovery folder cannot be made: a plain file has its name.
+    std::ofstream(folder_ / kRecoveryFolderName) << "not a folder";
+    std::ofstream(folder_ / "plain") << "not a folder either";
+    struct TCase {
+        const char* Name;
+        fs::path State;  // XDG_STATE_HOME
+        bool Kept;
+    };
+    const std::vector<TCase> cases = {
+        {"the per-user state folder takes them", folder_ / "state", true},
+        {"the state folder cannot be made either", folder_ / "plain" / "state", false},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        TScopedEnvironment state("XDG_STATE_HOME", c.State.string());
+        int frames = 0;
+        driver_->OnRender = [&](float) {
+            if (!EditSessionOf(*form_)) return;
+            ++frames;
+            if (frames == 1) {
+                const int effect = EditSessionOf(*form_)->Model().IndexOf(probe_);
+                ASSERT_TRUE(EditSessionOf(*form_)->Apply(edit::TInsertKey{effect, 0, 7.0 + double(i), 2.5f}).Ok);
+            }
+            if (frames == 2) ::raise(SIGTERM);
+            if (frames > 20) form_->RequestQuit();
+        };
+        LoopFinished = false;
+        form_->EditsLost = false;
+        UseEditMode(*form_, edit_);
+        testing::internal::CaptureStderr();
+        form_->Go();
+        const std::string said = testing::internal::GetCapturedStderr();
+        driver_->OnRender = nullptr;
+        platform::ClearStopSignal();
+        const fs::path place = UserRecoveryFolder(c.State.string(), folder_.string() + "/");
+        if (c.Kept) {
+            EXPECT_TRUE(fs::is_regular_file(place / "Probe.dat")) << place;
+            EXPECT_NE(said.find("tarvex: 1 unsaved effect written to " + place.string()), std::string::npos) << said;
+            EXPECT_FALSE(form_->EditsLost);
+        } else {
+            EXPECT_NE(said.find("tarvex: the edits of 1 unsaved effect could not be written anywhere and are lost ("),
+                      std::string::npos)
+                << said;
+            EXPECT_NE(said.find(kRecoveryFolderName), std::string::npos) << said;
+            EXPECT_TRUE(form_->EditsLost);
+        }
+        EXPECT_TRUE(fs::is_regular_file(folder_ / kRecoveryFolderName));  // the file of that name is left alone
+    }
+}
+
+TEST_F(ControlSocketTest, ArchiveModesRecoveryIsKeptPerArchiveAndOfferedBackOnItsNextEdit) {
+    const fs::path state = folder_ / "state", archive = folder_ / "production.plk";
+    TScopedEnvironment keep("XDG_STATE_HOME", state.string());
+    form_->Assets = TAssetSource::Archive(archive.string());
+    const fs::path place = UserRecoveryFolder(state.string(), archive.string());
+    const auto first = Talk({"key \"Probe\" \"Height\" 7 2.5", "quit"});
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[1], "ok quit, 1 unsaved effect written to " + place.string());
+    EXPECT_TRUE(fs::is_regular_file(place / "Probe.dat"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / kRecoveryFolderName / "Probe.dat"));
+
+    // The next edit of the same archive (as a fresh load has the probe) offers them back.
+    probe_->Parameters.Items(0).KeyCount = 2;
+    probe_->Parameters.Items(0).Keys[2] = {500, 100};
+    probe_->Parameters.Items(0).Keys[3] = {500, 100};
+    LoopFinished = false;
+    ::close(client_);
+    client_ = -1;
+    const auto second = Talk({"recover", "value \"Probe\" \"Height\" 7", "state"});
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(second[0].rfind("ok recovered 1 effect", 0), 0u) << second[0];
+    EXPECT_EQ(second[1], "ok 2.5");
+    EXPECT_EQ(second[2], "ok time 0.000 paused unsaved 1");
+    // Another archive has none.
+    EXPECT_NE(UserRecoveryFolder(state.string(), (folder_ / "other.plk").string()), place.string());
+}
+
+TEST_F(ControlSocketTest, ALinkedRecoveryFolderIsRefusedInOneLineAndWhatItPointsAtIsUntouched) {
+    const fs::path elsewhere = folder_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    for (const char* name : {"Probe.dat", "Other.dat", ".Probe.dat.abc123"})
+        std::ofstream(elsewhere / name, std::ios::binary) << "someone else's";
+    fs::create_directory_symlink(elsewhere, folder_ / kRecoveryFolderName);
+    const auto answers = Talk({"recover", "discard-recovery", "state"});
+    ASSERT_EQ(answers.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(answers[i].rfind("error: the recovery folder is not used: ", 0), 0u) << answers[i];
+        EXPECT_NE(answers[i].find("is a symbolic link, not a folder"), std::string::npos) << answers[i];
+    }
+    EXPECT_EQ(answers[2], "ok time 0.000 paused unsaved 0");
+    for (const char* name : {"Probe.dat", "Other.dat", ".Probe.dat.abc123"}) EXPECT_TRUE(fs::exists(elsewhere / name)) << name;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
 #include "timeline/ParameterFile.h"
+#include "timeline/TrackCheck.h"
 #include "engine/Clock.h"
 #include "engine/Console.h"
 #include "music/DeviceOutput.h"
@@ -382,7 +384,7 @@ TEST_F(EditReloadTest, AChangedFileIsReloadedAndABrokenOneKeepsTheOldTracks) {
         if (frame == 8) {
             EXPECT_EQ(camera_->EndTime, 80);
             EXPECT_NEAR(camera_->Parameters.Items(0).KeyValue(0), 9.0f, 1e-4f);
-            EXPECT_EQ(ConsoleLine("Reloaded "), "Reloaded Camera edit.dat");
+            EXPECT_FALSE(ConsoleLine("Reloaded Camera edit.dat").empty());
             std::vector<uint8_t> bytes = WriteParameterFile(*camera_);
             bytes.resize(bytes.size() - 3);  // cut inside the last key
             WriteBytes(bytes);
@@ -444,6 +446,137 @@ TEST_F(EditReloadTest, ACameraDragIsOneCheckedUndoStepOfTheSession) {
         EXPECT_NEAR(camera_->Parameters.Items(kCameraYRotation).KeyValue(0), 7.0f, 1e-4f);
         EXPECT_EQ(session.UnsavedCount(), 0);
     });
+}
+
+TEST_F(EditReloadTest, UnsavedEditsSurviveAChangeOnDiskAndTheDisksVersionIsAnUndoableStep) {
+    int effect = -1;
+    std::string message;
+    std::vector<int> waiting;
+    bool undoKept = false;
+    Run(1.0, 30, [&](int frame) {
+        TEditSession& edit = *EditSessionOf(*form_);
+        if (frame == 0) {
+            effect = edit.Model().IndexOf(camera_);
+            ASSERT_TRUE(edit.Apply(edit::TSetKeyValue{effect, 0, 1, 2.0f}).Ok);
+            ASSERT_EQ(edit.UnsavedCount(), 1);
+            // Its own bytes again: nothing new on disk, nothing said, the edit stays.
+            std::ifstream in(folder_ / "Camera edit.dat", std::ios::binary);
+            WriteBytes({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        }
+        if (frame == 8) {
+            EXPECT_NEAR(camera_->Parameters.Items(0).KeyValue(1), 2.0f, 1e-4f);
+            EXPECT_EQ(edit.UnsavedCount(), 1);
+            EXPECT_TRUE(edit.DiskVersionsWaiting().empty());
+            WriteCamera(80, 9.0f);  // another program writes the file
+        }
+        if (frame == 16) {
+            // The edit and the old timing stay; the change is said; the disk's version waits.
+            EXPECT_EQ(camera_->EndTime, 50);
+            EXPECT_NEAR(camera_->Parameters.Items(0).KeyValue(1), 2.0f, 1e-4f);
+            EXPECT_EQ(edit.UnsavedCount(), 1);
+            message = edit.Message();
+            waiting = edit.DiskVersionsWaiting();
+            // R rereads: still no replacement of unsaved edits.
+            edit.ReloadAll();
+            EXPECT_NEAR(camera_->Parameters.Items(0).KeyValue(1), 2.0f, 1e-4f);
+            // Shift+R takes the disk's version, as one step.
+            PushKeyDown(SDLK_r, KMOD_LSHIFT);
+        }
+        if (frame == 18) {
+            EXPECT_EQ(camera_->EndTime, 80);
+            EXPECT_NEAR(camera_->Parameters.Items(0).KeyValue(1), 9.0f, 1e-4f);
+            EXPECT_EQ(edit.UnsavedCount(), 0);
+            // Undo brings the edits back (unsaved against the disk's version), and the one before it
+            // is still there: no history was dropped.
+            ASSERT_TRUE(edit.Undo().Ok);
+            EXPECT_EQ(camera_->EndTime, 50);
+            EXPECT_NEAR(camera_->Parameters.Items(0).KeyValue(1), 2.0f, 1e-4f);
+            EXPECT_EQ(edit.UnsavedCount(), 1);
+            undoKept = edit.Undo().Ok && std::fabs(camera_->Parameters.Items(0).KeyValue(1) - 7.0f) < 1e-4f;
+            EXPECT_FALSE(edit.TakeDiskVersion(-1).Ok);  // taken already
+        }
+    });
+    EXPECT_NE(message.find("Camera edit.dat changed on disk; the unsaved edits of Camera edit are kept"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(ConsoleLine("Camera edit.dat changed on disk"), message);
+    EXPECT_EQ(waiting, std::vector<int>{effect});
+    EXPECT_TRUE(undoKept);
+}
+
+TEST_F(EditReloadTest, AFileThatCannotBeTheEffectsIsRefusedWithWhyAndTheOldTracksStay) {
+    const fs::path path = folder_ / "Camera edit.dat";
+    auto replace = [&](const std::vector<uint8_t>& bytes) {
+        fs::remove(path);
+        WriteBytes(bytes);
+    };
+    const std::vector<uint8_t> original = WriteParameterFile(*camera_);  // what the file holds
+    auto camera = [&](const std::function<void(TCameraEffect&)>& change) {
+        TCameraEffect source;
+        TMemoryStream stream(original);
+        LoadParameters(source, stream, "Camera edit.dat");
+        change(source);
+        return WriteParameterFile(source);
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Make;
+        const char* Said;
+    };
+    const std::vector<TCase> cases = {
+        {"another effect's file copied over it",
+         [&] { replace(camera([](TCameraEffect& c) { c.Name = "Explosion"; })); },
+         "the file is of effect \"Explosion\", not \"Camera edit\""},
+        {"4 KiB of zero bytes", [&] { replace(std::vector<uint8_t>(4096, 0)); }, "Stream read error"},
+        {"a blank effect (no name, no times, no tracks)", [&] { replace(std::vector<uint8_t>(12, 0)); },
+         "the file is of effect \"\""},
+        {"a track fewer",
+         [&] {
+             TMemoryStream stream(original);
+             TParameterFile file = ReadParameterFile(stream, "x");
+             file.Tracks.pop_back();
+             replace(WriteParameterFile(file));
+         },
+         "tracks, the effect"},
+        {"a key that is not a number",
+         [&] { replace(camera([](TCameraEffect& c) { c.Parameters.Items(2).Keys[1].Value = std::nanf(""); })); },
+         "is not a number"},
+        {"a key past the track's end",
+         [&] { replace(camera([](TCameraEffect& c) { c.Parameters.Items(1).Keys[2].Time = 600.0f; })); },
+         "outside 0 .. 500"},
+        {"an end before its start", [&] { replace(camera([](TCameraEffect& c) { c.EndTime = -5; })); },
+         "before the end"},
+        {"larger than a parameter file can be",
+         [&] {
+             replace({});
+             fs::resize_file(path, uintmax_t(kMaxParameterFileBytes) + 1);
+         },
+         "more than the"},
+        {"a pipe, which would block the open",
+         [&] {
+             fs::remove(path);
+             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         },
+         "is a pipe, not a regular file"},
+    };
+    const std::vector<uint8_t> before = WriteParameterFile(*camera_);
+    std::vector<std::string> said(cases.size());
+    std::vector<bool> kept(cases.size());
+    Run(1.0, int(cases.size()) + 2, [&](int frame) {
+        if (frame < 1 || frame > int(cases.size())) return;
+        const TCase& c = cases[size_t(frame - 1)];
+        c.Make();
+        EditSessionOf(*form_)->ReloadAll();
+        said[size_t(frame - 1)] = EditSessionOf(*form_)->Message();
+        kept[size_t(frame - 1)] = WriteParameterFile(*camera_) == before && EditSessionOf(*form_)->UnsavedCount() == 0;
+    });
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        EXPECT_TRUE(kept[i]);
+        EXPECT_EQ(said[i].rfind("Could not reload Camera edit.dat: ", 0), 0u) << said[i];
+        EXPECT_NE(said[i].find(cases[i].Said), std::string::npos) << said[i];
+        EXPECT_NE(said[i].find("; the old tracks stay"), std::string::npos) << said[i];
+    }
 }
 
 TEST_F(EditReloadTest, SSavesTheActiveCameraWithItsEditsIntoTheDataFolderAndItsText) {

@@ -3,6 +3,7 @@
 // replaces the link and never the build's file). An edit saved there shows in capture's picture
 // exactly as in the editor's frame; SIGTERM leaves the unsaved edit in the recovery folder.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -30,7 +31,11 @@ namespace fs = std::filesystem;
 
 class TEditor {
 public:
-    TEditor(const fs::path& data, const fs::path& socket, const std::vector<std::string>& extra = {}) : socket_(socket) {
+    // `extra`: options after the usual ones; `errors`: a file that takes the program's standard
+    // error; empty: the test's own.
+    TEditor(const fs::path& data, const fs::path& socket, const std::vector<std::string>& extra = {},
+            const fs::path& errors = {})
+        : socket_(socket) {
         std::vector<std::string> arguments = {TARVEX_EXECUTABLE, "--edit", "--data", data.string(), "--control",
                                               socket.string(), "--renderer", RendererName(SelectedRenderer())};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -39,7 +44,12 @@ public:
         argv.push_back(nullptr);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (posix_spawn(&process_, TARVEX_EXECUTABLE, nullptr, nullptr, argv.data(), environ) != 0) process_ = -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!errors.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&process_, TARVEX_EXECUTABLE, &actions, nullptr, argv.data(), environ) != 0) process_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
         // Loading the production takes a while on a busy machine.
         for (int i = 0; i < 1200 && process_ > 0 && client_ < 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -160,14 +170,15 @@ TEST_F(EditorProgram, ASavedEditIsInCapturesPictureAsInTheEditorsFrame) {
     EXPECT_FALSE(edited == PngPixels(before / "frame_025.000.png")) << "the edit did not change the picture";
 }
 
-TEST_F(EditorProgram, SigtermWritesTheUnsavedEditToTheRecoveryFolder) {
+TEST_F(EditorProgram, SigtermWritesTheUnsavedEditToTheRecoveryFolderAndEndsNormally) {
     TEditor editor(data_, socket_);
     ASSERT_TRUE(editor.Connected());
     EXPECT_EQ(editor.Ask(std::string("key ") + kCamera + " 25 0").rfind("ok key", 0), 0u);
     EXPECT_EQ(editor.Ask("state").substr(0, 3), "ok ");
     editor.Signal(SIGTERM);
     const int status = editor.Wait();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    // As in play mode: the edits are kept, so the run ended normally.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(fs::is_regular_file(data_ / ".tarvex-recovery" / "Camera 1 Szene 1.dat"));
     EXPECT_TRUE(fs::is_symlink(data_ / "Camera 1 Szene 1.dat"));  // nothing saved unasked
     EXPECT_FALSE(fs::exists(socket_));                            // the socket went with the program
@@ -217,4 +228,45 @@ TEST_F(EditorProgram, AFrameAfterASeekIntoTheFireIsCapturesPicture) {
     }
     EXPECT_EQ(editor.Ask("quit"), "ok quit");
     editor.Wait();
+}
+
+TEST_F(EditorProgram, ASignalThatFindsNoPlaceForTheEditsSaysSoAndEndsWithOne) {
+    // No recovery folder can be made in the data folder, nor the per-user one.
+    std::ofstream(data_ / ".tarvex-recovery") << "a file of that name";
+    std::ofstream(root_ / "plain") << "not a folder";
+    const char* old = std::getenv("XDG_STATE_HOME");
+    const std::string kept = old ? old : "";
+    setenv("XDG_STATE_HOME", (root_ / "plain" / "state").c_str(), 1);
+    const fs::path errors = root_ / "errors.txt";
+    int status = -1;
+    {
+        TEditor editor(data_, socket_, {}, errors);
+        if (old) setenv("XDG_STATE_HOME", kept.c_str(), 1);
+        else unsetenv("XDG_STATE_HOME");
+        ASSERT_TRUE(editor.Connected());
+        EXPECT_EQ(editor.Ask(std::string("key ") + kCamera + " 25 0").rfind("ok key", 0), 0u);
+        EXPECT_EQ(editor.Ask("state").substr(0, 3), "ok ");
+        editor.Signal(SIGTERM);
+        status = editor.Wait();
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    std::ifstream in(errors);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("tarvex: the edits of 1 unsaved effect could not be written anywhere and are lost"),
+              std::string::npos)
+        << said;
+}
+
+TEST_F(EditorProgram, ATimelineFolderThatCannotTakeASaveIsRefusedBeforeTheEditorStarts) {
+    std::ofstream(root_ / "plain") << "x";
+    for (const auto& [folder, reason] : {std::pair{root_ / "missing", "no such folder"}, {root_ / "plain", "not a folder"}}) {
+        const fs::path errors = root_ / "errors.txt";
+        const int status = Shell("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + std::string(TARVEX_EXECUTABLE) +
+                                 "' --edit --data '" + data_.string() + "/' --timeline '" + folder.string() + "' 2>'" +
+                                 errors.string() + "'");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << folder << " " << status;
+        std::ifstream in(errors);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(said, "tarvex: --timeline " + folder.string() + ": " + reason + "\n");
+    }
 }

@@ -1,5 +1,6 @@
 // The content tools datdump and datmake, run as programs on every fixture the tests write.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "timeline/ParameterFile.h"
 #include "timeline/ParameterFixtures.h"
 #include "timeline/Track.h"
+#include "timeline/TrackCheck.h"
 
 namespace {
 
@@ -75,9 +77,55 @@ TEST_F(DataTools, DumpThenMakeGivesBackEveryFixtureByteForByte) {
         ASSERT_EQ(dump.Status, 0) << fixture.Name << ": " << dump.Err;
         std::ofstream(txt, std::ios::binary) << dump.Out;
         const TRun make = Run(kDatmake + " " + Quoted(txt) + " " + Quoted(again));
+        // A file whose times or keys no edit could make (not a number, a key outside 0..500, an
+        // end before its start) is shown by datdump but never made again by datmake.
+        const std::string fault = ParameterFileFault(fixture.File);
+        if (!fault.empty()) {
+            EXPECT_EQ(make.Status, 1) << fixture.Name;
+            EXPECT_NE(make.Err.find(fault), std::string::npos) << fixture.Name << ": " << make.Err;
+            EXPECT_FALSE(fs::exists(again)) << fixture.Name;
+            continue;
+        }
         ASSERT_EQ(make.Status, 0) << fixture.Name << ": " << make.Err;
         EXPECT_EQ(ReadBytes(again), bytes) << fixture.Name << "\n" << dump.Out;
     }
+}
+
+TEST_F(DataTools, MakeRefusesWhatNoEditCouldMakeAndDumpRefusesAFileTooLargeForOne) {
+    const std::string header = "effect \"Jet\"\nstart 970\nend 1037\ntrack \"X\" flag1 1 flag2 1 flag3 0 smooth 0 keys 1\n";
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {header + "key 0 nan:0x7FC00000\n", "not a number"},
+        {header + "key 0 inf\n", "not a number"},
+        {header + "key -1 50\n", "outside 0 .. 500"},
+        {header + "key 500.5 50\n", "outside 0 .. 500"},
+        {"effect \"Jet\"\nstart 970\nend 900\n", "before the end"},
+        {"effect \"Jet\"\nstart 970\nend 10000\n", "past the production's end"},
+        {header + "key 500 50\n", ""},
+    };
+    for (const auto& [text, fault] : table) {
+        SCOPED_TRACE(text);
+        const std::string txt = Path("in.txt"), out = Path("out.dat");
+        fs::remove(out);
+        std::ofstream(txt, std::ios::binary) << text;
+        const TRun make = Run(kDatmake + " " + Quoted(txt) + " " + Quoted(out));
+        EXPECT_EQ(make.Status, fault.empty() ? 0 : 1) << make.Err;
+        if (!fault.empty()) {
+            EXPECT_NE(make.Err.find(fault), std::string::npos) << make.Err;
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+    // Larger than any parameter file can be: refused by its size, not read.
+    const std::string huge = Path("huge.dat");
+    std::ofstream{huge}.close();
+    fs::resize_file(huge, uintmax_t(kMaxParameterFileBytes) + 1);
+    const TRun dump = Run(kDatdump + " " + Quoted(huge));
+    EXPECT_EQ(dump.Status, 1);
+    EXPECT_NE(dump.Err.find("more than the"), std::string::npos) << dump.Err;
+    // A pipe is no parameter file, and is not waited on.
+    const std::string pipe = Path("pipe.dat");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const TRun fromPipe = Run("timeout 10 " + kDatdump + " " + Quoted(pipe));
+    EXPECT_EQ(fromPipe.Status, 1) << fromPipe.Err;
 }
 
 TEST_F(DataTools, DumpAtTimePrintsEachTracksPercentage) {

@@ -3,12 +3,17 @@
 // read-only folder, a full disk) and the recovery folder.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <limits>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -204,8 +209,8 @@ TEST(TimelineEdit, RefusedCommandsChangeNothing) {
         {"no such key", edit::TDeleteKey{F, H, 1}, "no such key"},
         {"end before start", edit::TRetime{F, 200, 100}, "before the end"},
         {"negative start", edit::TRetime{F, -1, 100}, "at least 0"},
-        {"tracks of another effect", edit::TSetTracks{F, TEffectTracksState{100, 200, {}}}, "other tracks"},
-        {"tracks with an empty span", edit::TSetTracks{F, [&] {
+        {"tracks of another effect", edit::TLoadTracks{F, TEffectTracksState{100, 200, {}}}, "other tracks"},
+        {"tracks with an empty span", edit::TLoadTracks{F, [&] {
              TEffectTracksState state = before;
              state.EndTime = state.StartTime;
              return state;
@@ -306,7 +311,7 @@ TEST(TimelineEdit, ADragIsOneUndoStep) {
     TEffectTracksState recovered = before;
     recovered.Tracks[A].Keys[0].Value = 25.0f;
     recovered.Tracks[A].Keys[1].Value = 50.0f;
-    ASSERT_TRUE(model.Apply(edit::TSetTracks{F, recovered}).Ok);
+    ASSERT_TRUE(model.Apply(edit::TLoadTracks{F, recovered}).Ok);
     EXPECT_EQ(model.UnsavedCount(), 1);
     ASSERT_TRUE(model.Undo().Ok);
     EXPECT_EQ(model.Snapshot(F), before);
@@ -315,7 +320,7 @@ TEST(TimelineEdit, ADragIsOneUndoStep) {
     EXPECT_EQ(model.Snapshot(F), recovered);
     // The same state again records nothing; a new command drops the redo list.
     ASSERT_TRUE(model.Undo().Ok);
-    ASSERT_TRUE(model.Apply(edit::TSetTracks{F, model.Snapshot(F)}).Ok);
+    ASSERT_TRUE(model.Apply(edit::TLoadTracks{F, model.Snapshot(F)}).Ok);
     EXPECT_TRUE(model.CanRedo());
     ASSERT_TRUE(model.Apply(edit::TSetKeyValue{F, A, 0, 1.0f}).Ok);
     EXPECT_FALSE(model.CanRedo());
@@ -438,12 +443,12 @@ TEST(TimelineSave, TheRecoveryFolderTakesTheUnsavedEffectsAndGivesThemBack) {
         ASSERT_TRUE(model.Apply(edit::TInsertKey{F, A, 15.0, 0.5f}).Ok);
         ASSERT_TRUE(model.Apply(edit::TRetime{F, 100, 300}).Ok);
         std::string error;
-        const auto written = WriteRecovery(model, data.Path().string(), error);
+        const auto written = WriteRecovery(model, RecoveryFolder(data.Path().string()), error);
         EXPECT_EQ(error, "");
         ASSERT_EQ(written.size(), 1u);
         edited = WriteParameterFile(*effect);
     }
-    const auto found = FindRecovery(data.Path().string());
+    const auto found = FindRecovery(RecoveryFolder(data.Path().string()));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(fs::path(found[0]).filename(), "Fade.dat");
     EXPECT_EQ(fs::path(found[0]).parent_path().filename(), kRecoveryFolderName);
@@ -454,11 +459,289 @@ TEST(TimelineSave, TheRecoveryFolderTakesTheUnsavedEffectsAndGivesThemBack) {
     other->Name = "Other";
     TTimelineEdit model({effect.get(), other.get()});
     const std::string summary =
-        LoadRecovery(model, data.Path().string(), [&](const TEditCommand& command) { return model.Apply(command); });
+        LoadRecovery(model, RecoveryFolder(data.Path().string()), [&](const TEditCommand& command) { return model.Apply(command); });
     EXPECT_EQ(summary.rfind("recovered 1 effect", 0), 0u) << summary;
     EXPECT_EQ(WriteParameterFile(*effect), edited);
     EXPECT_EQ(model.UnsavedCount(), 1);
-    EXPECT_TRUE(FindRecovery(data.Path().string()).empty());
+    EXPECT_TRUE(FindRecovery(RecoveryFolder(data.Path().string())).empty());
     ASSERT_TRUE(model.Undo().Ok);
     EXPECT_EQ(effect->EndTime, 200);
+}
+
+namespace {
+
+std::vector<uint8_t> FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void PutBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The names in a folder that are not `keep`.
+std::vector<std::string> Others(const fs::path& folder, const std::vector<std::string>& keep) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(keep.begin(), keep.end(), name) == keep.end()) names.push_back(name);
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(TimelineEdit, EveryWayInIsHeldToOneCheckAndANoChangeIsNoStep) {
+    auto effect = FadeEffect();
+    TTimelineEdit model({effect.get()});
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    auto withKey = [&](TKeySlot key) {
+        TEffectTracksState state = model.Snapshot(F);
+        state.Tracks[A].Keys[0] = key;
+        return state;
+    };
+    auto timed = [&](int32_t start, int32_t end) {
+        TEffectTracksState state = model.Snapshot(F);
+        state.StartTime = start;
+        state.EndTime = end;
+        return state;
+    };
+    struct TCase {
+        const char* Name;
+        TEditCommand Command;
+        const char* Error;  // empty: accepted
+    };
+    const std::vector<TCase> cases = {
+        {"retime past the production", edit::TRetime{F, 970, 3000}, "past the production's end 224 s"},
+        {"retime to a thousand seconds", edit::TRetime{F, 970, 10000}, "past the production's end"},
+        {"retime to the production's end", edit::TRetime{F, 970, 2240}, ""},
+        {"loaded: a key that is not a number", edit::TLoadTracks{F, withKey({0, nan})}, "not a number"},
+        {"loaded: an infinite value", edit::TLoadTracks{F, withKey({0, inf})}, "not a number"},
+        {"loaded: a key time past 500", edit::TLoadTracks{F, withKey({500.5f, 10})}, "outside 0 .. 500"},
+        {"loaded: a key time not a number", edit::TLoadTracks{F, withKey({nan, 10})}, "outside 0 .. 500"},
+        {"loaded: an end before its start", edit::TLoadTracks{F, timed(200, 100)}, "before the end"},
+        {"loaded: an end past the production", edit::TLoadTracks{F, timed(100, 2241)}, "past the production"},
+        {"loaded: sound tracks", edit::TLoadTracks{F, withKey({20, 30})}, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TEffectTracksState before = model.Snapshot(F);
+        const TEditResult result = model.Apply(c.Command);
+        EXPECT_EQ(result.Ok, std::string(c.Error).empty()) << result.Error;
+        if (!result.Ok) {
+            EXPECT_NE(result.Error.find(c.Error), std::string::npos) << result.Error;
+            EXPECT_EQ(model.Snapshot(F), before);
+        } else {
+            EXPECT_TRUE(result.Changed);
+        }
+    }
+    // A command that changes nothing says so and is no step: the next undo takes back the last
+    // real change.
+    const TEffectTracksState last = model.Snapshot(F);
+    ASSERT_TRUE(model.Apply(edit::TSetKeyValue{F, A, 0, 0.2f}).Ok);
+    const TEditResult same = model.Apply(edit::TSetKeyValue{F, A, 0, 0.2f});
+    EXPECT_TRUE(same.Ok);
+    EXPECT_FALSE(same.Changed);
+    ASSERT_TRUE(model.Undo().Ok);
+    EXPECT_EQ(model.Snapshot(F), last);
+}
+
+TEST(TimelineSave, EveryFileOfAnEffectIsWrittenBeforeAnyIsRenamed) {
+    struct TCase {
+        const char* Name;
+        std::function<void(const fs::path& data, const fs::path& texts)> Break;
+        const char* Reason;
+    };
+    const std::vector<TCase> cases = {
+        {"the text's name is a folder", [](const fs::path&, const fs::path& texts) {
+             fs::remove(texts / "Fade.txt");
+             fs::create_directory(texts / "Fade.txt");
+         }, "is a folder"},
+        {"the timeline folder is gone", [](const fs::path&, const fs::path& texts) { fs::remove_all(texts); },
+         "No such file or directory"},
+        {"the text is a pipe", [](const fs::path&, const fs::path& texts) {
+             fs::remove(texts / "Fade.txt");
+             ASSERT_EQ(::mkfifo((texts / "Fade.txt").c_str(), 0600), 0);
+         }, "is a pipe"},
+        {"the data file is a pipe", [](const fs::path& data, const fs::path&) {
+             fs::remove(data / "Fade.dat");
+             ASSERT_EQ(::mkfifo((data / "Fade.dat").c_str(), 0600), 0);
+         }, "is a pipe"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder data("alldata"), texts("alltexts");
+        auto effect = FadeEffect();
+        TTimelineEdit model({effect.get()});
+        ASSERT_TRUE(model.Apply(edit::TInsertKey{F, A, 15.0, 0.5f}).Ok);
+        ASSERT_TRUE(SaveEdits(model, {data.Path().string(), texts.Path().string()}).Ok);
+        ASSERT_TRUE(model.Apply(edit::TRetime{F, 0, 300}).Ok);
+        c.Break(data.Path(), texts.Path());
+        const bool dataIsFile = fs::is_regular_file(data.Path() / "Fade.dat");
+        const std::vector<uint8_t> oldData = dataIsFile ? FileBytes(data.Path() / "Fade.dat") : std::vector<uint8_t>{};
+        const TSaveResult result = SaveEdits(model, {data.Path().string(), texts.Path().string()});
+        EXPECT_FALSE(result.Ok);
+        EXPECT_NE(result.Message.find(c.Reason), std::string::npos) << result.Message;
+        EXPECT_NE(result.Message.find("the old files are unchanged"), std::string::npos) << result.Message;
+        // As said: the data file is the old one, no temporary is left, and the edit is unsaved.
+        if (dataIsFile) EXPECT_EQ(FileBytes(data.Path() / "Fade.dat"), oldData);
+        else EXPECT_TRUE(fs::is_fifo(data.Path() / "Fade.dat"));
+        EXPECT_EQ(Others(data.Path(), {"Fade.dat"}), std::vector<std::string>{});
+        if (fs::is_directory(texts.Path())) EXPECT_EQ(Others(texts.Path(), {"Fade.txt"}), std::vector<std::string>{});
+        EXPECT_EQ(model.UnsavedCount(), 1);
+    }
+}
+
+TEST(TimelineSave, StartUpFindsAnUnwritableTimelineFolderATornSaveAndLeftoverTemporaries) {
+    TempFolder data("startdata"), texts("starttexts");
+    // --timeline that cannot take a save.
+    std::ofstream(data.Path() / "plain") << "x";
+    for (const auto& [folder, reason] : std::vector<std::pair<std::string, std::string>>{
+             {(data.Path() / "missing").string(), "no such folder"},
+             {(data.Path() / "plain").string(), "not a folder"},
+             {texts.Path().string(), ""}}) {
+        SCOPED_TRACE(folder);
+        const std::string fault = SaveFolderFault(folder);
+        EXPECT_EQ(fault.empty(), reason.empty()) << fault;
+        EXPECT_NE(fault.find(reason), std::string::npos) << fault;
+    }
+    EXPECT_EQ(Others(texts.Path(), {}), std::vector<std::string>{});  // the probe went again
+    SmallDisk disk("startdisk", "size=64k");
+    if (disk.Mounted() && disk.ReadOnly()) EXPECT_NE(SaveFolderFault(disk.Path().string()).find("cannot write"), std::string::npos);
+
+    // A save cut between its renames: the .dat of one save, the .txt of another.
+    auto effect = FadeEffect();
+    auto other = FadeEffect();
+    other->Name = "Other";
+    TTimelineEdit model({effect.get(), other.get()});
+    ASSERT_TRUE(model.Apply(edit::TInsertKey{F, A, 15.0, 0.5f}).Ok);
+    ASSERT_TRUE(model.Apply(edit::TInsertKey{1, A, 15.0, 0.5f}).Ok);
+    const TSaveTargets targets{data.Path().string(), texts.Path().string()};
+    ASSERT_TRUE(SaveEdits(model, targets).Ok);
+    EXPECT_EQ(FindTornSaves(model, targets), std::vector<std::string>{});
+    const std::vector<uint8_t> firstText = FileBytes(texts.Path() / "Fade.txt");
+    ASSERT_TRUE(model.Apply(edit::TRetime{F, 0, 300}).Ok);
+    ASSERT_TRUE(SaveEdits(model, targets).Ok);
+    PutBytes(texts.Path() / "Fade.txt", firstText);
+    const std::vector<std::string> torn = FindTornSaves(model, targets);
+    ASSERT_EQ(torn.size(), 1u);
+    EXPECT_NE(torn[0].find("Fade.dat and "), std::string::npos) << torn[0];
+    EXPECT_NE(torn[0].find("differ"), std::string::npos) << torn[0];
+
+    // What a killed save left: its temporaries go, nothing else.
+    for (const char* name : {".Fade.dat.Ab3xYz", ".Other.txt.000000", ".hidden", ".Fade.dat.short", "Fade.dat.Ab3xYz"})
+        std::ofstream(data.Path() / name) << "x";
+    fs::create_symlink(data.Path() / "plain", data.Path() / ".Link.dat.abcdef");
+    const std::vector<std::string> removed = RemoveLeftoverTemporaries(data.Path().string());
+    EXPECT_EQ(removed, (std::vector<std::string>{".Fade.dat.Ab3xYz", ".Other.txt.000000"}));
+    EXPECT_TRUE(fs::exists(data.Path() / ".hidden"));
+    EXPECT_TRUE(fs::exists(data.Path() / "Fade.dat.Ab3xYz"));
+    EXPECT_TRUE(fs::is_symlink(data.Path() / ".Link.dat.abcdef"));
+    EXPECT_TRUE(fs::exists(data.Path() / "plain"));
+}
+
+TEST(TimelineSave, ARecoveryFolderThatIsALinkOrHoldsLinksIsNeverUsedOrEmptied) {
+    struct TCase {
+        const char* Name;
+        bool FolderIsLink;  // else the folder is real and its Fade.dat a link
+    };
+    for (const TCase& c : {TCase{"the folder is a link to another", true}, TCase{"a file in it is a link", false}}) {
+        SCOPED_TRACE(c.Name);
+        TempFolder data("linkdata"), elsewhere("elsewhere");
+        auto effect = FadeEffect();
+        TTimelineEdit model({effect.get()});
+        ASSERT_TRUE(model.Apply(edit::TRetime{F, 100, 300}).Ok);
+        // Someone else's files, each a parameter file the editor would take.
+        {
+            auto theirs = FadeEffect();
+            theirs->EndTime = 250;
+            PutBytes(elsewhere.Path() / "Fade.dat", WriteParameterFile(*theirs));
+            PutBytes(elsewhere.Path() / "Keep.dat", WriteParameterFile(*theirs));
+        }
+        const fs::path folder = RecoveryFolder(data.Path().string());
+        if (c.FolderIsLink) {
+            fs::create_directory_symlink(elsewhere.Path(), folder);
+        } else {
+            fs::create_directory(folder);
+            fs::create_symlink(elsewhere.Path() / "Fade.dat", folder / "Fade.dat");
+        }
+        const std::vector<uint8_t> theirs = FileBytes(elsewhere.Path() / "Fade.dat");
+        std::string error;
+        const std::vector<std::string> found = FindRecovery(folder.string(), error);
+        EXPECT_TRUE(found.empty());
+        EXPECT_EQ(error.empty(), !c.FolderIsLink) << error;
+        if (c.FolderIsLink) {
+            EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+        }
+        const TEffectTracksState before = model.Snapshot(F);
+        LoadRecovery(model, folder.string(), [&](const TEditCommand& command) { return model.Apply(command); });
+        EXPECT_EQ(model.Snapshot(F), before);
+        error.clear();
+        EXPECT_EQ(DiscardRecovery(folder.string(), error), !c.FolderIsLink);
+        // Writing the recovery never writes through a link either (the session then writes to its
+        // next place).
+        error.clear();
+        EXPECT_TRUE(WriteRecovery(model, folder.string(), error).empty());
+        EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+        // Their files are whole, where they were.
+        EXPECT_EQ(FileBytes(elsewhere.Path() / "Fade.dat"), theirs);
+        EXPECT_TRUE(fs::exists(elsewhere.Path() / "Keep.dat"));
+        EXPECT_EQ(Others(elsewhere.Path(), {"Fade.dat", "Keep.dat"}), std::vector<std::string>{});
+    }
+}
+
+TEST(TimelineSave, ARecoveredFileThatCannotBeTheEffectsIsLeftWithWhy) {
+    const float nan = std::nanf("");
+    struct TCase {
+        const char* Name;
+        std::function<void(const fs::path& file)> Make;
+        const char* Said;
+    };
+    auto fade = [](const std::function<void(TTrackSet&)>& change) {
+        auto effect = FadeEffect();
+        change(*effect);
+        return WriteParameterFile(*effect);
+    };
+    const std::vector<TCase> cases = {
+        {"a key that is not a number",
+         [&](const fs::path& f) { PutBytes(f, fade([&](TTrackSet& e) { e.Parameters.Items(A).Keys[1].Value = nan; })); },
+         "not a number"},
+        {"a key past 500",
+         [&](const fs::path& f) { PutBytes(f, fade([](TTrackSet& e) { e.Parameters.Items(A).Keys[2].Time = 900; })); },
+         "outside 0 .. 500"},
+        {"an end before its start", [&](const fs::path& f) { PutBytes(f, fade([](TTrackSet& e) { e.EndTime = 50; })); },
+         "before the end"},
+        {"another effect's file", [&](const fs::path& f) { PutBytes(f, fade([](TTrackSet& e) { e.Name = "Other"; })); },
+         "the file is of effect \"Other\""},
+        {"a track fewer",
+         [&](const fs::path& f) {
+             TMemoryStream stream(fade([](TTrackSet&) {}));
+             TParameterFile file = ReadParameterFile(stream, "x");
+             file.Tracks.pop_back();
+             PutBytes(f, WriteParameterFile(file));
+         },
+         "the file has 1 tracks, the effect 2"},
+        {"a file of 200 MB",
+         [&](const fs::path& f) {
+             PutBytes(f, {});
+             fs::resize_file(f, 200u << 20);
+         },
+         "more than the"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder data("badrecovery");
+        const fs::path folder = RecoveryFolder(data.Path().string());
+        fs::create_directory(folder);
+        c.Make(folder / "Fade.dat");
+        auto effect = FadeEffect();
+        TTimelineEdit model({effect.get()});
+        const std::string summary = LoadRecovery(model, folder.string(), [&](const TEditCommand& command) { return model.Apply(command); });
+        EXPECT_NE(summary.find("recovered 0 effects (unsaved until saved); not loaded: Fade.dat ("), std::string::npos) << summary;
+        EXPECT_NE(summary.find(c.Said), std::string::npos) << summary;
+        EXPECT_EQ(model.UnsavedCount(), 0);
+        EXPECT_FALSE(model.CanUndo());
+        EXPECT_TRUE(fs::exists(folder / "Fade.dat"));  // left for the maker to look at
+    }
 }

@@ -21,6 +21,7 @@ extern "C" {
 }
 
 #include "assets/Loader.h"
+#include "common/FileCheck.h"
 #include "common/Production.h"
 #include "music/Mixer.h"
 #include "music/ModulePlayer.h"
@@ -98,6 +99,8 @@ struct TPartFile {
 
 // Opens a part and finds its description and picture stream; "" or the problem.
 std::string OpenPart(const std::string& name, TInput& input, TPartInfo& info, int& stream) {
+    // A pipe would hold the join in its open until something writes to it.
+    if (std::string why; !IsNewOrRegularFile(name, why)) return why;
     if (avformat_open_input(&input.Format, name.c_str(), nullptr, nullptr) < 0 ||
         avformat_find_stream_info(input.Format, nullptr) < 0)
         return name + ": cannot be read as a video file";

@@ -11,10 +11,12 @@
 
 #include "ToolCommandLine.h"
 #include "common/Exceptions.h"
+#include "common/FileCheck.h"
 #include "common/Stream.h"
 #include "timeline/ParameterFile.h"
 #include "timeline/ParameterFileText.h"
 #include "timeline/Track.h"
+#include "timeline/TrackCheck.h"
 
 namespace {
 
@@ -34,8 +36,11 @@ int DumpFile(const TToolArguments& arguments) {
     const float T = atTime ? float(ParseOptionNumber("--at", arguments.Value("--at"), -kLatestTenths, kLatestTenths)) : 0.0f;
     RequireInputFile(fileName);
 
-    TFileStream stream(fileName, TFileStream::TMode::OpenRead);
-    if (!stream.IsOpen()) throw TInputError(fileName + ": cannot open");
+    // Refused by its size before it is read: no parameter file is larger.
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ReadRegularFile(fileName, kMaxParameterFileBytes, false, bytes, error)) throw TInputError(error);
+    TMemoryStream stream(std::move(bytes));
     const TParameterFile file = ReadParameterFile(stream, fileName);
     if (!atTime) {
         std::fputs(ParameterFileToText(file).c_str(), stdout);

@@ -13,6 +13,7 @@
 #include "common/Stream.h"
 #include "timeline/ParameterFile.h"
 #include "timeline/ParameterFileText.h"
+#include "timeline/TrackCheck.h"
 
 namespace {
 
@@ -30,7 +31,10 @@ int MakeFile(const TToolArguments& arguments) {
     if (!input) throw TInputError(textName + ": cannot open");
     const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
     if (input.bad()) throw TInputError(textName + ": read error");
-    const std::vector<uint8_t> bytes = WriteParameterFile(ParameterFileFromText(text, textName));
+    const TParameterFile file = ParameterFileFromText(text, textName);
+    // What the editor would refuse never reaches the production's data either.
+    if (const std::string why = ParameterFileFault(file); !why.empty()) throw TInputError(textName + ": " + why);
+    const std::vector<uint8_t> bytes = WriteParameterFile(file);
     std::string error;
     if (!WriteFileSafely(outputName, bytes, error)) throw TInputError(error);
     return kExitOk;
