@@ -393,6 +393,20 @@ TEST_F(ToolCommandLine, CaptureRefusesMissingAssetsAndStopsOnSignals) {
     EXPECT_NE(empty.Err.find(" assets could not be loaded: "), std::string::npos) << empty.Err;
     EXPECT_FALSE(fs::exists(Path("frames/frame_001.000.png")));
 
+    // A damaged picture packed into an archive is refused as a missing one is.
+    std::vector<std::string> pack = {"plk", "create", "damaged.plk"};
+    for (const auto& entry : fs::directory_iterator(fs::path(TARVEX_DATA_ARCHIVE).parent_path() / "content"))
+        if (entry.path().filename() != "fahne.jpg") pack.push_back(entry.path().string());
+    WriteBytes(Path("fahne.jpg"), std::vector<uint8_t>(2000, 'x'));
+    pack.push_back(Path("fahne.jpg"));
+    ASSERT_EQ(Tool(pack).Status, 0);
+    const TRun damaged = Tool({"capture", "--archive", "damaged.plk", "--times", "1", "-o", "frames"});
+    EXPECT_EQ(damaged.Status, 1);
+    EXPECT_EQ(damaged.Err, "capture: 1 asset could not be loaded: fahne.jpg (every one is on the console: --print-console)\n");
+    EXPECT_FALSE(fs::exists(Path("frames/frame_001.000.png")));
+    fs::remove(Path("fahne.jpg"));
+    fs::remove(Path("damaged.plk"));
+
     const TRun none = Tool({"capture", "--archive", "absent.plk"});
     EXPECT_EQ(none.Status, 1);
     EXPECT_EQ(none.Err.rfind("capture: no archive found (looked for absent.plk); ", 0), 0u) << none.Err;
