@@ -68,9 +68,12 @@ public:
     const std::string& Name() const { return name_; }
     TWindowHandlers& Handlers() { return handlers_; }
 
+    // Shows the window; where no window manager runs (an X server bare or in a kiosk) it also takes
+    // the input focus, as it does on a click, so that key presses reach it.
     void Show();
     void Hide();
     bool Visible() const;
+    // Raises the window; where no window manager runs it also takes the input focus.
     void BringToFront();
     void SetCaption(const std::string& caption);
     std::string Caption() const;
@@ -100,6 +103,9 @@ public:
     void Dispatch(const SDL_Event& event);
 
 private:
+    // Takes the input focus where no window manager gives it (see Show and the mouse-down).
+    void TakeFocusIfUnmanaged();
+
     SDL_Window* window_ = nullptr;
     std::string name_;
     TWindowHandlers handlers_;
