@@ -334,6 +334,27 @@ TEST_F(ToolCommandLine, AWavToAPipeCarriesItsFinalSizes) {
     EXPECT_FALSE(std::filesystem::exists(Path("-")));
 }
 
+TEST_F(ToolCommandLine, TexdumpToStandardOutputKeepsItsReportOffThePicture) {
+    const TRun file = Tool({"texdump", "pic.png", "-o", "file.png"});
+    ASSERT_EQ(file.Status, 0) << file.Err;
+    EXPECT_EQ(file.Out, "pic.png: width 64, height 64, result true\n");
+    const std::string picture = ReadText(Path("file.png"));
+    ASSERT_EQ(picture.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+    // Standard output redirected to a file (Tool does so) and into a pipe, named both ways.
+    for (const char* name : {"/dev/stdout", "-"}) {
+        const TRun redirected = Tool({"texdump", "pic.png", "-o", name});
+        EXPECT_EQ(redirected.Status, 0) << name << ": " << redirected.Err;
+        EXPECT_EQ(redirected.Out, picture) << name;
+        EXPECT_EQ(redirected.Err, "pic.png: width 64, height 64, result true\n") << name;
+        const std::string command = std::string("cd '") + folder_ + "' && " + TOOL_FOLDER + "texdump pic.png -o " +
+                                    name + " 2>report.txt | cat > piped.png";
+        ASSERT_EQ(std::system(command.c_str()), 0) << name;
+        EXPECT_EQ(ReadText(Path("piped.png")), picture) << name;
+        EXPECT_EQ(ReadText(Path("report.txt")), "pic.png: width 64, height 64, result true\n") << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("-")));
+}
+
 TEST_F(ToolCommandLine, PlkCheckAndListReportEveryDamageOnStandardErrorWithExitOne) {
     std::string bytes = ReadText(Path("a.plk"));
     // A zeroed directory size: no entry is read, and the members' bytes fit no directory.
