@@ -334,6 +334,27 @@ TEST_F(ToolCommandLine, AWavToAPipeCarriesItsFinalSizes) {
     EXPECT_FALSE(std::filesystem::exists(Path("-")));
 }
 
+TEST_F(ToolCommandLine, DatdumpReadsAPipeAndSaysWhenATimeIsOutsideTheEffect) {
+    const TRun file = Tool({"datdump", "a.dat"});
+    ASSERT_EQ(file.Status, 0) << file.Err;
+    for (const char* reader : {"datdump -", "datdump /dev/stdin"}) {
+        const std::string command = std::string("cd '") + folder_ + "' && cat a.dat | " + TOOL_FOLDER + reader + " > piped.txt";
+        ASSERT_EQ(std::system(command.c_str()), 0) << reader;
+        EXPECT_EQ(ReadText(Path("piped.txt")), file.Out) << reader;
+    }
+    // Outside the effect's span every track gives 0, and the tool says why.
+    const fixtures::TNamedFixture fixture = fixtures::All()[0];
+    const TRun outside = Tool({"datdump", "a.dat", "--at", std::to_string(fixture.File.EndTime + 1)});
+    EXPECT_EQ(outside.Status, 0);
+    EXPECT_NE(outside.Err.find("datdump: a.dat: T = " + std::to_string(fixture.File.EndTime + 1) +
+                               " is outside the effect's span " + std::to_string(fixture.File.StartTime) + ".." +
+                               std::to_string(fixture.File.EndTime)),
+              std::string::npos)
+        << outside.Err;
+    const TRun inside = Tool({"datdump", "a.dat", "--at", std::to_string(fixture.File.EndTime)});
+    EXPECT_EQ(inside.Err, "");
+}
+
 TEST_F(ToolCommandLine, TexdumpToStandardOutputKeepsItsReportOffThePicture) {
     const TRun file = Tool({"texdump", "pic.png", "-o", "file.png"});
     ASSERT_EQ(file.Status, 0) << file.Err;
