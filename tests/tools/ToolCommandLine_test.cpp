@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "../music/MusicFixtures.h"
+#include "assets/Archive.h"
 #include "assets/ArchiveWriter.h"
 #include "timeline/ParameterFileText.h"
 #include "timeline/ParameterFixtures.h"
@@ -399,7 +401,27 @@ TEST_F(ToolCommandLine, PlkCheckAndListReportEveryDamageOnStandardErrorWithExitO
     }
     EXPECT_NE(Tool({"plk", "check", "zeroed.plk"}).Err.find("directory does not fit the file"), std::string::npos);
     EXPECT_NE(Tool({"plk", "list", "flipped.plk"}).Out.find("\tdamaged\n"), std::string::npos);
-    EXPECT_EQ(Tool({"plk", "check", "a.plk"}).Status, 0);
+    const TRun good = Tool({"plk", "check", "a.plk"});
+    EXPECT_EQ(good.Status, 0);
+    EXPECT_EQ(good.Out, "2 members checked, 0 damaged\n");
+    EXPECT_EQ(Tool({"plk", "list", "a.plk"}).Out.rfind("name\tstored bytes\tinflated bytes\na.dat\t", 0), 0u);
+
+    // Cut short: the members whose data is gone are counted among the members, as damaged.
+    uint32_t directorySize = 0;
+    std::memcpy(&directorySize, bytes.data() + 12, 4);
+    const size_t dataStart = size_t(kArchiveHeaderSize) + directorySize;
+    const struct {
+        size_t Size;
+        std::string Summary;
+    } cuts[] = {{bytes.size() - 10, "2 members checked, 1 damaged, directory damaged\n"},
+                {dataStart + 3, "2 members checked, 2 damaged, directory damaged\n"}};
+    for (const auto& cut : cuts) {
+        WriteText(Path("cut.plk"), bytes.substr(0, cut.Size));
+        const TRun check = Tool({"plk", "check", "cut.plk"});
+        EXPECT_EQ(check.Status, 1) << cut.Size;
+        EXPECT_EQ(check.Out, cut.Summary) << cut.Size;
+        EXPECT_NE(check.Err.find("member data runs past the end of the file"), std::string::npos) << check.Err;
+    }
 }
 
 TEST_F(ToolCommandLine, StopSignalsEndRendersCleanly) {

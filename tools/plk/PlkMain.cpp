@@ -1,7 +1,8 @@
 // plk: the packed archive tool.
 //
 //   plk create OUT.plk FILE...          pack files under their base names
-//   plk list ARCHIVE                    one line per member: name, stored size, inflated size
+//   plk list ARCHIVE                    a header line, then one line per member: name, stored size,
+//                                       inflated size, tab-separated
 //   plk extract ARCHIVE NAME [-o FILE]  one member, to a file named NAME here (-o FILE elsewhere,
 //                                       -o - to standard output)
 //   plk check ARCHIVE                   inflate every member, report each damaged one
@@ -126,6 +127,7 @@ int List(const std::vector<std::string>& args) {
     TOpenArchive archive;
     OpenArchive(args[0], archive);
     int damagedCount = 0;
+    std::printf("name\tstored bytes\tinflated bytes\n");
     for (int i = 0; i < archive.List.Count(); ++i) {
         int64_t inflatedSize = 0;
         std::string problem;
@@ -194,12 +196,13 @@ int Check(const std::vector<std::string>& args) {
             ++damagedCount;
         }
     }
-    for (const std::string& line : DirectoryDamage(args[0], archive)) {
-        std::fprintf(stderr, "plk: %s\n", line.c_str());
-        ++damagedCount;
-    }
-    std::printf("%d members checked, %d damaged\n", archive.List.Count(), damagedCount);
-    return damagedCount == 0 ? kExitOk : kExitBadInput;
+    const std::vector<std::string> damage = DirectoryDamage(args[0], archive);
+    for (const std::string& line : damage) std::fprintf(stderr, "plk: %s\n", line.c_str());
+    // The members the directory names but whose data cannot be read count among the members, damaged.
+    const int unreadable = archive.List.UnreadableEntryCount;
+    std::printf("%d members checked, %d damaged%s\n", archive.List.Count() + unreadable, damagedCount + unreadable,
+                damage.empty() ? "" : ", directory damaged");
+    return damagedCount == 0 && damage.empty() ? kExitOk : kExitBadInput;
 }
 
 int RunCommand(const TToolArguments& arguments) {
