@@ -173,7 +173,7 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     return requests;
 }
 
-bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t) {
+bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t modifiers) {
     ImGui::SetCurrentContext(gui_);
     // Enter sets the typed value: taken from the key itself, as a slow frame can hold its press and
     // release together and the GUI would miss it.
@@ -181,7 +181,9 @@ bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t) {
         commitValue_ = true;
         return true;
     }
-    if (ImGui::GetIO().WantTextInput) return true;  // typed into the value field
+    // Typed into the value field, all but Ctrl+S: saving is not typing, and a user who saves with the
+    // field open expects the edits made so far on disk.
+    if (ImGui::GetIO().WantTextInput) return !(key == SDLK_s && (modifiers & KMOD_CTRL) != 0);
     if (askClose_) {  // the prompt's keys: S saves, D discards (Escape goes back)
         if (key == SDLK_s) pendingChoice_ = TPromptChoice::Save;
         if (key == SDLK_d) pendingChoice_ = TPromptChoice::Discard;

@@ -366,9 +366,9 @@ TEST_F(ControlSocketTest, EditsUndoSaveAndTheFrameGoThroughTheSession) {
         "state",
     });
     const std::vector<std::string> expected = {
-        "ok key 1 of 3",
+        "ok key 2 of 3",  // counted from 1, as the overlay counts them
         "ok -5",
-        "ok key 1 of 3",
+        "ok key 2 of 3",
         "ok retime 0 21",
         "ok undo, 1 unsaved",
         "ok time 0.000 paused unsaved 1",
