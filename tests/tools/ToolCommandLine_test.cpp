@@ -357,6 +357,67 @@ TEST_F(ToolCommandLine, DatdumpReadsAPipeAndSaysWhenATimeIsOutsideTheEffect) {
     EXPECT_EQ(inside.Err, "");
 }
 
+TEST_F(ToolCommandLine, PlkExtractAllUnpacksEveryMemberIntoTheFolderAndNoWhereElse) {
+    const TRun all = Tool({"plk", "extract", "a.plk", "--all", "-o", "unpacked/data"});
+    ASSERT_EQ(all.Status, 0) << all.Err;
+    EXPECT_EQ(all.Out, "2 members written into unpacked/data\n");
+    EXPECT_EQ(ReadText(Path("unpacked/data/a.dat")), ReadText(Path("a.dat")));
+    EXPECT_EQ(ReadText(Path("unpacked/data/song.dmf")), ReadText(Path("song.dmf")));
+
+    // Member names that are paths are not followed out of the folder; the plain ones are written.
+    TArchiveWriter writer;
+    writer.Add("../escaped.txt", std::vector<uint8_t>{'x'});
+    writer.Add("/tmp/absolute.txt", std::vector<uint8_t>{'y'});
+    writer.Add("..", std::vector<uint8_t>{'z'});
+    writer.Add("plain.txt", std::vector<uint8_t>{'p'});
+    ASSERT_TRUE(writer.SaveToFile(Path("hostile.plk")));
+    fs::create_directories(Path("inner"));
+    const TRun hostile = Tool({"plk", "extract", "hostile.plk", "--all", "-o", "inner/out"});
+    EXPECT_EQ(hostile.Status, 1);
+    EXPECT_EQ(hostile.ErrLines(), 3) << hostile.Err;
+    EXPECT_NE(hostile.Err.find("member '../escaped.txt' is not a plain file name; not written"), std::string::npos)
+        << hostile.Err;
+    EXPECT_FALSE(fs::exists(Path("inner/escaped.txt")));
+    EXPECT_EQ(ReadText(Path("inner/out/plain.txt")), "p");
+
+    const struct {
+        std::vector<std::string> Arguments;
+        const char* Says;
+    } usage[] = {{{"plk", "extract", "a.plk", "--all"}, "extract --all needs -o DIR"},
+                 {{"plk", "extract", "a.plk", "a.dat", "--all", "-o", "x"}, "extract --all takes the archive alone"},
+                 {{"plk", "list", "a.plk", "--all"}, "--all belongs to extract"}};
+    for (const auto& c : usage) {
+        const TRun run = Tool(c.Arguments);
+        EXPECT_EQ(run.Status, 2) << c.Says;
+        EXPECT_EQ(run.Err.rfind(std::string("plk: ") + c.Says, 0), 0u) << run.Err;
+    }
+}
+
+TEST_F(ToolCommandLine, ContentgenTakesItsSecondFontOrSaysWhichOneIsMissing) {
+    // The content font alone in a folder: the serif face it looks for beside it is not there.
+    fs::create_directories(Path("fonts"));
+    const std::string font = Path("fonts/") + fs::path(TARVEX_CONTENT_FONT).filename().string();
+    fs::copy_file(TARVEX_CONTENT_FONT, font);
+    fs::create_directories(Path("made"));
+    const TRun alone = Tool({"contentgen", "made", font});
+    EXPECT_EQ(alone.Status, 1);
+    EXPECT_EQ(alone.Err, "contentgen: " + Path("fonts/DejaVuSerif-Bold.ttf") +
+                             ": cannot load the serif font (name another as SERIF_FONT_FILE)\n");
+    // Named as the third word, the serif face makes the production's very pictures.
+    const std::string serif = (fs::path(TARVEX_CONTENT_FONT).parent_path() / "DejaVuSerif-Bold.ttf").string();
+    const TRun both = Tool({"contentgen", "made", font, serif});
+    ASSERT_EQ(both.Status, 0) << both.Err;
+    const fs::path production = fs::path(TARVEX_DATA_ARCHIVE).parent_path() / "content";
+    int compared = 0;
+    for (const auto& entry : fs::directory_iterator(Path("made"))) {
+        EXPECT_EQ(ReadText(entry.path().string()), ReadText((production / entry.path().filename()).string()))
+            << entry.path().filename();
+        ++compared;
+    }
+    EXPECT_GT(compared, 200);
+    EXPECT_EQ(Tool({"contentgen", "made", font, "absent.ttf"}).Status, 1);
+}
+
 TEST_F(ToolCommandLine, TexdumpToStandardOutputKeepsItsReportOffThePicture) {
     const TRun file = Tool({"texdump", "pic.png", "-o", "file.png"});
     ASSERT_EQ(file.Status, 0) << file.Err;
