@@ -285,6 +285,15 @@ void ScreenSize(int& width, int& height) {
     }
 }
 
+bool UsableScreenSize(int& width, int& height) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    SDL_Rect bounds{};
+    if (!driver || std::string(driver) == "offscreen" || SDL_GetDisplayUsableBounds(0, &bounds) != 0) return false;
+    width = bounds.w;
+    height = bounds.h;
+    return width > 0 && height > 0;
+}
+
 TApplication* TApplication::instance_ = nullptr;
 
 TApplication::TApplication() {

@@ -121,6 +121,9 @@ void ShowCursor(bool show);
 
 // The size of the screen (the desktop of the first display).
 void ScreenSize(int& width, int& height);
+// The room a window has on the first display (its desktop less task bars and docks). False where
+// there is no screen to measure: the offscreen driver's desktop is a made-up one.
+bool UsableScreenSize(int& width, int& height);
 
 // The application: SDL's video start-up, the message loop, and the exception handler that every
 // handler's escaped exception is handed to.

@@ -7,6 +7,7 @@
 #include "common/Random.h"
 #include "platform/Window.h"
 #include "shell/Lifetime.h"
+#include "shell/OverlayGeometry.h"
 #include "shell/SetupDialog.h"
 
 void StartDemoEngine(TDemoRunSettings& settings) {
@@ -23,7 +24,14 @@ void ConfigureDemoWindow(TDemoWindow& window, const TDemoRunSettings& settings) 
 }
 
 std::unique_ptr<TDemoWindow> MakeDemoWindow(const TDemoRunSettings& settings) {
-    auto window = std::make_unique<TDemoWindow>(settings.ClientWidth, settings.ClientHeight);
+    int width = settings.ClientWidth, height = settings.ClientHeight;
+    // Edit mode's overlay needs more room than the design size gives it; the picture is letterboxed
+    // into whatever the window is. Without a screen (offscreen) the window keeps the design size.
+    int screenWidth = 0, screenHeight = 0;
+    if (settings.EditAt && width == kDesignClientWidth && height == kDesignClientHeight &&
+        platform::UsableScreenSize(screenWidth, screenHeight))
+        EditWindowSize(screenWidth, screenHeight, kDesignClientWidth, kDesignClientHeight, width, height);
+    auto window = std::make_unique<TDemoWindow>(width, height);
     ConfigureDemoWindow(*window, settings);
     return window;
 }

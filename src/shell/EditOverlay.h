@@ -132,6 +132,8 @@ private:
     bool insertPending_ = false;
     bool deletePending_ = false;
     bool dragging_ = false;          // a key drag is one undo step, open while the mouse is held
+    float dragLowPercent_ = 0;       // the dragged track's shown part of its range, held for the drag
+    float dragHighPercent_ = 100;
     // A bar end dragged on the timeline: the effect and which end; one undo step.
     TEffect* barEffect_ = nullptr;
     TBarEnd barEnd_ = TBarEnd::None;
