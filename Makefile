@@ -30,9 +30,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-# The demo reads data.plk from its working directory: the build leaves it in $(BUILD).
+# Started from the project's folder, so that paths in ARGS mean what they mean in the README's
+# commands (--data $(BUILD)/content/, --timeline content/timeline); the program finds the build's
+# data.plk beside its bin/ folder.
 run: build
-	cd $(BUILD) && ./bin/tarvex $(ARGS)
+	$(BUILD)/bin/tarvex $(ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)

@@ -3,6 +3,7 @@
 #   bin/                 tarvex and the tools that work on its files
 #   share/tarvex/        data.plk (tarvex looks there, relative to its executable, as ../share/tarvex/)
 #   share/man/man1/      one manual page per installed program, from docs/man/
+#   share/doc/tarvex/    README.md and CONTROL.md, which --help and the manual pages point to
 #   share/applications/ and share/icons/hicolor/128x128/apps/: the desktop entry and its icon
 #
 # The content generators (contentgen, meshgen, choreogen, contentsheet, icongen) make the production
@@ -17,6 +18,8 @@ foreach(program tarvex plk datdump datmake texdump md3dump dmfplay capture music
   endif()
 endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/data.plk DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvex)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/CONTROL.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvex)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tarvex.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_BINARY_DIR}/tarvex.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
 

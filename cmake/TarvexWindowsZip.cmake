@@ -1,6 +1,7 @@
 # The Windows zip (`make windows`): the programs, the DLLs they load, the production's archive and a
 # short README for a viewer, in build-windows/tarvex-<version>-win64.zip. The archive comes from the
 # native build that made the content (TARVEX_HOST_BUILD): the content is the same on every system.
+include(${CMAKE_CURRENT_LIST_DIR}/TarvexZipLayout.cmake)
 set(TARVEX_ZIP_NAME tarvex-${PROJECT_VERSION}-win64)
 set(TARVEX_ZIP_DIR ${PROJECT_BINARY_DIR}/${TARVEX_ZIP_NAME})
 set(TARVEX_ZIP ${PROJECT_BINARY_DIR}/${TARVEX_ZIP_NAME}.zip)
@@ -24,6 +25,7 @@ foreach(program ${TARVEX_ZIP_PROGRAMS})
   list(APPEND zip_members ${program}.exe)
   list(APPEND TARVEX_ZIP_PROGRAMS_EXE ${TARVEX_ZIP_DIR}/${program}.exe)
 endforeach()
+tarvex_zip_command(pack_zip ${TARVEX_ZIP} ${TARVEX_ZIP_NAME} ${zip_members})
 add_custom_command(
   OUTPUT ${TARVEX_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${TARVEX_ZIP_DIR} ${TARVEX_ZIP}
@@ -33,8 +35,9 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${TARVEX_ZIP_DIR}/README.txt
   # The debugging information stays in the build's programs; the zip's are stripped.
   COMMAND ${CMAKE_STRIP} --strip-debug ${TARVEX_ZIP_PROGRAMS_EXE}
-  # The files at the top of the zip: unpacked into a folder, tarvex.exe is right there.
-  COMMAND ${CMAKE_COMMAND} -E chdir ${TARVEX_ZIP_DIR} ${CMAKE_COMMAND} -E tar cf ${TARVEX_ZIP} --format=zip ${zip_members}
+  # Everything inside one folder named as the zip: unpacking makes tarvex-VERSION-win64/ with
+  # tarvex.exe in it, and spills nothing into the current folder.
+  COMMAND ${pack_zip}
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   DEPENDS ${TARVEX_ZIP_PROGRAMS} ${TARVEX_HOST_BUILD}/data.plk ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
   COMMENT "Packing ${TARVEX_ZIP_NAME}.zip"

@@ -17,6 +17,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -385,7 +386,14 @@ int Run(const TDemoRunSettings& settings, int runs, double step, TRendererResult
     PrintTiming("MD3 models (extract + read)", parts.Models, parts.ModelCount, "models");
     const double partsWall =
         parts.Music.Wall + parts.Pictures.Wall + parts.Uploads.Wall + parts.DisplayLists.Wall + parts.Models.Wall;
-    std::printf("  %-28s %8.1f ms wall (median load minus the parts)\n", "rest", (medianWall - partsWall) * 1e3);
+    // The load decodes its pictures on worker threads beside the rest of its work, so the parts timed
+    // one after another can add up to more than the load took: there is then no rest to tell.
+    if (medianWall >= partsWall)
+        std::printf("  %-28s %8.1f ms wall (median load minus the parts)\n", "rest", (medianWall - partsWall) * 1e3);
+    else
+        std::printf("  %-28s %8s (the parts one after another, %.1f ms, take longer than the load, which decodes "
+                    "pictures on worker threads alongside)\n",
+                    "rest", "-", partsWall * 1e3);
 
     const std::vector<TFrameSample> samples = RenderTimeline(application, step);
     std::printf("\nframes every %.2f s of demo time, %zu frames\n", step, samples.size());
@@ -471,6 +479,14 @@ int main(int argc, char** argv) {
     if (runs < 1 || runs > 50 || !(step >= 0.01 && step <= 60)) {
         std::fputs(kUsage, stderr);
         return 2;
+    }
+    // Without its archive the load would go on with empty members and fail at the first parameter file.
+    if (std::FILE* file = std::fopen(archive.c_str(), "rb")) {
+        std::fclose(file);
+    } else {
+        std::fprintf(stderr, "demo_bench: no archive at %s: %s (make build makes the build's; or name one)\n",
+                     archive.c_str(), std::strerror(errno));
+        return 1;
     }
     // No display and no sound card: the same GL context through EGL, and a device that just drains.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);

@@ -118,6 +118,7 @@ void TArchive::ReadDirectory(TArchiveDirectory& list) {
         list.Damaged = true;
         list.DamagedEntry = entryIndex;
         list.DamageReason = reason;
+        list.UnreadableEntryCount = 1;
     };
 
     while (int64_t(reader.Position()) < directoryEnd) {
@@ -137,7 +138,21 @@ void TArchive::ReadDirectory(TArchiveDirectory& list) {
         reader.Bytes(entry->Name.data(), size_t(nameLength));
         const int32_t storedByteCount = entry->StoredByteCount();
         if (storedByteCount < 0) return damage("negative stored size");
-        if (dataOffset + storedByteCount > fileSize) return damage("member data runs past the end of the file");
+        if (dataOffset + storedByteCount > fileSize) {
+            damage("member data runs past the end of the file");
+            // The directory is whole: count the entries whose members were cut off with this one.
+            while (int64_t(reader.Position()) < directoryEnd) {
+                TByteReader rest = reader.Sub(size_t(kArchiveEntryFixedSize));
+                rest.Skip(size_t(kArchiveEntryFixedSize) - 4);
+                const int32_t length = rest.I32le();
+                if (!rest.Ok() || length < 0 || length > kArchiveMaxNameLength ||
+                    int64_t(reader.Position()) + length > directoryEnd)
+                    break;
+                reader.Skip(size_t(length));
+                ++list.UnreadableEntryCount;
+            }
+            return;
+        }
         dataOffset += storedByteCount;
         std::string name = entry->Name;
         list.Add(std::move(name), std::move(entry));

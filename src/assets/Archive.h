@@ -75,6 +75,10 @@ public:
     bool Damaged = false;
     int DamagedEntry = -1;
     std::string DamageReason;
+    // How many entries the directory names from the bad one on (it included): where only the members'
+    // data is missing (a file cut short) the entries themselves still read and are counted; where an
+    // entry itself is broken, the rest cannot be told apart and this is 1.
+    int UnreadableEntryCount = 0;
 
 private:
     std::vector<std::pair<std::string, std::unique_ptr<TArchiveEntry>>> lines_;

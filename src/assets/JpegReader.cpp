@@ -26,10 +26,13 @@ constexpr uint64_t kMaxJpegPixelsPerByte = 512;
 struct TJpegErrorManager {
     jpeg_error_mgr manager;  // first, so the library's pointer to it is a pointer to this
     std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];  // the decoder's own words for what it refused
 };
 
 [[noreturn]] void OnJpegError(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<TJpegErrorManager*>(info->err)->jump, 1);
+    auto* error = reinterpret_cast<TJpegErrorManager*>(info->err);
+    info->err->format_message(info, error->message);
+    std::longjmp(error->jump, 1);
 }
 
 // A warning means the decoder met damaged data and is making up what follows (a cut-off file
@@ -43,6 +46,7 @@ struct TJpegSession {
     jpeg_decompress_struct decoder;
     TJpegErrorManager error;
     bool created;
+    const char* refusal;  // a limit of ours that refused the picture, or null
 };
 
 bool StartDecode(TJpegSession& s, const uint8_t* data, size_t size) {
@@ -56,13 +60,18 @@ bool StartDecode(TJpegSession& s, const uint8_t* data, size_t size) {
     jpeg_mem_src(&s.decoder, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&s.decoder, TRUE) != JPEG_HEADER_OK) return false;
     if (s.decoder.image_width == 0 || s.decoder.image_height == 0 || s.decoder.image_width > kMaxTextureSide ||
-        s.decoder.image_height > kMaxTextureSide)
+        s.decoder.image_height > kMaxTextureSide) {
+        s.refusal = "picture size out of range";
         return false;
-    if (uint64_t(s.decoder.image_width) * s.decoder.image_height > uint64_t(size) * kMaxJpegPixelsPerByte)
+    }
+    if (uint64_t(s.decoder.image_width) * s.decoder.image_height > uint64_t(size) * kMaxJpegPixelsPerByte) {
+        s.refusal = "picture larger than its file can hold";
         return false;
+    }
     // Straight into the texture layout: red, green, blue and an opaque fourth byte.
     s.decoder.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&s.decoder);
+    if (s.decoder.output_components != 4) s.refusal = "unsupported colour layout";
     return s.decoder.output_components == 4;
 }
 
@@ -96,7 +105,7 @@ bool TTextureImage::LoadJpeg(const std::string& fileName) {
     // finds no picture. The loader has counted it; a picture that is there but does not decode is
     // counted here.
     if (DecodeJpeg(bytes.data(), bytes.size())) return true;
-    if (!bytes.empty()) Loader->ReportUnusable(fileName);
+    if (!bytes.empty()) Loader->ReportUnusable(fileName, RefusedBecause);
     return false;
 }
 
@@ -106,6 +115,7 @@ bool TTextureImage::LoadJpegFromMemory(const uint8_t* data, size_t size) {
 }
 
 bool TTextureImage::DecodeJpeg(const uint8_t* data, size_t size) {
+    RefusedBecause = "empty file";
     if (size == 0) return false;
     TJpegSession s{};
     bool ok = StartDecode(s, data, size);
@@ -115,9 +125,11 @@ bool TTextureImage::DecodeJpeg(const uint8_t* data, size_t size) {
     }
     if (s.created) jpeg_destroy_decompress(&s.decoder);
     if (!ok) {
+        RefusedBecause = s.refusal ? s.refusal : s.error.message[0] ? s.error.message : "not a picture";
         FreeImage();
         return false;
     }
+    RefusedBecause.clear();
     FinishImage();
     // The decoder delivers the top row first, already in the order a bottom-up bitmap turned by 180
     // degrees has; only the turn's mirroring is left to do.

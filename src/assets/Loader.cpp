@@ -98,7 +98,8 @@ TLoader::~TLoader() {
     platform::RemoveRunFolder();
 }
 
-void TLoader::ReportUnusable(const std::string& assetName) {
+void TLoader::ReportUnusable(const std::string& assetName, const std::string& reason) {
+    if (!reason.empty()) Log("Unable to load " + (fromArchive_ ? "" : path_) + assetName + ": " + reason);
     if (std::find(unloaded_.begin(), unloaded_.end(), assetName) == unloaded_.end()) unloaded_.push_back(assetName);
 }
 

@@ -47,8 +47,10 @@ public:
     // Asset names that could not be loaded, each once, in the order met: absent from the archive or
     // the folder, or refused by their reader (ReportUnusable). The demo plays on without them.
     const std::vector<std::string>& UnloadedAssets() const { return unloaded_; }
-    // A reader refused the asset's bytes (a damaged picture or module): counted as unloaded.
-    void ReportUnusable(const std::string& assetName);
+    // A reader refused the asset's bytes (a damaged picture or module): counted as unloaded. With a
+    // reason, the console gets "Unable to load <name>: <reason>" (in folder mode the name carries the
+    // folder prefix); without one the caller has written its own line, or none is due.
+    void ReportUnusable(const std::string& assetName, const std::string& reason = "");
 
     const std::string& Path() const { return path_; }
     bool FromArchive() const { return fromArchive_; }

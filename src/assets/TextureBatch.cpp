@@ -46,6 +46,8 @@ TTextureBatch::~TTextureBatch() {
 void TTextureBatch::Add(TTextureImage& image, const std::string& fileName, const std::string& maskFileName) {
     auto job = std::make_unique<TJob>();
     job->Image = &image;
+    job->FileName = fileName;
+    job->MaskFileName = maskFileName;
     job->Key = fileName + '\n' + maskFileName;
     job->Bytes = ReadPictureBytes(fileName);
     // A load one by one reads the mask only after a picture was decoded; without bytes there is
@@ -99,9 +101,16 @@ void TTextureBatch::Work() {
 // The steps of a load one by one, from the bytes read already.
 void TTextureBatch::Make(TJob& job) {
     TTextureImage& image = *job.Decoded;
-    if (!image.LoadJpegFromMemory(job.Bytes.data(), job.Bytes.size())) return;
-    if (job.Mask && job.Mask->LoadJpegFromMemory(job.MaskBytes.data(), job.MaskBytes.size()))
-        image.TakeAlphaFrom(*job.Mask);
+    if (!image.LoadJpegFromMemory(job.Bytes.data(), job.Bytes.size())) {
+        if (!job.Bytes.empty()) job.PictureRefusal = image.RefusedBecause;
+        return;
+    }
+    if (job.Mask) {
+        if (job.Mask->LoadJpegFromMemory(job.MaskBytes.data(), job.MaskBytes.size()))
+            image.TakeAlphaFrom(*job.Mask);
+        else if (!job.MaskBytes.empty())
+            job.MaskRefusal = job.Mask->RefusedBecause;
+    }
     image.MirrorHorizontal();
     image.FlipVertical();
     job.Chain = std::make_shared<std::vector<TMipmapLevel>>(MakeMipmapChain(image.Image, image.Width, image.Height));
@@ -111,6 +120,8 @@ void TTextureBatch::Make(TJob& job) {
 
 void TTextureBatch::Upload(TJob& job) {
     TTextureImage& image = *job.Image;
+    if (Loader && !job.PictureRefusal.empty()) Loader->ReportUnusable(job.FileName, job.PictureRefusal);
+    if (Loader && !job.MaskRefusal.empty()) Loader->ReportUnusable(job.MaskFileName, job.MaskRefusal);
     if (job.Source) {
         const TTextureImage& source = *job.Source->Image;
         if (source.Image) {

@@ -34,7 +34,9 @@ public:
 
     // Reads fileName (a JPEG picture) and maskFileName (a JPEG mask, or empty for none) and gives
     // image its texture name; image must live until Finish. A picture that cannot be read or
-    // decoded ends up with a name but no image, which draws as untextured as name 0 does.
+    // decoded ends up with a name but no image, which draws as untextured as name 0 does; a picture
+    // or mask that was read but did not decode is reported to the loader as unusable when uploaded,
+    // as a load one by one reports it.
     void Add(TTextureImage& image, const std::string& fileName, const std::string& maskFileName);
     // Uploads the finished textures in the order they were added, up to the first unfinished one.
     void UploadFinished();
@@ -47,7 +49,11 @@ private:
         std::vector<uint8_t> Bytes, MaskBytes;
         // Made on the GL thread, decoded by the worker; the upload moves Decoded's pixels to Image.
         std::unique_ptr<TTextureImage> Decoded, Mask;
+        std::string FileName, MaskFileName;
         std::string Key;                      // picture and mask names
+        // Set by the worker for bytes that did not decode: why, for the loader's report on the GL
+        // thread (the loader is not for workers). Empty when decoded or when there were no bytes.
+        std::string PictureRefusal, MaskRefusal;
         TJob* Source = nullptr;               // an earlier job of the same picture, or null
         std::shared_ptr<std::vector<TMipmapLevel>> Chain;
         bool Taken = false;

@@ -75,6 +75,9 @@ public:
     // Byte size of the pixel block read from a BMP or TGA file.
     int32_t ImageSize = 0;
     bool PngAvailable = false;
+    // Why the last JPEG decode refused its bytes (the decoder's message or one of our limits), for
+    // the caller's report; empty after a success.
+    std::string RefusedBecause;
 
     // Chooses the reader from kPictureReaders by the extension, compared without regard to case.
     bool LoadImage(const std::string& fileName);

@@ -54,5 +54,10 @@ private:
     std::string error_;
 };
 
+// Whether writing to `path` goes to the program's standard output: "-", or a name of the same file
+// (/dev/stdout, or the file standard output was sent to). A tool that writes its output there keeps
+// its report lines off it, on standard error.
+bool IsStandardOutput(const std::string& path);
+
 // Writes `bytes` to `path` through a TOutputFile. False with `error` set ("PATH: reason").
 bool WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);

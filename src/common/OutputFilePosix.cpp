@@ -30,6 +30,13 @@ mode_t NewFileMode() {
 
 }  // namespace
 
+bool IsStandardOutput(const std::string& path) {
+    if (path == kStandardOutputName) return true;
+    struct stat target {}, output {};
+    return ::stat(path.c_str(), &target) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+           target.st_dev == output.st_dev && target.st_ino == output.st_ino;
+}
+
 bool TOutputFile::Open(const std::string& path) {
     Abandon();
     path_ = path;

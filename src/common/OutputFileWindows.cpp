@@ -68,6 +68,10 @@ int ErrnoFromSystem(DWORD error) {
 
 }  // namespace
 
+// Windows has no name for standard output but "-" and CON (the console, which is standard output
+// only when nothing was redirected).
+bool IsStandardOutput(const std::string& path) { return path == kStandardOutputName; }
+
 bool TOutputFile::Open(const std::string& path) {
     Abandon();
     path_ = path;

@@ -66,7 +66,9 @@ void TDisplayWindow::InitDisplay(bool fullScreen) {
     // The desktop's settings in every mode (the mode itself is never changed).
     Log("Display set to " + widthText + "x" + heightText + " resolution.");
     Log("  Bit depth is " + settings.BitsPerPixel + " bits per pixel.");
-    Log("  Refresh rate is " + settings.RefreshRate + " Hz.");
+    // Offscreen and virtual displays (and some drivers) report no rate at all.
+    Log(settings.RefreshRate.empty() ? std::string("  Refresh rate is unknown.")
+                                     : "  Refresh rate is " + settings.RefreshRate + " Hz.");
     if (!fullScreen) {
         // A window draws into less than the display: the console says what.
         int width = 0, height = 0;

@@ -82,16 +82,10 @@ TWindow::~TWindow() {
 
 uint32_t TWindow::Id() const { return SDL_GetWindowID(window_); }
 
-void TWindow::Show() {
-    closed_ = false;
-    SDL_ShowWindow(window_);
-}
-
 void TWindow::Hide() { SDL_HideWindow(window_); }
 
 bool TWindow::Visible() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
 
-void TWindow::BringToFront() { SDL_RaiseWindow(window_); }
 
 void TWindow::SetCaption(const std::string& caption) { SDL_SetWindowTitle(window_, caption.c_str()); }
 
@@ -138,6 +132,25 @@ bool FramelessOnX11(SDL_Window* window) {
 }
 
 }  // namespace
+
+void TWindow::Show() {
+    closed_ = false;
+    SDL_ShowWindow(window_);
+    TakeFocusIfUnmanaged();
+}
+
+void TWindow::BringToFront() {
+    SDL_RaiseWindow(window_);
+    TakeFocusIfUnmanaged();
+}
+
+// Where a window manager runs, it gives the focus (on showing, on a click). Where none does (a kiosk,
+// a bare Xvfb), the focus stays on the root window and key presses reach nobody, so the window takes
+// the focus itself.
+void TWindow::TakeFocusIfUnmanaged() {
+    if (SDL_GetKeyboardFocus() == window_) return;
+    if (coveredByHand_ || FramelessOnX11(window_)) SDL_SetWindowInputFocus(window_);
+}
 
 void TWindow::SetFullScreen(bool fullScreen) {
     if (!fullScreen && coveredByHand_) {
@@ -239,6 +252,7 @@ void TWindow::Dispatch(const SDL_Event& event) {
                 for (const char* c = event.text.text; *c; ++c) handlers_.KeyPress(*c);
             break;
         case SDL_MOUSEBUTTONDOWN: {
+            TakeFocusIfUnmanaged();
             TMouseButton button;
             if (!ButtonFrom(event.button.button, button)) break;
             if (event.button.clicks == 2 && button == TMouseButton::Left && handlers_.DblClick)
@@ -273,6 +287,15 @@ void ScreenSize(int& width, int& height) {
     } else {
         width = height = 0;
     }
+}
+
+bool UsableScreenSize(int& width, int& height) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    SDL_Rect bounds{};
+    if (!driver || std::string(driver) == "offscreen" || SDL_GetDisplayUsableBounds(0, &bounds) != 0) return false;
+    width = bounds.w;
+    height = bounds.h;
+    return width > 0 && height > 0;
 }
 
 TApplication* TApplication::instance_ = nullptr;

@@ -73,9 +73,12 @@ public:
     const std::string& Name() const { return name_; }
     TWindowHandlers& Handlers() { return handlers_; }
 
+    // Shows the window; where no window manager runs (an X server bare or in a kiosk) it also takes
+    // the input focus, as it does on a click, so that key presses reach it.
     void Show();
     void Hide();
     bool Visible() const;
+    // Raises the window; where no window manager runs it also takes the input focus.
     void BringToFront();
     void SetCaption(const std::string& caption);
     std::string Caption() const;
@@ -105,6 +108,9 @@ public:
     void Dispatch(const SDL_Event& event);
 
 private:
+    // Takes the input focus where no window manager gives it (see Show and the mouse-down).
+    void TakeFocusIfUnmanaged();
+
     SDL_Window* window_ = nullptr;
     std::string name_;
     TWindowHandlers handlers_;
@@ -120,6 +126,9 @@ void ShowCursor(bool show);
 
 // The size of the screen (the desktop of the first display).
 void ScreenSize(int& width, int& height);
+// The room a window has on the first display (its desktop less task bars and docks). False where
+// there is no screen to measure: the offscreen driver's desktop is a made-up one.
+bool UsableScreenSize(int& width, int& height);
 
 // The application: SDL's video start-up, the message loop, and the exception handler that every
 // handler's escaped exception is handed to.

@@ -155,7 +155,8 @@ std::string TControlServer::Execute(const std::string& line) {
         const TEditResult result =
             existing >= 0 ? session_.Apply(edit::TSetKeyValue{effect, track, existing, float(value)})
                           : session_.Apply(edit::TInsertKey{effect, track, seconds, float(value)});
-        return answer(result, "ok key " + std::to_string(result.Key) + " of " +
+        // Counted from 1, as the overlay names its keys ("Height key 2"), so both speak of the same key.
+        return answer(result, "ok key " + std::to_string(result.Key + 1) + " of " +
                                   std::to_string(edits.KeyCount(effect, track)));
     }
     if (verb == "delete-key") {

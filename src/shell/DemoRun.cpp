@@ -1,5 +1,6 @@
 #include "shell/DemoRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -20,8 +21,20 @@ void ConfigureDemoWindow(TDemoWindow& window, const TDemoRunSettings& settings) 
     window.QuitAfterSeconds = settings.QuitAfterSeconds;
 }
 
+void EditWindowSize(int screenWidth, int screenHeight, int minWidth, int minHeight, int& width, int& height) {
+    width = std::max(minWidth, std::min(kEditClientWidth, screenWidth - kWindowFrameAllowance));
+    height = std::max(minHeight, std::min(kEditClientHeight, screenHeight - kWindowFrameAllowance));
+}
+
 std::unique_ptr<TDemoWindow> MakeDemoWindow(const TDemoRunSettings& settings) {
-    auto window = std::make_unique<TDemoWindow>(settings.ClientWidth, settings.ClientHeight);
+    int width = settings.ClientWidth, height = settings.ClientHeight;
+    // Edit mode's overlay needs more room than the design size gives it; the picture is letterboxed
+    // into whatever the window is. Without a screen (offscreen) the window keeps the design size.
+    int screenWidth = 0, screenHeight = 0;
+    if (settings.RoomForOverlay && width == kDesignClientWidth && height == kDesignClientHeight &&
+        platform::UsableScreenSize(screenWidth, screenHeight))
+        EditWindowSize(screenWidth, screenHeight, kDesignClientWidth, kDesignClientHeight, width, height);
+    auto window = std::make_unique<TDemoWindow>(width, height);
     ConfigureDemoWindow(*window, settings);
     return window;
 }

@@ -34,6 +34,9 @@ struct TDemoRunSettings {
     // The demo window's client area; a window made by MakeWindow chooses its own.
     int ClientWidth = kDesignClientWidth;
     int ClientHeight = kDesignClientHeight;
+    // Room for edit mode's overlay: where the screen has it, the window is made larger than the
+    // design size (EditWindowSize); the picture is letterboxed into it as always.
+    bool RoomForOverlay = false;
     // End as Escape would at the first frame at or past this demo time; negative for never.
     float QuitAfterSeconds = -1.0f;
     // The program-wide generator's fixed seed; none for a seed from the time of day.
@@ -45,6 +48,14 @@ struct TDemoRunSettings {
     // The clock of the frame loop; null for the performance counter.
     std::unique_ptr<TClockSource> Clock;
 };
+
+// Edit mode's window: the overlay needs some 1280 x 800 pixels to show an effect's tracks and its
+// whole span; on a smaller screen as much as fits with room for the window's frame, never less than
+// the design size (minWidth x minHeight).
+inline constexpr int kEditClientWidth = 1280;
+inline constexpr int kEditClientHeight = 800;
+inline constexpr int kWindowFrameAllowance = 64;  // pixels of title bar and borders kept free
+void EditWindowSize(int screenWidth, int screenHeight, int minWidth, int minHeight, int& width, int& height);
 
 struct TDemoRunHooks {
     // What the program adds to the frame loop (edit mode, the stills, the export): made for the

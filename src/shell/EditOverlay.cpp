@@ -43,6 +43,7 @@ const ImU32 kActiveBarColour = IM_COL32(255, 190, 60, 255);
 const ImU32 kPlayheadColour = IM_COL32(255, 60, 60, 255);
 const ImU32 kLoopColour = IM_COL32(80, 200, 120, 90);
 const ImU32 kCurveColour = IM_COL32(120, 200, 255, 255);
+const ImU32 kBoundColour = IM_COL32(150, 150, 165, 255);  // the values at a curve box's top and bottom
 const ImU32 kKeyColour = IM_COL32(255, 255, 255, 255);  // also the frame of the picked effect's bar
 const ImU32 kAxisColour = IM_COL32(40, 40, 48, 255);
 const ImU32 kSelectedKeyColour = IM_COL32(255, 200, 40, 255);
@@ -185,7 +186,7 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     return requests;
 }
 
-bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t) {
+bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t modifiers) {
     ImGui::SetCurrentContext(gui_);
     // Enter sets the typed value: taken from the key itself, as a slow frame can hold its press and
     // release together and the GUI would miss it.
@@ -193,7 +194,9 @@ bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t) {
         commitValue_ = true;
         return true;
     }
-    if (ImGui::GetIO().WantTextInput) return true;  // typed into the value field
+    // Typed into the value field, all but Ctrl+S: saving is not typing, and a user who saves with the
+    // field open expects the edits made so far on disk.
+    if (ImGui::GetIO().WantTextInput) return !(key == SDLK_s && (modifiers & KMOD_CTRL) != 0);
     if (actions_.Asking()) {  // the prompt's keys: S saves, D discards (Escape goes back)
         if (key == SDLK_s) actions_.Choose(TPromptChoice::Save);
         if (key == SDLK_d) actions_.Choose(TPromptChoice::Discard);
@@ -448,7 +451,16 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
         ImGui::PushID(p);
         ImGui::InvisibleButton("track", ImVec2(width, kTrackHeight));
         ImGui::PopID();
-        const TTrackBox box{corner.x, corner.y, width, kTrackHeight, 2};
+        TTrackBox box{corner.x, corner.y, width, kTrackHeight, 2};
+        // Each curve over the part of the range its keys use, so a track that moves a little does
+        // not look flat; held while one of its keys is dragged, so the scale does not move under
+        // the pointer.
+        if (actions_.DraggingKey() && p == actions_.Track()) {
+            box.LowPercent = dragLowPercent_;
+            box.HighPercent = dragHighPercent_;
+        } else {
+            FitPercentSpan(track, box.LowPercent, box.HighPercent);
+        }
         ImDrawList* draw = ImGui::GetWindowDrawList();
         draw->AddRectFilled(corner, ImVec2(corner.x + width, corner.y + kTrackHeight), IM_COL32(30, 30, 36, 255));
         if (p == actions_.Track()) draw->AddRect(corner, ImVec2(corner.x + width, corner.y + kTrackHeight), IM_COL32(120, 120, 140, 255));
@@ -458,7 +470,13 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
 
         // Press: the track is selected, and the key under the mouse; a drag moves that key (one
         // undo step), snapped to the music's rows while Shift is held.
-        if (ImGui::IsItemActivated()) actions_.PressTrack(p, HitKey(track, box, io.MousePos.x, io.MousePos.y, kKeyGrab));
+        if (ImGui::IsItemActivated()) {
+            actions_.PressTrack(p, HitKey(track, box, io.MousePos.x, io.MousePos.y, kKeyGrab));
+            if (actions_.DraggingKey()) {
+                dragLowPercent_ = box.LowPercent;
+                dragHighPercent_ = box.HighPercent;
+            }
+        }
         // A double-click on a key opens its value for typing.
         if (doubleClick_ && index >= 0) {
             const int hit = HitKey(track, box, doubleClickX_, doubleClickY_, kKeyGrab);
@@ -485,6 +503,12 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
             curve[size_t(i)] = ImVec2(box.Left + width * float(i) / float(kCurveSamples - 1), yOf(track.ValueAt(t)));
         }
         draw->AddPolyline(curve.data(), kCurveSamples, kCurveColour, 0, 1.0f);
+        // The values at the box's top and bottom, in the parameter's units.
+        char bound[32];
+        std::snprintf(bound, sizeof bound, "%g", double(track.MinValue + range * box.HighPercent / 100.0f));
+        draw->AddText(ImVec2(box.Left + 3, box.Top + 1), kBoundColour, bound);
+        std::snprintf(bound, sizeof bound, "%g", double(track.MinValue + range * box.LowPercent / 100.0f));
+        draw->AddText(ImVec2(box.Left + 3, box.Top + kTrackHeight - ImGui::GetTextLineHeight() - 1), kBoundColour, bound);
         for (int k = 0; k < std::min(int(track.KeyCount), kMaxKeyCount); ++k) {
             const TKeySlot& slot = track.Keys[size_t(k) + 1];
             const ImVec2 dot(KeyTimeToX(box, slot.Time), PercentToY(box, slot.Value));

@@ -128,6 +128,8 @@ private:
     TOverlayActions actions_;
     bool insertPending_ = false;
     bool deletePending_ = false;
+    float dragLowPercent_ = 0;       // the dragged track's shown part of its range, held for the drag
+    float dragHighPercent_ = 100;
     bool doubleClick_ = false;       // a double-click arrived since the last Draw, at:
     float doubleClickX_ = 0, doubleClickY_ = 0;
     bool focusValue_ = false;

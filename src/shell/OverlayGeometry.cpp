@@ -14,13 +14,61 @@ float XToKeyTime(const TTrackBox& box, float x) {
 
 float PercentToY(const TTrackBox& box, float percent) {
     const float inner = box.Height - 2 * box.Margin;
-    return box.Top + box.Margin + inner - percent / 100.0f * inner;
+    const float shown = box.HighPercent - box.LowPercent;
+    if (!(shown > 0)) return box.Top + box.Margin + inner / 2;
+    return box.Top + box.Margin + inner - (percent - box.LowPercent) / shown * inner;
 }
 
 float YToPercent(const TTrackBox& box, float y) {
     const float inner = box.Height - 2 * box.Margin;
-    if (!(inner > 0)) return 0;
-    return std::clamp((box.Top + box.Margin + inner - y) / inner * 100.0f, 0.0f, 100.0f);
+    const float shown = box.HighPercent - box.LowPercent;
+    if (!(inner > 0) || !(shown > 0)) return 0;
+    return std::clamp(box.LowPercent + (box.Top + box.Margin + inner - y) / inner * shown, 0.0f, 100.0f);
+}
+
+void FitPercentSpan(const TEffectParameter& track, float& lowPercent, float& highPercent) {
+    lowPercent = 0;
+    highPercent = 100;
+    const int keyCount = std::clamp(int(track.KeyCount), 0, kMaxKeyCount);
+    const float range = track.MaxValue - track.MinValue;
+    if (keyCount == 0 || range == 0) return;
+    float low = track.Keys[1].Value, high = low;
+    for (int k = 1; k <= keyCount; ++k) {
+        low = std::min(low, track.Keys[size_t(k)].Value);
+        high = std::max(high, track.Keys[size_t(k)].Value);
+    }
+    // The curve as drawn: sampled over the span, in percent.
+    constexpr int kSamples = 200;
+    const float span = track.TrackEnd - track.TrackStart;
+    if (span > 0) {
+        for (int i = 0; i <= kSamples; ++i) {
+            const float T = track.TrackStart + span * float(i) / float(kSamples);
+            const float percent = (track.ValueAt(std::min(T, track.TrackEnd)) - track.MinValue) / range * 100.0f;
+            if (std::isfinite(percent)) {
+                low = std::min(low, percent);
+                high = std::max(high, percent);
+            }
+        }
+    }
+    const float pad = (high - low) / 10.0f;
+    low -= pad;
+    high += pad;
+    if (high - low < kMinShownPercent) {
+        const float middle = (low + high) / 2;
+        low = middle - kMinShownPercent / 2;
+        high = middle + kMinShownPercent / 2;
+    }
+    // Inside the range, moved rather than cut where it can be.
+    if (low < 0) {
+        high = std::min(100.0f, high - low);
+        low = 0;
+    }
+    if (high > 100) {
+        low = std::max(0.0f, low - (high - 100));
+        high = 100;
+    }
+    lowPercent = low;
+    highPercent = high;
 }
 
 int HitKey(const TEffectParameter& track, const TTrackBox& box, float x, float y, float radius) {

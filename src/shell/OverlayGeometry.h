@@ -7,15 +7,24 @@
 
 class TEffectParameter;
 
-// A track's box on the screen: the track's whole span (key time 0..500) left to right, the
-// parameter's range (0..100 percent) bottom to top, inset by Margin above and below.
+// A track's box on the screen: the track's whole span (key time 0..500) left to right, a part of
+// the parameter's range (LowPercent..HighPercent, by default all of 0..100) bottom to top, inset by
+// Margin above and below.
 struct TTrackBox {
     float Left = 0;
     float Top = 0;
     float Width = 1;
     float Height = 1;
     float Margin = 2;
+    float LowPercent = 0;     // the percentage at the box's bottom
+    float HighPercent = 100;  // the percentage at the box's top
 };
+
+// The part of the range a track's curve uses, for its box: from the lowest to the highest of its
+// keys and of its curve between them (a smooth curve swings past its keys), with a tenth of that
+// on either side, at least kMinShownPercent tall, inside 0..100. A track without keys shows it all.
+inline constexpr float kMinShownPercent = 10.0f;
+void FitPercentSpan(const TEffectParameter& track, float& lowPercent, float& highPercent);
 
 float KeyTimeToX(const TTrackBox& box, float keyTime);
 // Held to 0..500.
@@ -31,6 +40,7 @@ int HitKey(const TEffectParameter& track, const TTrackBox& box, float x, float y
 // an end, the nearer one; on a bar narrower than two grabs the start only from its left half.
 enum class TBarEnd { None, Start, End };
 TBarEnd HitBarEnd(float left, float right, float x, float grab);
+
 
 // The start of a row the song plays, in seconds, with whether it begins a beat or a pattern.
 struct TRowMark {

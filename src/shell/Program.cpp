@@ -58,6 +58,7 @@ int RunProgram(int argc, char** argv, const TEditModeFactory& editMode, const TE
     settings.ShowDialog = !options.NoDialog && !options.Edit;
     // A maker works beside the editor and the console: a window unless asked otherwise.
     settings.FullScreen = options.FullScreen.value_or(!options.Edit);
+    settings.RoomForOverlay = options.Edit;
 
     TDemoRunHooks hooks;
     if (options.Edit) {

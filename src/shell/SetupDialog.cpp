@@ -413,6 +413,8 @@ void TSetupDialog::RunGo() {
     loaderThread_->WaitFor();
     loaderThread_.reset();
     Hide();
+    // The dialog had the focus; without a window manager nobody passes it on.
+    demoWindow_->BringToFront();
     demoWindow_->MakeCurrent();
     demoWindow_->Go();
     Close();

@@ -24,8 +24,13 @@ TEffectParameter::TSegment TEffectParameter::FindSegment(float U) const {
     for (int i = 0;; ++i) {
         const float A = Keys[i + 1].Time;
         const float B = Keys[i + 2].Time;
-        if (A <= U && (U < B || A == B)) return {true, i, A, B};
-        if (!(i + 1 < keyCount)) return {};
+        if (A <= U && U < B) return {true, i, A, B};
+        // Two keys at one time (the walk cycles' saw-tooth: 100 % and 0 % at one moment) hold only at
+        // that moment; taking them for every later time would freeze the track after its first jump.
+        // The segment from the last key to its copy is the one that holds beyond the last key.
+        const bool lastKey = i + 1 >= keyCount;
+        if (A == B && (U == A || (lastKey && A <= U))) return {true, i, A, B};
+        if (lastKey) return {};
     }
 }
 

@@ -22,7 +22,8 @@ printf 'name with spaces' > 'with space.txt'
 grep -q 'duplicate member name HELLO.TXT' create.err || fail "no duplicate warning"
 
 "$plk" list out.plk > list.out || fail "list exited $?"
-[ "$(wc -l < list.out)" -eq 6 ] || fail "list printed $(wc -l < list.out) lines"
+[ "$(wc -l < list.out)" -eq 7 ] || fail "list printed $(wc -l < list.out) lines"
+[ "$(head -n 1 list.out)" = "$(printf 'name\tstored bytes\tinflated bytes')" ] || fail "list header: $(head -n 1 list.out)"
 grep -qP '^hello\.txt\t\d+\t12$' list.out || fail "list line for hello.txt: $(grep hello list.out)"
 grep -qP '^empty\.dat\t\d+\t0$' list.out || fail "list line for empty.dat"
 

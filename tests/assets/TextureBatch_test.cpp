@@ -33,9 +33,12 @@ struct TRequest {
 };
 
 // What the effects ask for in one load: a masked picture, a plain one whose sides are not powers
-// of two, a missing one, a mask of the wrong size, and the first request again.
-const TRequest kRequests[] = {{"plate.jpg", "plate_m.jpg"}, {"odd.jpg", ""}, {"missing.jpg", "plate_m.jpg"},
-                              {"plate.jpg", "small_m.jpg"}, {"plate.jpg", "plate_m.jpg"}};
+// of two, a missing one, a mask of the wrong size, the first request again, a damaged picture and
+// a damaged mask.
+const TRequest kRequests[] = {{"plate.jpg", "plate_m.jpg"}, {"odd.jpg", ""},
+                              {"missing.jpg", "plate_m.jpg"}, {"plate.jpg", "small_m.jpg"},
+                              {"plate.jpg", "plate_m.jpg"},   {"garbage.jpg", ""},
+                              {"plate.jpg", "cut_m.jpg"}};
 
 class TextureBatchTest : public ::testing::Test {
 protected:
@@ -45,7 +48,10 @@ protected:
         fixtures::WriteFile((folder_ / "plate_m.jpg").string(), fixtures::MakeJpeg(Gradient(8, 4, 90)));
         fixtures::WriteFile((folder_ / "small_m.jpg").string(), fixtures::MakeJpeg(Gradient(4, 4, 90)));
         fixtures::WriteFile((folder_ / "odd.jpg").string(), fixtures::MakeJpeg(Gradient(3, 2, 30)));
-        Loader = std::make_unique<TLoader>(TAssetSource::Folder(folder_.string() + "/"));
+        fixtures::WriteFile((folder_ / "garbage.jpg").string(), std::vector<uint8_t>(300, 0x5a));
+        std::vector<uint8_t> cut = fixtures::MakeJpeg(Gradient(8, 4, 90));
+        cut.resize(cut.size() / 2);
+        fixtures::WriteFile((folder_ / "cut_m.jpg").string(), cut);
     }
     ~TextureBatchTest() override {
         Loader.reset();
@@ -53,8 +59,9 @@ protected:
     }
 
     // The textures of kRequests, one by one or through a batch of workerCount workers, with the
-    // console lines the load wrote.
+    // console lines the load wrote; each load has a loader of its own.
     std::vector<std::unique_ptr<TTextureImage>> Load(unsigned workerCount, std::vector<std::string>& lines) {
+        Loader = std::make_unique<TLoader>(TAssetSource::Folder(folder_.string() + "/"));
         const size_t firstLine = Console().Count();
         std::vector<std::unique_ptr<TTextureImage>> images;
         if (workerCount == 0) {
@@ -85,12 +92,18 @@ TEST_F(TextureBatchTest, GivesThePicturesAndLinesOfALoadOneByOne) {
     std::vector<std::string> expectedLines;
     const auto expected = Load(0, expectedLines);
     const auto expectedUploads = recorder.CallsNamed("glTexImage2D");
+    // A picture that is there but does not decode is unloaded as a missing one is, with the reason.
+    const std::string prefix = "Unable to load " + folder_.string() + "/";
+    EXPECT_THAT(expectedLines, ElementsAre(prefix + "missing.jpg", prefix + "garbage.jpg: Not a JPEG file: starts with 0x5a 0x5a",
+                                           prefix + "cut_m.jpg: Premature end of JPEG file"));
+    EXPECT_THAT(Loader->UnloadedAssets(), ElementsAre("missing.jpg", "garbage.jpg", "cut_m.jpg"));
     for (const unsigned workers : {1u, 3u}) {
         SCOPED_TRACE(workers);
         recorder.Clear();
         std::vector<std::string> lines;
         const auto images = Load(workers, lines);
         EXPECT_EQ(lines, expectedLines);
+        EXPECT_THAT(Loader->UnloadedAssets(), ElementsAre("missing.jpg", "garbage.jpg", "cut_m.jpg"));
         ASSERT_EQ(images.size(), expected.size());
         for (size_t i = 0; i < images.size(); ++i) {
             SCOPED_TRACE(kRequests[i].File + " " + kRequests[i].Mask);
@@ -110,8 +123,9 @@ TEST_F(TextureBatchTest, GivesThePicturesAndLinesOfALoadOneByOne) {
         EXPECT_EQ(binds, names);
         EXPECT_EQ(recorder.CallsNamed("gluBuild2DMipmaps").size(), 1u) << "only the odd picture";
     }
-    // The masked plate: 8 x 4 gives four levels below it; the plain odd picture none of ours.
-    EXPECT_EQ(expectedUploads.size(), 3u * 4u);
+    // The masked plate: 8 x 4 gives four levels below it; the plain odd picture none of ours; the plate
+    // whose mask is damaged goes up without its alpha.
+    EXPECT_EQ(expectedUploads.size(), 4u * 4u);
 }
 
 TEST_F(TextureBatchTest, OtherPicturesThanJpegAreMadeAtOnce) {

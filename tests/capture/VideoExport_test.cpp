@@ -49,15 +49,17 @@ constexpr const char* kJoinTo = "2";
 
 struct TRun {
     int Status = -1;
+    std::string Output;
     std::string Errors;
 };
 
-// Runs a command with standard error captured in a file, standard output discarded.
+// Runs a command with standard output and error captured in files.
 TRun RunCommand(const std::string& command, const fs::path& folder) {
-    const fs::path errors = folder / "stderr.txt";
-    const int status = std::system((command + " >/dev/null 2>" + errors.string()).c_str());
-    std::ifstream file(errors);
+    const fs::path output = folder / "stdout.txt", errors = folder / "stderr.txt";
+    const int status = std::system((command + " >" + output.string() + " 2>" + errors.string()).c_str());
     TRun run;
+    std::ifstream outputFile(output), file(errors);
+    run.Output.assign(std::istreambuf_iterator<char>(outputFile), std::istreambuf_iterator<char>());
     run.Errors.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
@@ -122,6 +124,9 @@ TEST_F(VideoExportTest, BadOptionsExitTwoWithOneClearLine) {
         {"--fps 30", "need --video"},
         {"--video out.mp4 --times 5", "does not go with --video"},
         {"--video", "--video"},
+        {"--join out.avi part.mkv", "--join writes .mp4 or .mkv files, not 'out.avi'"},
+        {"--check-parts", "--check-parts needs the parts to check"},
+        {"--check-parts part.mkv --size 64x40", "does not go with --check-parts"},
     };
     for (const TCase& c : cases) {
         const TRun run = RunCommand(std::string(CAPTURE_PATH) + " " + c.Arguments, folder_);
@@ -411,6 +416,16 @@ TEST_F(VideoExportTest, AJoinRefusesPartsThatAreNotOneExportsParts) {
     }
     for (const auto& entry : fs::directory_iterator(folder_))
         EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+
+    // Each part on its own, as the join checks it: the good ones say what they are, the bad ones why not.
+    const TRun checked = Capture("--check-parts " + Path("a2.mkv") + " " + Path("cut.mkv") + " " + Path("whole.mkv") +
+                                 " " + Path("a3.mkv"));
+    EXPECT_EQ(checked.Status, 1);
+    EXPECT_EQ(checked.Output, Path("a2.mkv") + ": part 2 of 3, frames 34-36\n" + Path("a3.mkv") + ": part 3 of 3, frames 37-39\n");
+    EXPECT_NE(checked.Errors.find("capture: " + Path("cut.mkv") + ": damaged"), std::string::npos) << checked.Errors;
+    EXPECT_NE(checked.Errors.find("capture: " + Path("whole.mkv") + ": not a part of an export"), std::string::npos)
+        << checked.Errors;
+    EXPECT_EQ(Capture("--check-parts " + Path("a1.mkv")).Status, 0);
     // A part of no frames, and a part in a container without the description, are refused before rendering.
     EXPECT_EQ(Capture("--video " + Path("many.mkv") + common + range + "--part 1/11").Status, 2);
     EXPECT_EQ(Capture("--video " + Path("p.mp4") + " --size 68x40 --from 3 --to 4 --part 1/2").Status, 2);

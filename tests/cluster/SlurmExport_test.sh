@@ -28,6 +28,15 @@ fail() { echo "FAIL: $*"; for log in "$tmp"/*.log "$tmp"/out/*.parts/*.log; do [
 
 # munge on a socket of its own, so a munged already running here is left alone.
 mkdir -p "$tmp/munge" "$tmp/state" "$tmp/spool" "$tmp/out"
+
+# Before the cluster runs: one line saying so, exit 1, and no parts folder left behind.
+if nocluster=$(SLURM_CONF="$tmp/absent.conf" TARVEX_CAPTURE=$capture "$script" "$tmp/out/early.mkv" 2 2>&1); then
+  fail "export-on-slurm without a cluster succeeded: $nocluster"
+fi
+[ "$(printf '%s\n' "$nocluster" | wc -l)" = 1 ] || fail "without a cluster, more than one line: $nocluster"
+[[ "$nocluster" == "export-on-slurm: no Slurm cluster answers here ("* ]] || fail "without a cluster: $nocluster"
+[ ! -e "$tmp/out/early.parts" ] || fail "without a cluster, the parts folder was left behind"
+echo "no cluster: $nocluster"
 chmod 700 "$tmp/munge"
 munged --force --socket="$tmp/munge/socket" --pid-file="$tmp/munged.pid" --log-file="$tmp/munged.log" \
   --seed-file="$tmp/munge/seed" || fail "munged did not start"
@@ -126,4 +135,18 @@ echo "$submitted" | grep -q "tasks 2 of 3" || fail "--resume did not submit part
 ids=$(echo "$submitted" | sed -n 's/.*job array \([0-9]*\).*/\1/p;s/^join: job \([0-9]*\).*/\1/p' | paste -sd,)
 wait_for "$ids"
 cmp -s <(hashes "$out" v) <(hashes "$tmp/one-ffv1.mkv" v) || fail "the resumed join differs"
+
+# A part cut short after its task finished (its done mark still there) is one the join refuses:
+# --resume checks the parts as the join does and renders that one again.
+rm -f "$out"
+size=$(stat -c %s "$parts/part-3.mkv")
+truncate -s $((size / 2)) "$parts/part-3.mkv"
+[ -e "$parts/part-3.done" ] || fail "part 3 has no done mark"
+submitted=$("$script" --resume "$out" 3 "${common[@]}" --codec ffv1 --audio flac)
+echo "$submitted"
+echo "$submitted" | grep -q "tasks 3 of 3" || fail "--resume did not submit the damaged part 3 alone: $submitted"
+echo "$submitted" | grep -q "^part 3: rendered again (.*part-3.mkv: damaged" || fail "--resume did not say why: $submitted"
+ids=$(echo "$submitted" | sed -n 's/.*job array \([0-9]*\).*/\1/p;s/^join: job \([0-9]*\).*/\1/p' | paste -sd,)
+wait_for "$ids"
+cmp -s <(hashes "$out" v) <(hashes "$tmp/one-ffv1.mkv" v) || fail "the join after the damaged part differs"
 echo "PASS"

@@ -82,10 +82,10 @@ TEST_F(DisplayWindowTest, ReadsTheDesktopValuesAndReportsThem) {
          {"Display set to 1024x768 resolution.", "  Bit depth is 32 bits per pixel.", "  Refresh rate is 60 Hz."}},
         // No key at all: every text is empty and every number 0.
         {{"", "", ""}, {0, 0, 0, 0},
-         {"Display set to x resolution.", "  Bit depth is  bits per pixel.", "  Refresh rate is  Hz."}},
+         {"Display set to x resolution.", "  Bit depth is  bits per pixel.", "  Refresh rate is unknown."}},
         // Without a comma the whole value is the height.
         {{"768", "16", ""}, {0, 768, 16, 0},
-         {"Display set to x768 resolution.", "  Bit depth is 16 bits per pixel.", "  Refresh rate is  Hz."}},
+         {"Display set to x768 resolution.", "  Bit depth is 16 bits per pixel.", "  Refresh rate is unknown."}},
     };
     for (const TCase& c : cases) {
         platform::SetDisplaySettingsSource([&] { return c.Settings; });

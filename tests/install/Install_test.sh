@@ -25,6 +25,9 @@ done
 [ "$(ls "$prefix/share/man/man1" | wc -l)" -eq "${#programs[@]}" ] \
   || fail "share/man/man1 holds other pages than one per program: $(ls "$prefix/share/man/man1")"
 cmp -s "$build/data.plk" "$prefix/share/tarvex/data.plk" || fail "share/tarvex/data.plk differs from the build's"
+for doc in README.md CONTROL.md; do
+  [ -s "$prefix/share/doc/tarvex/$doc" ] || fail "share/doc/tarvex/$doc is missing"
+done
 
 desktop="$prefix/share/applications/tarvex.desktop"
 [ -f "$desktop" ] || fail "share/applications/tarvex.desktop is missing"
@@ -47,6 +50,22 @@ status=$?
 if [ "$status" -ne 0 ]; then
   cat "$work/run.out" "$work/run.err"
   fail "the installed tarvex run from an unrelated folder exited $status"
+fi
+
+# An installed copy holds no loose files: plk unpacks the installed archive into a data folder,
+# which edit mode then edits (every asset found there, and Ctrl+S has a folder to write to).
+if ! "$prefix/bin/plk" extract "$prefix/share/tarvex/data.plk" --all -o "$work/data" > "$work/unpack.out" 2>&1; then
+  cat "$work/unpack.out"
+  fail "plk extract --all of the installed archive"
+fi
+(cd "$work/elsewhere" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+  timeout 120 "$prefix/bin/tarvex" --edit --data "$work/data" --at 30 --quit-after 30 --print-console \
+  > "$work/edit.out" 2> "$work/edit.err")
+status=$?
+if [ "$status" -ne 0 ] || ! grep -q "Edit mode, paused at 30.00 s" "$work/edit.err" ||
+   grep -q "could not be loaded\|Unable to load" "$work/edit.err"; then
+  tail -20 "$work/edit.err"
+  fail "edit mode on the unpacked data folder (exit $status)"
 fi
 
 # Every page through man and through groff with all warnings on: no line on standard error.

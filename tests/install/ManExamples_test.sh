@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every example of every manual page, run as a reader would paste it: each page's examples in order,
 # in an empty folder of their own, with the built programs on the PATH and the build's archive in
-# place of the installed one. A command that plays in real time until the production or the song
+# place of the installed one (make install's /usr/local/share/tarvex/data.plk). A command that plays in real time until the production or the song
 # ends (tarvex without --quit-after, dmfplay without --wav or --info) counts as working when it is
 # still playing after a few seconds.
 #   ManExamples_test.sh BUILD_DIR SOURCE_DIR
@@ -38,7 +38,7 @@ for page in "$source"/docs/man/*.1; do
   [ -n "$lines" ] || { echo "FAIL: $name.1 has no examples"; failures=$((failures + 1)); continue; }
   while IFS= read -r line; do
     [ -n "$line" ] || continue
-    command="${line//\/usr\/share\/tarvex\/data.plk/$archive}"
+    command="${line//\/usr\/local\/share\/tarvex\/data.plk/$archive}"
     commands=$((commands + 1))
     if plays_until_the_end "$command"; then
       (cd "$folder" && timeout 4 bash -c "$command" > out.txt 2> err.txt < /dev/null)

@@ -22,7 +22,7 @@ deb="$(find "$work/out" -maxdepth 1 -name '*.deb' | head -n 1)"
 
 contents="$(dpkg-deb -c "$deb")"
 for path in usr/bin/tarvex usr/bin/capture usr/share/tarvex/data.plk usr/share/man/man1/tarvex.1 \
-            usr/share/applications/tarvex.desktop; do
+            usr/share/applications/tarvex.desktop usr/share/doc/tarvex/README.md usr/share/doc/tarvex/CONTROL.md; do
   grep -q " \./$path\$" <<< "$contents" || fail "the package does not hold $path"
 done
 

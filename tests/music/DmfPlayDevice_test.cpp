@@ -131,6 +131,15 @@ TEST_F(DmfPlayDeviceTool, StartPlaysOnlyTheRestOfTheSong) {
     constexpr double kPrintedStep = 0.1;
     EXPECT_GE(played, length - 1.5 - kPrintedStep);
     EXPECT_LT(played, length - 1.0);
+    // Where in the song the sound was: from the start asked for to the song's end (and the moment of
+    // silence the device plays after it).
+    const size_t from = run.Output.find(", from ");
+    double first = 0, last = 0;
+    ASSERT_NE(from, std::string::npos) << run.Output;
+    ASSERT_EQ(std::sscanf(run.Output.c_str() + from, ", from %lf s to %lf s of the song", &first, &last), 2) << run.Output;
+    EXPECT_EQ(first, 1.5);
+    EXPECT_NEAR(last, first + played, kPrintedStep);
+    EXPECT_GE(last, length - kPrintedStep);
 }
 
 TEST_F(DmfPlayDeviceTool, WithoutASoundDeviceSaysSoInOneLineAndExits1) {

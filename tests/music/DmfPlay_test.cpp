@@ -167,6 +167,8 @@ TEST_F(DmfPlayTool, ExitStatuses) {
         {song + " --wav x.wav --seconds soon", 2},
         {song + " --wav x.wav --start -1", 2},
         {song + " --wav x.wav --start", 2},
+        {song + " --wav x.wav --start 300", 2},  // past the song's end
+        {song + " --start 300", 2},
         {song + " --bogus", 2},
     };
     for (const TCase& c : cases) EXPECT_EQ(RunTool(c.arguments).status, c.status) << c.arguments;

@@ -380,9 +380,9 @@ TEST_F(ControlSocketTest, EditsUndoSaveAndTheFrameGoThroughTheSession) {
         "state",
     });
     const std::vector<std::string> expected = {
-        "ok key 1 of 3",
+        "ok key 2 of 3",  // counted from 1, as the overlay counts them
         "ok -5",
-        "ok key 1 of 3",
+        "ok key 2 of 3",
         "ok retime 0 21",
         "ok undo, 1 unsaved",
         "ok time 0.000 paused unsaved 1",
@@ -561,8 +561,8 @@ TEST_F(ControlSocketTest, ValuesRetimesAndFramesNoWayInMayTakeAreRefused) {
         {"seek 1e1", "ok seek 10"},
         {"retime \"Probe\" 97 300", "error: the end 300 s is past the production's end 224 s"},
         {"retime \"Probe\" 97 1e3", "error: the end 1000 s is past the production's end 224 s"},
-        {"key \"Probe\" \"Height\" 5 -5", "ok key 1 of 3"},
-        {"key \"Probe\" \"Height\" 5 -5", "ok key 1 of 3, unchanged"},
+        {"key \"Probe\" \"Height\" 5 -5", "ok key 2 of 3"},
+        {"key \"Probe\" \"Height\" 5 -5", "ok key 2 of 3, unchanged"},
         {"retime \"Probe\" 0 20", "ok retime 0 20, unchanged"},
         {"undo", "ok undo, 0 unsaved"},
         {"undo", "error: nothing to undo"},

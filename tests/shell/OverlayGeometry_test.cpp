@@ -12,6 +12,7 @@
 #include "music/ModulePlayer.h"
 #include "music/ModuleWriter.h"
 #include "music/MusicFixtures.h"
+#include "shell/DemoRun.h"
 #include "shell/OverlayGeometry.h"
 #include "shell/SongStrip.h"
 #include "timeline/Track.h"
@@ -56,6 +57,78 @@ TEST(OverlayGeometry, KeyTimeAndPercentMapToPixelsAndBack) {
     const TTrackBox flat{0, 0, 0, 4, 2};
     EXPECT_FLOAT_EQ(XToKeyTime(flat, 10), 0);
     EXPECT_FLOAT_EQ(YToPercent(flat, 1), 0);
+}
+
+// A track over 0..10 s whose keys hold the given percentages, evenly spread, straight lines.
+TEffectParameter TrackOf(std::vector<float> percents, bool smooth = false) {
+    TEffectParameter track("p", 0.0f, 200.0f);
+    track.TrackStart = 0;
+    track.TrackEnd = 100;
+    track.Smooth = smooth;
+    track.KeyCount = int32_t(percents.size());
+    for (size_t i = 0; i < percents.size(); ++i)
+        track.Keys[i + 1] = {percents.size() == 1 ? 0.0f : 500.0f * float(i) / float(percents.size() - 1), percents[i]};
+    if (!percents.empty()) {
+        track.Keys[0] = track.Keys[1];
+        track.Keys[percents.size() + 1] = track.Keys[percents.size()];
+    }
+    return track;
+}
+
+TEST(OverlayGeometry, ACurveBoxShowsThePartOfTheRangeItsKeysUse) {
+    const struct {
+        const char* Label;
+        TEffectParameter Track;
+        float Low, High;
+    } cases[] = {
+        {"keys from 40 to 60: a tenth more on either side", TrackOf({40, 60, 50}), 38, 62},
+        {"the whole range", TrackOf({0, 100}), 0, 100},
+        {"a flat track: at least 10 percent tall", TrackOf({30, 30}), 25, 35},
+        {"a single key near the top: moved inside the range", TrackOf({99}), 90, 100},
+        {"near the bottom", TrackOf({0, 2}), 0, 10},
+        {"no keys: all of it", TrackOf({}), 0, 100},
+    };
+    for (const auto& c : cases) {
+        float low = -1, high = -1;
+        FitPercentSpan(c.Track, low, high);
+        EXPECT_NEAR(low, c.Low, 1e-4) << c.Label;
+        EXPECT_NEAR(high, c.High, 1e-4) << c.Label;
+    }
+    // A smooth curve swings past its keys: the box holds the swing too.
+    const TEffectParameter smooth = TrackOf({50, 60, 40, 50}, true);
+    float low = 0, high = 0;
+    FitPercentSpan(smooth, low, high);
+    for (float T = 0; T <= 100; T += 0.5f) {
+        const float percent = smooth.ValueAt(T) / 2.0f;
+        EXPECT_GE(percent, low) << T;
+        EXPECT_LE(percent, high) << T;
+    }
+
+    // In a box fitted so, keys are drawn, hit and dragged over its whole height, and back.
+    TTrackBox box = kBox;
+    box.LowPercent = 38;
+    box.HighPercent = 62;
+    EXPECT_FLOAT_EQ(PercentToY(box, 38), 152);
+    EXPECT_FLOAT_EQ(PercentToY(box, 62), 52);
+    EXPECT_FLOAT_EQ(YToPercent(box, 102), 50);
+    EXPECT_FLOAT_EQ(YToPercent(box, 0), 74.48f);  // above the box: further up the range, not its top
+    const TEffectParameter middle = TrackOf({40, 60, 50});
+    EXPECT_EQ(HitKey(middle, box, KeyTimeToX(box, 250), PercentToY(box, 60), 3), 1);
+    EXPECT_EQ(HitKey(middle, box, KeyTimeToX(box, 250), PercentToY(box, 50), 3), -1);
+}
+
+TEST(OverlayGeometry, EditModeGetsTheRoomItsOverlayNeedsWhereTheScreenHasIt) {
+    const struct {
+        int ScreenWidth, ScreenHeight, Width, Height;
+    } cases[] = {{1920, 1080, 1280, 800}, {2000, 1200, 1280, 800}, {1280, 800, 1216, 736},
+                 {1024, 768, 960, 704},   {800, 600, 736, 536},    {640, 480, 640, 416},
+                 {320, 240, 640, 384}};
+    for (const auto& c : cases) {
+        int width = 0, height = 0;
+        EditWindowSize(c.ScreenWidth, c.ScreenHeight, 640, 384, width, height);
+        EXPECT_EQ(width, c.Width) << c.ScreenWidth << "x" << c.ScreenHeight;
+        EXPECT_EQ(height, c.Height) << c.ScreenWidth << "x" << c.ScreenHeight;
+    }
 }
 
 TEST(OverlayGeometry, AClickHitsTheNearestKeyWithinItsRadius) {

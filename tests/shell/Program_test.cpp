@@ -152,6 +152,21 @@ TEST(Program, FindsTheArchiveOrNamesEveryPlaceItLooked) {
     ASSERT_FALSE(cut.ErrorLines.empty());
     EXPECT_EQ(cut.ErrorLines.back().rfind("tarvex: ", 0), 0u);
     EXPECT_NE(cut.ErrorLines.back().find("could not be loaded: DO6DAZO.DMF, "), std::string::npos) << cut.ErrorLines.back();
+
+    // A picture that is there but does not decode is unloaded as a missing one is: the console names it
+    // and says why, and the line at the end counts it.
+    fs::copy(fs::path(TARVEX_DATA_ARCHIVE).parent_path() / "content", root / "damaged");
+    {
+        std::ofstream garbage(root / "damaged/fahne.jpg", std::ios::binary | std::ios::trunc);
+        garbage << std::string(2000, 'x');
+    }
+    const TRunResult damaged = RunTarvex(quit + "--print-console --data " + (root / "damaged").string());
+    EXPECT_EQ(damaged.ExitStatus, 0);
+    EXPECT_TRUE(Contains(damaged.ErrorLines,
+                         "Unable to load " + (root / "damaged/fahne.jpg").string() + ": Not a JPEG file: starts with 0x78 0x78"));
+    ASSERT_FALSE(damaged.ErrorLines.empty());
+    EXPECT_EQ(damaged.ErrorLines.back(),
+              "tarvex: 1 asset could not be loaded: fahne.jpg (every one is on the console: --print-console)");
     fs::remove_all(root);
 }
 

@@ -121,11 +121,10 @@ TEST_F(DataTools, MakeRefusesWhatNoEditCouldMakeAndDumpRefusesAFileTooLargeForOn
     const TRun dump = Run(kDatdump + " " + Quoted(huge));
     EXPECT_EQ(dump.Status, 1);
     EXPECT_NE(dump.Err.find("more than the"), std::string::npos) << dump.Err;
-    // A pipe is no parameter file, and is not waited on.
-    const std::string pipe = Path("pipe.dat");
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const TRun fromPipe = Run("timeout 10 " + kDatdump + " " + Quoted(pipe));
+    // Through a pipe it is read only as far as the bound, then refused.
+    const TRun fromPipe = Run("head -c " + std::to_string(kMaxParameterFileBytes + 1) + " /dev/zero | " + kDatdump + " -");
     EXPECT_EQ(fromPipe.Status, 1) << fromPipe.Err;
+    EXPECT_NE(fromPipe.Err.find("larger than any parameter file"), std::string::npos) << fromPipe.Err;
 }
 
 TEST_F(DataTools, DumpAtTimePrintsEachTracksPercentage) {

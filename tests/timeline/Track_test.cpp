@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -108,6 +109,60 @@ TEST(TEffectParameter, ValueAt_FollowsTheKeys) {
                                                           : std::vector<std::string>{})
             << c.Label;
     }
+}
+
+// Two keys at one time are a jump: the pair holds only at its own moment, and the curve goes on from
+// the second key. The walk cycles are authored as saw-tooths (100 % and 0 % at one time, then the next
+// cycle), so a pair taken for every later time would freeze the walk after its first cycle.
+TEST(TEffectParameter, ValueAt_ZeroLengthSegmentsHoldOnlyAtTheirOwnTime) {
+    // Track 0..100 tenths, so U = 5 T.
+    const std::vector<TKeySlot> sawTooth = {{0, 0}, {100, 100}, {100, 0}, {200, 100}, {200, 0}, {300, 100}};
+    const std::vector<TKeySlot> pairAtStart = {{0, 80}, {0, 0}, {500, 100}};
+    const std::vector<TKeySlot> pairInMiddle = {{0, 0}, {250, 40}, {250, 80}, {500, 100}};
+    const std::vector<TKeySlot> pairAtEnd = {{0, 0}, {500, 100}, {500, 20}};
+    const struct {
+        const char* Label;
+        std::vector<TKeySlot> Keys;
+        float T;
+        float Expected;  // percent, range 0..100
+    } cases[] = {
+        {"saw-tooth, first cycle", sawTooth, 10, 50},
+        {"saw-tooth, at the first jump", sawTooth, 20, 100},
+        {"saw-tooth, just after the first jump", sawTooth, 21, 5},
+        {"saw-tooth, second cycle", sawTooth, 30, 50},
+        {"saw-tooth, at the second jump", sawTooth, 40, 100},
+        {"saw-tooth, third cycle", sawTooth, 50, 50},
+        {"saw-tooth, on the last key", sawTooth, 60, 100},
+        {"saw-tooth, the copy holds the last key beyond it", sawTooth, 80, 100},
+        {"pair at the start, at its time", pairAtStart, 0, 80},
+        {"pair at the start, after it", pairAtStart, 50, 50},
+        {"pair in the middle, at its time", pairInMiddle, 50, 40},
+        {"pair in the middle, after it", pairInMiddle, 75, 90},
+        {"pair in the middle, before it", pairInMiddle, 25, 20},
+        {"pair at the end, at its time", pairAtEnd, 100, 100},
+        {"pair at the end, before it", pairAtEnd, 50, 50},
+        {"a single key holds after it", {{100, 30}}, 100, 30},
+        {"a single key, before it", {{100, 30}}, 10, 0},
+        {"no keys", {}, 50, 0},
+        {"no keys, at 0", {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MakeTrack(0, 100, 0, 100, c.Keys).ValueAt(c.T), c.Expected) << c.Label;
+        // The smooth curve passes the same keys and stays finite around the jumps.
+        const float smooth = MakeTrack(0, 100, 0, 100, c.Keys, true).ValueAt(c.T);
+        EXPECT_TRUE(std::isfinite(smooth)) << c.Label;
+        if (c.T == 0 || c.T == 20 || c.T == 40 || c.T == 60 || c.T == 80) {
+            EXPECT_EQ(smooth, c.Expected) << c.Label;
+        }
+    }
+
+    // Between jumps the nearest key is one of the segment's own keys, not the pair behind it.
+    const TEffectParameter walk = MakeTrack(0, 100, 0, 100, sawTooth);
+    const struct {
+        float T;
+        int Expected;
+    } nearest[] = {{20, 1}, {22, 2}, {30, 2}, {38, 3}, {42, 4}, {58, 5}, {90, 6}};
+    for (const auto& c : nearest) EXPECT_EQ(walk.NearestKey(c.T), c.Expected) << "T = " << c.T;
 }
 
 TEST(TEffectParameter, ValueAt_SmoothTrackStaysOnItsKeysAndBendsBetween) {

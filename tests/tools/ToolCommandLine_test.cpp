@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "../music/MusicFixtures.h"
+#include "assets/Archive.h"
 #include "assets/ArchiveWriter.h"
 #include "timeline/ParameterFileText.h"
 #include "timeline/ParameterFixtures.h"
@@ -334,6 +336,109 @@ TEST_F(ToolCommandLine, AWavToAPipeCarriesItsFinalSizes) {
     EXPECT_FALSE(std::filesystem::exists(Path("-")));
 }
 
+TEST_F(ToolCommandLine, DatdumpReadsAPipeAndSaysWhenATimeIsOutsideTheEffect) {
+    const TRun file = Tool({"datdump", "a.dat"});
+    ASSERT_EQ(file.Status, 0) << file.Err;
+    for (const char* reader : {"datdump -", "datdump /dev/stdin"}) {
+        const std::string command = std::string("cd '") + folder_ + "' && cat a.dat | " + TOOL_FOLDER + reader + " > piped.txt";
+        ASSERT_EQ(std::system(command.c_str()), 0) << reader;
+        EXPECT_EQ(ReadText(Path("piped.txt")), file.Out) << reader;
+    }
+    // Outside the effect's span every track gives 0, and the tool says why.
+    const fixtures::TNamedFixture fixture = fixtures::All()[0];
+    const TRun outside = Tool({"datdump", "a.dat", "--at", std::to_string(fixture.File.EndTime + 1)});
+    EXPECT_EQ(outside.Status, 0);
+    EXPECT_NE(outside.Err.find("datdump: a.dat: T = " + std::to_string(fixture.File.EndTime + 1) +
+                               " is outside the effect's span " + std::to_string(fixture.File.StartTime) + ".." +
+                               std::to_string(fixture.File.EndTime)),
+              std::string::npos)
+        << outside.Err;
+    const TRun inside = Tool({"datdump", "a.dat", "--at", std::to_string(fixture.File.EndTime)});
+    EXPECT_EQ(inside.Err, "");
+}
+
+TEST_F(ToolCommandLine, PlkExtractAllUnpacksEveryMemberIntoTheFolderAndNoWhereElse) {
+    const TRun all = Tool({"plk", "extract", "a.plk", "--all", "-o", "unpacked/data"});
+    ASSERT_EQ(all.Status, 0) << all.Err;
+    EXPECT_EQ(all.Out, "2 members written into unpacked/data\n");
+    EXPECT_EQ(ReadText(Path("unpacked/data/a.dat")), ReadText(Path("a.dat")));
+    EXPECT_EQ(ReadText(Path("unpacked/data/song.dmf")), ReadText(Path("song.dmf")));
+
+    // Member names that are paths are not followed out of the folder; the plain ones are written.
+    TArchiveWriter writer;
+    writer.Add("../escaped.txt", std::vector<uint8_t>{'x'});
+    writer.Add("/tmp/absolute.txt", std::vector<uint8_t>{'y'});
+    writer.Add("..", std::vector<uint8_t>{'z'});
+    writer.Add("plain.txt", std::vector<uint8_t>{'p'});
+    ASSERT_TRUE(writer.SaveToFile(Path("hostile.plk")));
+    fs::create_directories(Path("inner"));
+    const TRun hostile = Tool({"plk", "extract", "hostile.plk", "--all", "-o", "inner/out"});
+    EXPECT_EQ(hostile.Status, 1);
+    EXPECT_EQ(hostile.ErrLines(), 3) << hostile.Err;
+    EXPECT_NE(hostile.Err.find("member '../escaped.txt' is not a plain file name; not written"), std::string::npos)
+        << hostile.Err;
+    EXPECT_FALSE(fs::exists(Path("inner/escaped.txt")));
+    EXPECT_EQ(ReadText(Path("inner/out/plain.txt")), "p");
+
+    const struct {
+        std::vector<std::string> Arguments;
+        const char* Says;
+    } usage[] = {{{"plk", "extract", "a.plk", "--all"}, "extract --all needs -o DIR"},
+                 {{"plk", "extract", "a.plk", "a.dat", "--all", "-o", "x"}, "extract --all takes the archive alone"},
+                 {{"plk", "list", "a.plk", "--all"}, "--all belongs to extract"}};
+    for (const auto& c : usage) {
+        const TRun run = Tool(c.Arguments);
+        EXPECT_EQ(run.Status, 2) << c.Says;
+        EXPECT_EQ(run.Err.rfind(std::string("plk: ") + c.Says, 0), 0u) << run.Err;
+    }
+}
+
+TEST_F(ToolCommandLine, ContentgenTakesItsSecondFontOrSaysWhichOneIsMissing) {
+    // The content font alone in a folder: the serif face it looks for beside it is not there.
+    fs::create_directories(Path("fonts"));
+    const std::string font = Path("fonts/") + fs::path(TARVEX_CONTENT_FONT).filename().string();
+    fs::copy_file(TARVEX_CONTENT_FONT, font);
+    fs::create_directories(Path("made"));
+    const TRun alone = Tool({"contentgen", "made", font});
+    EXPECT_EQ(alone.Status, 1);
+    EXPECT_EQ(alone.Err, "contentgen: " + Path("fonts/DejaVuSerif-Bold.ttf") +
+                             ": cannot load the serif font (name another as SERIF_FONT_FILE)\n");
+    // Named as the third word, the serif face makes the production's very pictures.
+    const std::string serif = (fs::path(TARVEX_CONTENT_FONT).parent_path() / "DejaVuSerif-Bold.ttf").string();
+    const TRun both = Tool({"contentgen", "made", font, serif});
+    ASSERT_EQ(both.Status, 0) << both.Err;
+    const fs::path production = fs::path(TARVEX_DATA_ARCHIVE).parent_path() / "content";
+    int compared = 0;
+    for (const auto& entry : fs::directory_iterator(Path("made"))) {
+        EXPECT_EQ(ReadText(entry.path().string()), ReadText((production / entry.path().filename()).string()))
+            << entry.path().filename();
+        ++compared;
+    }
+    EXPECT_GT(compared, 200);
+    EXPECT_EQ(Tool({"contentgen", "made", font, "absent.ttf"}).Status, 1);
+}
+
+TEST_F(ToolCommandLine, TexdumpToStandardOutputKeepsItsReportOffThePicture) {
+    const TRun file = Tool({"texdump", "pic.png", "-o", "file.png"});
+    ASSERT_EQ(file.Status, 0) << file.Err;
+    EXPECT_EQ(file.Out, "pic.png: width 64, height 64, result true\n");
+    const std::string picture = ReadText(Path("file.png"));
+    ASSERT_EQ(picture.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+    // Standard output redirected to a file (Tool does so) and into a pipe, named both ways.
+    for (const char* name : {"/dev/stdout", "-"}) {
+        const TRun redirected = Tool({"texdump", "pic.png", "-o", name});
+        EXPECT_EQ(redirected.Status, 0) << name << ": " << redirected.Err;
+        EXPECT_EQ(redirected.Out, picture) << name;
+        EXPECT_EQ(redirected.Err, "pic.png: width 64, height 64, result true\n") << name;
+        const std::string command = std::string("cd '") + folder_ + "' && " + TOOL_FOLDER + "texdump pic.png -o " +
+                                    name + " 2>report.txt | cat > piped.png";
+        ASSERT_EQ(std::system(command.c_str()), 0) << name;
+        EXPECT_EQ(ReadText(Path("piped.png")), picture) << name;
+        EXPECT_EQ(ReadText(Path("report.txt")), "pic.png: width 64, height 64, result true\n") << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("-")));
+}
+
 TEST_F(ToolCommandLine, PlkCheckAndListReportEveryDamageOnStandardErrorWithExitOne) {
     std::string bytes = ReadText(Path("a.plk"));
     // A zeroed directory size: no entry is read, and the members' bytes fit no directory.
@@ -357,7 +462,27 @@ TEST_F(ToolCommandLine, PlkCheckAndListReportEveryDamageOnStandardErrorWithExitO
     }
     EXPECT_NE(Tool({"plk", "check", "zeroed.plk"}).Err.find("directory does not fit the file"), std::string::npos);
     EXPECT_NE(Tool({"plk", "list", "flipped.plk"}).Out.find("\tdamaged\n"), std::string::npos);
-    EXPECT_EQ(Tool({"plk", "check", "a.plk"}).Status, 0);
+    const TRun good = Tool({"plk", "check", "a.plk"});
+    EXPECT_EQ(good.Status, 0);
+    EXPECT_EQ(good.Out, "2 members checked, 0 damaged\n");
+    EXPECT_EQ(Tool({"plk", "list", "a.plk"}).Out.rfind("name\tstored bytes\tinflated bytes\na.dat\t", 0), 0u);
+
+    // Cut short: the members whose data is gone are counted among the members, as damaged.
+    uint32_t directorySize = 0;
+    std::memcpy(&directorySize, bytes.data() + 12, 4);
+    const size_t dataStart = size_t(kArchiveHeaderSize) + directorySize;
+    const struct {
+        size_t Size;
+        std::string Summary;
+    } cuts[] = {{bytes.size() - 10, "2 members checked, 1 damaged, directory damaged\n"},
+                {dataStart + 3, "2 members checked, 2 damaged, directory damaged\n"}};
+    for (const auto& cut : cuts) {
+        WriteText(Path("cut.plk"), bytes.substr(0, cut.Size));
+        const TRun check = Tool({"plk", "check", "cut.plk"});
+        EXPECT_EQ(check.Status, 1) << cut.Size;
+        EXPECT_EQ(check.Out, cut.Summary) << cut.Size;
+        EXPECT_NE(check.Err.find("member data runs past the end of the file"), std::string::npos) << check.Err;
+    }
 }
 
 TEST_F(ToolCommandLine, StopSignalsEndRendersCleanly) {
@@ -392,6 +517,20 @@ TEST_F(ToolCommandLine, CaptureRefusesMissingAssetsAndStopsOnSignals) {
     EXPECT_EQ(empty.Err.rfind("capture: ", 0), 0u) << empty.Err;
     EXPECT_NE(empty.Err.find(" assets could not be loaded: "), std::string::npos) << empty.Err;
     EXPECT_FALSE(fs::exists(Path("frames/frame_001.000.png")));
+
+    // A damaged picture packed into an archive is refused as a missing one is.
+    std::vector<std::string> pack = {"plk", "create", "damaged.plk"};
+    for (const auto& entry : fs::directory_iterator(fs::path(TARVEX_DATA_ARCHIVE).parent_path() / "content"))
+        if (entry.path().filename() != "fahne.jpg") pack.push_back(entry.path().string());
+    WriteBytes(Path("fahne.jpg"), std::vector<uint8_t>(2000, 'x'));
+    pack.push_back(Path("fahne.jpg"));
+    ASSERT_EQ(Tool(pack).Status, 0);
+    const TRun damaged = Tool({"capture", "--archive", "damaged.plk", "--times", "1", "-o", "frames"});
+    EXPECT_EQ(damaged.Status, 1);
+    EXPECT_EQ(damaged.Err, "capture: 1 asset could not be loaded: fahne.jpg (every one is on the console: --print-console)\n");
+    EXPECT_FALSE(fs::exists(Path("frames/frame_001.000.png")));
+    fs::remove(Path("fahne.jpg"));
+    fs::remove(Path("damaged.plk"));
 
     const TRun none = Tool({"capture", "--archive", "absent.plk"});
     EXPECT_EQ(none.Status, 1);

@@ -8,7 +8,13 @@ set -uo pipefail
 ZIP=$1 WINE_RUN=$2 LINUX_BUILD=$3 SCRATCH=$4
 rm -rf "$SCRATCH" && mkdir -p "$SCRATCH/unpacked"
 unzip -q "$ZIP" -d "$SCRATCH/unpacked" || exit 1
-cd "$SCRATCH/unpacked"
+# One folder named as the zip, holding everything.
+folder=$(basename "$ZIP" .zip)
+if [ "$(ls -A "$SCRATCH/unpacked")" != "$folder" ]; then
+  echo "the zip unpacks into $(ls -A "$SCRATCH/unpacked" | tr '\n' ' '), not one folder $folder/"
+  exit 1
+fi
+cd "$SCRATCH/unpacked/$folder"
 status=0
 
 "$WINE_RUN" tarvex.exe --no-dialog --window --quit-after 5 --print-console 2>"$SCRATCH/run.err"
@@ -40,7 +46,7 @@ check() {
   fi
 }
 check missing-archive --archive no-such-archive.plk
-mkdir -p "$SCRATCH/unpacked/a-folder"
+mkdir -p "$SCRATCH/unpacked/$folder/a-folder"
 check folder-as-archive --archive a-folder
 head -c 1000 data.plk > damaged.plk
 check damaged-archive --archive damaged.plk

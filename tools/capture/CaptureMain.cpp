@@ -7,6 +7,7 @@
 // Each picture is preceded by a short run-up of frames (a tenth of a second apart), so trails,
 // particles and camera moves are in the state they would have in live play at that time.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -207,6 +208,10 @@ int Join(const TToolArguments& arguments) {
     for (const char* option : kVideoOptionNames)
         if (arguments.Has(option)) throw TUsageError(std::string(option) + " does not go with --join: the parts say what they hold");
     CheckAssetOptions(arguments);
+    std::string extension = std::filesystem::path(arguments.Value("--join")).extension().string();
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".mp4" && extension != ".mkv")
+        throw TUsageError("--join writes .mp4 or .mkv files, not '" + arguments.Value("--join") + "'");
     if (arguments.Positional().empty()) throw TUsageError("--join OUT needs the parts to join");
     const TAssetSource assets = ChosenAssets(arguments);
     std::vector<std::string> inputs = arguments.Positional();
@@ -215,7 +220,20 @@ int Join(const TToolArguments& arguments) {
     return RunJoin(arguments.Value("--join"), arguments.Positional(), assets);
 }
 
+// capture --check-parts PART...: each part checked on its own as the join checks it.
+int CheckParts(const TToolArguments& arguments) {
+    if (arguments.Has("--join")) throw TUsageError("--check-parts and --join exclude each other");
+    for (const char* option : {"--times", "-o"})
+        if (arguments.Has(option)) throw TUsageError(std::string(option) + " does not go with --check-parts");
+    for (const char* option : kVideoOptionNames)
+        if (arguments.Has(option)) throw TUsageError(std::string(option) + " does not go with --check-parts");
+    CheckAssetOptions(arguments);
+    if (arguments.Positional().empty()) throw TUsageError("--check-parts needs the parts to check");
+    return RunCheckParts(arguments.Positional(), ChosenAssets(arguments));
+}
+
 int Capture(const TToolArguments& arguments) {
+    if (arguments.Has("--check-parts")) return CheckParts(arguments);
     if (arguments.Has("--join")) return Join(arguments);
     if (!arguments.Positional().empty()) throw TUsageError("unexpected '" + arguments.Positional()[0] + "'");
     CheckAssetOptions(arguments);
@@ -304,7 +322,8 @@ int Capture(const TToolArguments& arguments) {
 int main(int argc, char** argv) {
     static const std::string usage = std::string(kUsage) + RendererUsageLines() + kVideoUsage;
     std::vector<TToolOption> options{{"--times", true}, {"--data", true},     {"--archive", true},
-                                     {"-o", true},      {"--join", true},     {"--renderer", true}};
+                                     {"-o", true},      {"--join", true},     {"--renderer", true},
+                                     {"--check-parts", false}};
     for (const char* option : kVideoOptionNames) options.push_back({option, true});
     return RunTool({"capture", usage.c_str(), options}, argc, argv, Capture);
 }

@@ -32,7 +32,10 @@ const char* const kVideoUsage =
     "       capture --video PART.mkv --part K/N [the export's options]\n"
     "  renders only the K-th of N consecutive frame ranges of the export, described in the file\n"
     "       capture --join OUT.mp4|OUT.mkv PART... [--data DIR | --archive FILE]\n"
-    "  checks that the parts are one export's parts, copies their pictures and makes the sound once\n";
+    "  checks that the parts are one export's parts, copies their pictures and makes the sound once\n"
+    "       capture --check-parts PART... [--data DIR | --archive FILE]\n"
+    "  checks each part as the join does (whole, readable, of this production) and prints\n"
+    "  'PART: part K of N, frames A-B' for a good one\n";
 
 namespace {
 

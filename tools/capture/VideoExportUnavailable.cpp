@@ -22,6 +22,11 @@ int RunVideoExport(const TVideoRequest&, const TAssetSource&) {
     return 2;
 }
 
+int RunCheckParts(const std::vector<std::string>&, const TAssetSource&) {
+    std::fprintf(stderr, "capture: --check-parts: this build has no video export; check parts with the Linux build\n");
+    return 2;
+}
+
 int RunJoin(const std::string&, const std::vector<std::string>&, const TAssetSource&) {
     std::fprintf(stderr, "capture: --join: this build has no video export; join parts with the Linux build\n");
     return 2;

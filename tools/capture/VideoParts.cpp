@@ -474,6 +474,30 @@ std::string JoinParts(const std::string& outputFile, const std::string& temporar
     return {};
 }
 
+int RunCheckParts(const std::vector<std::string>& partFiles, const TAssetSource& assets) {
+    av_log_set_level(AV_LOG_QUIET);
+    const std::string production = ProductionDigest(assets);
+    if (production.empty()) {
+        std::fprintf(stderr, "capture: cannot read the production's data at %s\n", assets.Path.c_str());
+        return 1;
+    }
+    int status = 0;
+    for (const std::string& name : partFiles) {
+        TPartFile part{name, {}, {}};
+        std::string problem = CheckPart(part);
+        if (problem.empty() && part.Info.Production != production)
+            problem = name + ": rendered from other production data than this one's";
+        if (!problem.empty()) {
+            std::fprintf(stderr, "capture: %s\n", problem.c_str());
+            status = 1;
+            continue;
+        }
+        std::printf("%s: part %d of %d, frames %s\n", name.c_str(), part.Info.Index, part.Info.Count,
+                    RangeText(part.Info.Frames).c_str());
+    }
+    return status;
+}
+
 int RunJoin(const std::string& outputFile, const std::vector<std::string>& partFiles, const TAssetSource& assets) {
     RemoveAbandonedParts(outputFile);
     TFrameRange whole;

@@ -56,6 +56,10 @@ void RemoveAbandonedParts(const std::string& outputFile);
 // else why not (nothing is left behind then); `whole` is set to the frames written.
 std::string JoinParts(const std::string& outputFile, const std::string& temporary,
                       const std::vector<std::string>& partFiles, const TAssetSource& assets, TFrameRange& whole);
+// Checks each part on its own as the join does (every frame there and readable, rendered from this
+// production's data): prints "PART: part K of N, frames A-B" on standard output for a good one and
+// "capture: <problem>" on standard error for a bad one. 0 when every part is good, else 1.
+int RunCheckParts(const std::vector<std::string>& partFiles, const TAssetSource& assets);
 // Runs the join: 0 when OUT is written; 1, with one line on standard error naming the first
 // problem, when the parts are not one export's parts or a file cannot be read or written (OUT is
 // then not written).

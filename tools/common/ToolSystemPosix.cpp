@@ -14,6 +14,8 @@ int OpenForReadingError(const std::string& path) {
     return 0;
 }
 
+void MakeStandardInputBinary() {}
+
 bool SameRegularFile(const std::string& first, const std::string& second) {
     struct stat firstInfo {};
     struct stat secondInfo {};

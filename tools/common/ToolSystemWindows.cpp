@@ -1,6 +1,10 @@
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cerrno>
+#include <cstdio>
 
 #include "ToolCommandLine.h"
 #include "ToolSystem.h"
@@ -32,6 +36,8 @@ int OpenForReadingError(const std::string& path) {
     CloseHandle(file);
     return 0;
 }
+
+void MakeStandardInputBinary() { _setmode(_fileno(stdin), _O_BINARY); }
 
 bool SameRegularFile(const std::string& first, const std::string& second) {
     BY_HANDLE_FILE_INFORMATION info[2]{};

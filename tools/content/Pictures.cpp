@@ -494,15 +494,22 @@ TPicture Smears(int size, uint32_t seed, int count, float thickness) {
 
 }  // namespace
 
-bool WritePictures(const std::string& folder, const std::string& fontFile) {
+std::string DefaultSerifFontFile(const std::string& fontFile) {
+    const size_t slash = fontFile.find_last_of('/');
+    return fontFile.substr(0, slash == std::string::npos ? 0 : slash + 1) + kDefaultSerifFontName;
+}
+
+bool WritePictures(const std::string& folder, const std::string& fontFile, const std::string& serifFile) {
     TWriter writer(folder);
     TTextSetter setter(fontFile);
-    std::string serifFile = fontFile;
-    const size_t slash = serifFile.find_last_of('/');
-    serifFile = serifFile.substr(0, slash + 1) + "DejaVuSerif-Bold.ttf";
     TTextSetter serif(serifFile);
-    if (!setter.Valid() || !serif.Valid()) {
-        std::fprintf(stderr, "contentgen: cannot load the fonts %s and %s\n", fontFile.c_str(), serifFile.c_str());
+    if (!setter.Valid()) {
+        std::fprintf(stderr, "contentgen: %s: cannot load the font\n", fontFile.c_str());
+        return false;
+    }
+    if (!serif.Valid()) {
+        std::fprintf(stderr, "contentgen: %s: cannot load the serif font (name another as SERIF_FONT_FILE)\n",
+                     serifFile.c_str());
         return false;
     }
 

@@ -47,6 +47,8 @@ int PlayOnDevice(TModulePlayer& dmf, double secondsLimit, int64_t startFrame) {
 
     const bool showProgress = isatty(STDERR_FILENO);
     const double totalSeconds = dmf.LengthMs / 1000.0;
+    // The progress shows where in the song the sound is, a later start included.
+    const double startSeconds = double(startFrame) / kDmfOutputRate;
     // What the device has been given and not handed back is still to be heard.
     const auto playedSeconds = [&] {
         const int64_t blocks = int64_t(thread.BlocksWritten.load()) - TWaveOutPlayer::InFlight.load();
@@ -62,7 +64,7 @@ int PlayOnDevice(TModulePlayer& dmf, double secondsLimit, int64_t startFrame) {
         // The song's last blocks are heard once as many blocks again have gone out after them.
         if (songEnded && thread.BlocksWritten.load() > blocksAtSongEnd + uint64_t(kMaxQueued + 1)) break;
         if (secondsLimit >= 0 && playedSeconds() >= secondsLimit) break;
-        if (showProgress) std::fprintf(stderr, "\r%7.1f s / %.1f s", playedSeconds(), totalSeconds);
+        if (showProgress) std::fprintf(stderr, "\r%7.1f s / %.1f s", startSeconds + playedSeconds(), totalSeconds);
         std::this_thread::sleep_for(kPollInterval);
     }
     const bool deviceFailed = thread.Finished();
@@ -73,12 +75,13 @@ int PlayOnDevice(TModulePlayer& dmf, double secondsLimit, int64_t startFrame) {
     output.StopOutput();
     dmf.StopSong();
     const uint64_t underruns = output.Player->UnderrunCount();
-    if (showProgress) std::fprintf(stderr, "\r%7.1f s / %.1f s\n", seconds, totalSeconds);
+    if (showProgress) std::fprintf(stderr, "\r%7.1f s / %.1f s\n", startSeconds + seconds, totalSeconds);
     if (deviceFailed) {
         std::fprintf(stderr, "dmfplay: the sound device failed while playing\n");
         return kExitBadInput;
     }
-    std::printf("played: %.1f s of %.1f s%s\n", seconds, totalSeconds, platform::StopSignal() ? " (interrupted)" : "");
+    std::printf("played: %.1f s of %.1f s, from %.1f s to %.1f s of the song%s\n", seconds, totalSeconds, startSeconds,
+                startSeconds + seconds, platform::StopSignal() ? " (interrupted)" : "");
     std::printf("driver: %s\n", driver.c_str());
     std::printf("underruns: %llu\n", static_cast<unsigned long long>(underruns));
     std::printf("longest gap between writes: %.2f ms\n", double(maxGapMicroseconds) / 1000.0);

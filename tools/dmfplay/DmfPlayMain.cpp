@@ -187,6 +187,12 @@ int Run(const TToolArguments& arguments) {
         PrintInfo(*dmf);
         return kExitOk;
     }
+    // Past the end there is nothing to play or render: a start the song does not reach is a mistake.
+    if (startSeconds > 0 && startSeconds * 1000.0 >= double(dmf->LengthMs)) {
+        char length[32];
+        std::snprintf(length, sizeof length, "%.1f", dmf->LengthMs / 1000.0);
+        throw TUsageError("--start " + arguments.Value("--start") + " is past the song's end (" + length + " s)");
+    }
     if (!toWav) return PlayOnDevice(*dmf, seconds, startFrame);
 
     TOutputFile output;

@@ -1,9 +1,12 @@
 // plk: the packed archive tool.
 //
 //   plk create OUT.plk FILE...          pack files under their base names
-//   plk list ARCHIVE                    one line per member: name, stored size, inflated size
+//   plk list ARCHIVE                    a header line, then one line per member: name, stored size,
+//                                       inflated size, tab-separated
 //   plk extract ARCHIVE NAME [-o FILE]  one member, to a file named NAME here (-o FILE elsewhere,
 //                                       -o - to standard output)
+//   plk extract ARCHIVE --all -o DIR    every member, each into DIR under its name (a data folder
+//                                       that tarvex --data DIR plays and edits)
 //   plk check ARCHIVE                   inflate every member, report each damaged one
 //
 // Exit status: 0 success, 1 bad input or damage (named on standard error), 2 bad usage.
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "ToolCommandLine.h"
+#include "ToolSystem.h"
 #include "assets/ZlibInflater.h"
 #include "assets/Archive.h"
 #include "assets/ArchiveWriter.h"
@@ -28,6 +32,7 @@ constexpr const char* kUsage =
     "usage: plk create OUT.plk FILE...\n"
     "       plk list ARCHIVE\n"
     "       plk extract ARCHIVE NAME [-o FILE]\n"
+    "       plk extract ARCHIVE --all -o DIR\n"
     "       plk check ARCHIVE\n";
 
 bool ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes) {
@@ -126,6 +131,7 @@ int List(const std::vector<std::string>& args) {
     TOpenArchive archive;
     OpenArchive(args[0], archive);
     int damagedCount = 0;
+    std::printf("name\tstored bytes\tinflated bytes\n");
     for (int i = 0; i < archive.List.Count(); ++i) {
         int64_t inflatedSize = 0;
         std::string problem;
@@ -151,7 +157,64 @@ int List(const std::vector<std::string>& args) {
     return kExitBadInput;
 }
 
+// A member's name as a file name inside the folder: a plain name, never a path that could lead out
+// of it (an archive from elsewhere may hold "../x" or "/etc/x").
+bool SafeMemberFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+int ExtractAll(const std::vector<std::string>& args, const TToolArguments& options) {
+    if (args.size() != 1) throw TUsageError("extract --all takes the archive alone");
+    if (!options.Has("-o") || options.Value("-o").empty() || options.Value("-o") == kStandardOutputName)
+        throw TUsageError("extract --all needs -o DIR, the folder to unpack into");
+    const std::string& archiveName = args[0];
+    const std::filesystem::path folder = options.Value("-o");
+    TOpenArchive archive;
+    OpenArchive(archiveName, archive);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error))
+        throw TInputError(folder.string() + ": cannot make the folder" + (error ? " (" + error.message() + ")" : ""));
+    int written = 0, failed = 0;
+    for (int i = 0; i < archive.List.Count(); ++i) {
+        const std::string name = ScrambleName(archive.List.Strings(i));
+        if (!SafeMemberFileName(name)) {
+            std::fprintf(stderr, "plk: %s: member '%s' is not a plain file name; not written\n", archiveName.c_str(),
+                         name.c_str());
+            ++failed;
+            continue;
+        }
+        const std::string outName = (folder / name).string();
+        if (SameRegularFile(outName, archiveName)) {
+            std::fprintf(stderr, "plk: %s is the archive itself; not written\n", outName.c_str());
+            ++failed;
+            continue;
+        }
+        std::vector<uint8_t> bytes;
+        int64_t inflatedSize = 0;
+        std::string problem;
+        if (!InflateMember(archive, i, &bytes, inflatedSize, problem)) {
+            std::fprintf(stderr, "plk: %s: %s: damaged (%s); not written\n", archiveName.c_str(), name.c_str(),
+                         problem.c_str());
+            ++failed;
+            continue;
+        }
+        std::string writeError;
+        if (!WriteFileSafely(outName, bytes, writeError)) throw TInputError(writeError);
+        ++written;
+    }
+    for (const std::string& line : DirectoryDamage(archiveName, archive)) {
+        std::fprintf(stderr, "plk: %s\n", line.c_str());
+        ++failed;
+    }
+    std::printf("%d members written into %s%s\n", written, folder.string().c_str(),
+                failed ? (", " + std::to_string(failed) + " problems (above)").c_str() : "");
+    return failed == 0 ? kExitOk : kExitBadInput;
+}
+
 int Extract(const std::vector<std::string>& args, const TToolArguments& options) {
+    if (options.Has("--all")) return ExtractAll(args, options);
     if (args.size() != 2) throw TUsageError("extract takes an archive and a member name");
     const std::string& archiveName = args[0];
     const std::string& memberName = args[1];
@@ -194,12 +257,13 @@ int Check(const std::vector<std::string>& args) {
             ++damagedCount;
         }
     }
-    for (const std::string& line : DirectoryDamage(args[0], archive)) {
-        std::fprintf(stderr, "plk: %s\n", line.c_str());
-        ++damagedCount;
-    }
-    std::printf("%d members checked, %d damaged\n", archive.List.Count(), damagedCount);
-    return damagedCount == 0 ? kExitOk : kExitBadInput;
+    const std::vector<std::string> damage = DirectoryDamage(args[0], archive);
+    for (const std::string& line : damage) std::fprintf(stderr, "plk: %s\n", line.c_str());
+    // The members the directory names but whose data cannot be read count among the members, damaged.
+    const int unreadable = archive.List.UnreadableEntryCount;
+    std::printf("%d members checked, %d damaged%s\n", archive.List.Count() + unreadable, damagedCount + unreadable,
+                damage.empty() ? "" : ", directory damaged");
+    return damagedCount == 0 && damage.empty() ? kExitOk : kExitBadInput;
 }
 
 int RunCommand(const TToolArguments& arguments) {
@@ -208,6 +272,7 @@ int RunCommand(const TToolArguments& arguments) {
     const std::string& command = words[0];
     const std::vector<std::string> args(words.begin() + 1, words.end());
     if (command != "extract" && arguments.Has("-o")) throw TUsageError("-o belongs to extract");
+    if (command != "extract" && arguments.Has("--all")) throw TUsageError("--all belongs to extract");
     if (command == "create") return Create(args);
     if (command == "list") return List(args);
     if (command == "extract") return Extract(args, arguments);
@@ -218,5 +283,5 @@ int RunCommand(const TToolArguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunTool({"plk", kUsage, {{"-o", true}}}, argc, argv, RunCommand);
+    return RunTool({"plk", kUsage, {{"-o", true}, {"--all", false}}}, argc, argv, RunCommand);
 }

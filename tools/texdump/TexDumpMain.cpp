@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "usage: texdump FILE [--mask MASK] [-o OUT.png]\n"
     "Loads FILE (.bmp, .tga, .png, .jpg, .jpga) as the demo's texture loader does, optionally takes its\n"
     "alpha from MASK, prints width, height and the loader's result, and with -o writes the pixels\n"
-    "(alpha included) as a PNG.\n";
+    "(alpha included) as a PNG; with -o - (or /dev/stdout) the report goes to standard error.\n";
 
 // The texture holds the picture's bottom row first; a PNG starts with the top row. No C++ object
 // with a destructor lives here, since libpng's errors leave through longjmp.
@@ -74,7 +74,9 @@ int Dump(const TToolArguments& arguments) {
         throw TInputError(mask + ": the alpha mask was refused (unreadable or another size)");
     texture.MirrorHorizontal();
     texture.FlipVertical();
-    std::printf("%s: width %u, height %u, result true\n", input.c_str(), texture.Width, texture.Height);
+    // Into the picture's way the report would land inside the PNG (or after it, in a pipe).
+    std::FILE* report = arguments.Has("-o") && IsStandardOutput(output) ? stderr : stdout;
+    std::fprintf(report, "%s: width %u, height %u, result true\n", input.c_str(), texture.Width, texture.Height);
     if (arguments.Has("-o")) {
         TOutputFile file;
         if (!file.Open(output)) throw TInputError(file.Error());
