@@ -8,14 +8,9 @@
 set -euo pipefail
 tarvex=$1
 content=$2
-for tool in xvfb-run xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/install-deps)"; exit 77; }
-done
-if [ "${VALUEFIELD_TEST_INNER:-}" != 1 ]; then
-  export VALUEFIELD_TEST_INNER=1
-  exec xvfb-run -a -s "-screen 0 2000x1200x24" bash "$0" "$@"
-fi
-unset SDL_VIDEODRIVER  # the X server's own driver, not the offscreen one
+source "$(dirname "$0")/XTest.sh"
+require_tools xvfb-run xdotool python3
+under_xvfb 2000x1200 "$0" "$@"
 work=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }; rm -rf "$work"' EXIT

@@ -5,9 +5,8 @@
 set -euo pipefail
 tarvex=$1
 archive=$2
-for tool in xvfb-run xdotool xwininfo; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/install-deps)"; exit 77; }
-done
+source "$(dirname "$0")/XTest.sh"
+require_tools xvfb-run xdotool xwininfo
 if [ "${EDITWINDOW_TEST_INNER:-}" != 1 ]; then
   export EDITWINDOW_TEST_INNER=1
   status=0

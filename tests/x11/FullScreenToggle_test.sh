@@ -5,14 +5,9 @@
 set -euo pipefail
 tarvex=$1
 archive=$2
-for tool in xvfb-run xdotool xwininfo; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/install-deps)"; exit 77; }
-done
-if [ "${FULLSCREEN_TEST_INNER:-}" != 1 ]; then
-  export FULLSCREEN_TEST_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-unset SDL_VIDEODRIVER  # the X server's own driver, not the offscreen one
+source "$(dirname "$0")/XTest.sh"
+require_tools xvfb-run xdotool xwininfo
+under_xvfb 1280x1024 "$0" "$@"
 screen="1280x1024+0+0"
 
 # "WxH+X+Y" of a window, as the X server has it.
@@ -67,12 +62,4 @@ work=$(mktemp -d)
 pid=""
 wm=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
-run_case "no window manager"
-if command -v openbox >/dev/null; then
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  sleep 1
-  run_case "openbox"
-else
-  echo "note: openbox is not installed; only the bare server was tried"
-fi
+bare_and_under_openbox

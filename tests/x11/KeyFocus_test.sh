@@ -7,14 +7,9 @@
 set -euo pipefail
 tarvex=$1
 archive=$2
-for tool in xvfb-run xdotool xmessage; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/install-deps)"; exit 77; }
-done
-if [ "${KEYFOCUS_TEST_INNER:-}" != 1 ]; then
-  export KEYFOCUS_TEST_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-unset SDL_VIDEODRIVER  # the X server's own driver, not the offscreen one
+source "$(dirname "$0")/XTest.sh"
+require_tools xvfb-run xdotool xmessage
+under_xvfb 1280x1024 "$0" "$@"
 
 # Starts the demo and waits until it plays (its caption shows the time); sets pid and window.
 start_demo() {
@@ -89,12 +84,4 @@ pid=""
 other=""
 wm=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$other" ] && kill "$other" 2>/dev/null; [ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
-run_case "no window manager"
-if command -v openbox >/dev/null; then
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  sleep 1
-  run_case "openbox"
-else
-  echo "note: openbox is not installed; only the bare server was tried"
-fi
+bare_and_under_openbox
