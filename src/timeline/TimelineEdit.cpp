@@ -6,18 +6,12 @@
 #include <cstring>
 #include <utility>
 
+#include "common/MessageNumber.h"
 #include "timeline/TrackCheck.h"
 
 namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// A number for a message: as short as %g makes it.
-std::string FormatNumber(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
 
 // The end copies the smooth curve reads beyond the first and last key.
 void SetKeys(TEffectParameter& track, const std::vector<TKeySlot>& keys) {
@@ -144,8 +138,8 @@ std::string TTimelineEdit::CheckValue(const TEffectParameter& track, float value
     const float low = std::min(track.MinValue, track.MaxValue);
     const float high = std::max(track.MinValue, track.MaxValue);
     if (!std::isfinite(value) || value < low || value > high)
-        return "value " + FormatNumber(value) + " is outside " + Quoted(track.Name) + "'s range " +
-               FormatNumber(track.MinValue) + " .. " + FormatNumber(track.MaxValue);
+        return "value " + MessageNumber(value) + " is outside " + Quoted(track.Name) + "'s range " +
+               MessageNumber(track.MinValue) + " .. " + MessageNumber(track.MaxValue);
     return {};
 }
 
@@ -154,8 +148,8 @@ std::string TTimelineEdit::CheckTime(int effect, const TEffectParameter& track, 
     position = track.PositionAt(seconds);
     if (!(position >= 0.0f && position <= kTrackTimeSpan)) {
         const TTrackSet& set = Effect(effect);
-        return "time " + FormatNumber(seconds) + " s is outside " + Quoted(set.Name) + "'s span " +
-               FormatNumber(set.StartTime / 10.0) + " .. " + FormatNumber(set.EndTime / 10.0) + " s";
+        return "time " + MessageNumber(seconds) + " s is outside " + Quoted(set.Name) + "'s span " +
+               MessageNumber(set.StartTime / 10.0) + " .. " + MessageNumber(set.EndTime / 10.0) + " s";
     }
     return {};
 }

@@ -1,30 +1,22 @@
 #include "timeline/TrackCheck.h"
 
 #include <cmath>
-#include <cstdio>
 
-namespace {
-
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-}  // namespace
+#include "common/MessageNumber.h"
 
 std::string TimingFault(int32_t start, int32_t end) {
     if (start < 0 || end <= start) return "the start must be at least 0 and before the end";
     if (end > kLatestEffectEnd)
-        return "the end " + Number(end / 10.0) + " s is past the production's end " + Number(kLatestEffectEnd / 10.0) +
+        return "the end " + MessageNumber(end / 10.0) + " s is past the production's end " +
+               MessageNumber(kLatestEffectEnd / 10.0) +
                " s";
     return {};
 }
 
 std::string KeyFault(const TKeySlot& key) {
     if (!std::isfinite(key.Time) || key.Time < 0.0f || key.Time > kTrackTimeSpan)
-        return "a key's time " + Number(key.Time) + " is outside 0 .. " + Number(kTrackTimeSpan);
-    if (!std::isfinite(key.Value)) return "a key's value " + Number(key.Value) + " is not a number";
+        return "a key's time " + MessageNumber(key.Time) + " is outside 0 .. " + MessageNumber(kTrackTimeSpan);
+    if (!std::isfinite(key.Value)) return "a key's value " + MessageNumber(key.Value) + " is not a number";
     return {};
 }
 

@@ -11,15 +11,7 @@
 #include <filesystem>
 #include <limits>
 
-namespace {
-
-std::string FormatNumber(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-}  // namespace
+#include "common/MessageNumber.h"
 
 std::string TToolArguments::Value(const std::string& name, const std::string& fallback) const {
     const auto found = values_.find(name);
@@ -109,8 +101,8 @@ double ParseOptionNumber(const std::string& option, const std::string& text, dou
     if (!IsPlainDecimal(text) || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < low || value > high) {
         // An open end is not worth naming: "from 0 to 1.79769e+308" says less than "0 or more".
         const std::string range = high == std::numeric_limits<double>::max()
-                                      ? FormatNumber(low) + " or more"
-                                      : "from " + FormatNumber(low) + " to " + FormatNumber(high);
+                                      ? MessageNumber(low) + " or more"
+                                      : "from " + MessageNumber(low) + " to " + MessageNumber(high);
         throw TUsageError(option + " takes a number " + range + ", not '" + text + "'");
     }
     // "-0" is 0: no minus sign reaches a file name or a message.
