@@ -11,6 +11,7 @@
 #include "engine/GLBinding.h"
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
+#include "platform/StopSignals.h"
 #include "platform/System.h"
 #include "shell/SceneScript.h"
 #include "shell/TimelineSeek.h"
@@ -194,6 +195,8 @@ void TDemoWindow::BeginLoop() {
 }
 
 bool TDemoWindow::Frame() {
+    // The player's loop ends at a stop signal a program caught for it; hooks act on their own.
+    if (!hooks_ && platform::StopSignal()) RequestQuit();
     if (quitRequested_) return false;
     const std::optional<float> hookTime = hooks_ ? hooks_->FrameTime() : std::nullopt;
     if (quitRequested_) return false;

@@ -7,6 +7,7 @@
 #include "common/Production.h"
 #include "engine/Console.h"
 #include "engine/ErrorLog.h"
+#include "platform/StopSignals.h"
 #include "platform/System.h"
 #include "shell/CommandLine.h"
 #include "shell/DemoRun.h"
@@ -61,6 +62,9 @@ int RunProgram(int argc, char** argv, const TEditModeFactory& editMode, const TE
     settings.RoomForOverlay = options.Edit;
 
     TDemoRunHooks hooks;
+    // A closed terminal ends a play as kill and Ctrl+C do, by the frame loop (status 0, the run's
+    // temporary folder removed on the way out); edit mode catches it itself, to keep the edits.
+    if (!options.Edit) platform::CatchStopSignals(platform::kStopHangUp);
     if (options.Edit) {
         if (!editMode) {
             std::fprintf(stderr, "tarvex: this build only plays the demo; edit mode (--edit) is not in it\n");

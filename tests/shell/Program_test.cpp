@@ -91,6 +91,38 @@ TEST(Program, PlaysThroughTheFirstSceneWithMusicOnTheDummyDriver) {
     std::filesystem::remove_all(folder);
 }
 
+// kill and a closed terminal end a play as Escape does: status 0, the run's temporary folder gone.
+TEST(Program, ASignalEndsAPlayNormallyAndRemovesItsTemporaryFolder) {
+    for (const char* signalName : {"TERM", "HUP"}) {
+        SCOPED_TRACE(signalName);
+        std::string pattern = testing::TempDir() + "/signalXXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        const std::string folder = pattern;
+        // Started in the background; signalled once its run folder exists and a little later (loading
+        // or playing: the loop acts on it either way).
+        const std::string script =
+            "TMPDIR='" + folder + "' '" + std::string(TARVEX_EXECUTABLE) +
+            "' --no-dialog --window --quit-after 200 --archive '" TARVEX_DATA_ARCHIVE "' & p=$!; "
+            "for i in $(seq 600); do ls -d '" + folder + "'/tarvex-* >/dev/null 2>&1 && break; sleep 0.1; done; "
+            "sleep 2; kill -" + signalName + " $p; wait $p; echo status=$?";
+        const std::string scriptFile = folder + "/run.sh";
+        std::ofstream(scriptFile) << script << "\n";
+        const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy bash '" + scriptFile + "' 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[256] = {};
+        std::string said;
+        while (std::fgets(line, sizeof line, pipe)) said += line;
+        pclose(pipe);
+        EXPECT_EQ(said, "status=0\n");
+        bool left = false;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            left = left || entry.path().filename().string().rfind("tarvex-", 0) == 0;
+        EXPECT_FALSE(left) << "a run folder is left in " << folder;
+        std::filesystem::remove_all(folder);
+    }
+}
+
 // Where data.plk is looked for without --archive: the working directory, beside the executable,
 // the installed layout PREFIX/bin + PREFIX/share/tarvex, and the build tree build/bin + build.
 TEST(Program, FindsTheArchiveOrNamesEveryPlaceItLooked) {
