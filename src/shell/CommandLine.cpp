@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "common/Production.h"
 #include "engine/Renderer.h"
 
 namespace {
@@ -120,13 +120,8 @@ bool ParseCommandLine(int argc, const char* const* argv, TCommandLine& options, 
                 error = std::string("tarvex: --at takes a number of seconds, not '") + text + "'";
                 return false;
             }
-            // As capture refuses such a time: a seek held silently to the end would hide the typo.
-            if (seconds > float(kDemoEndSeconds)) {
-                error = std::string("tarvex: --at: ") + text + " s is past the end of the production at " +
-                        std::to_string(int(kDemoEndSeconds)) + " s";
-                return false;
-            }
             options.EditAt = seconds;
+            options.EditAtText = text;
             atGiven = true;
         } else if (argument == "--timeline" || argument == "--control") {
             const char* text = value(argument.c_str());
@@ -164,4 +159,12 @@ bool ParseCommandLine(int argc, const char* const* argv, TCommandLine& options, 
         return false;
     }
     return true;
+}
+
+std::string CheckEditAt(const TCommandLine& options, float endSeconds) {
+    // As capture refuses such a time: a seek held silently to the end would hide the typo.
+    if (!options.Edit || options.EditAt <= double(endSeconds)) return {};
+    char end[32];
+    std::snprintf(end, sizeof end, "%g", double(endSeconds));
+    return "tarvex: --at: " + options.EditAtText + " s is past the end of the production at " + end + " s";
 }

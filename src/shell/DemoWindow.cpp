@@ -13,6 +13,7 @@
 #include "music/ModulePlayer.h"
 #include "platform/StopSignals.h"
 #include "platform/System.h"
+#include "production/Production.h"
 #include "shell/SceneScript.h"
 #include "shell/TimelineSeek.h"
 
@@ -203,9 +204,11 @@ bool TDemoWindow::Frame() {
     DemoTime = hookTime ? *hookTime
                         : float((long double)ReadCounter() / (long double)CounterFrequency - (long double)StartSeconds);
     const bool playing = !hooks_ || hooks_->Playing();
-    if (playing && DemoTime > kFadeStartSeconds && Music && Music->MasterVolume.load() > 0)
+    // The times of the production the load built (its file's, or the built-in one's).
+    const TProduction& production = CurrentProduction();
+    if (playing && DemoTime > production.FadeStartSeconds && Music && Music->MasterVolume.load() > 0)
         Music->MasterVolume.store(uint8_t(Music->MasterVolume.load() - 1));
-    if ((!hooks_ || hooks_->EndsAtTimelineEnd()) && DemoTime > kDemoEndSeconds) Close();
+    if ((!hooks_ || hooks_->EndsAtTimelineEnd()) && DemoTime > production.EndSeconds) Close();
     const TFrameMode mode = hooks_ ? hooks_->FrameMode(DemoTime) : TFrameMode::Draw;
     if (EffectList) {
         RunFrame(*EffectList, DemoTime, mode);

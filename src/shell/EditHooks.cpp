@@ -10,8 +10,10 @@
 #include "music/ModulePlayer.h"
 #include "music/WaveOutPlayer.h"
 #include "platform/StopSignals.h"
+#include "production/Production.h"
 #include "shell/ControlServer.h"
 #include "shell/DemoWindow.h"
+#include "shell/SceneScript.h"
 #include "shell/SongStrip.h"
 
 TEditHooks::TEditHooks(TDemoWindow& window, TEditModeSettings settings) : window_(window), settings_(std::move(settings)) {}
@@ -26,7 +28,7 @@ bool TEditHooks::LoopStarting(TDemoWindow&) {
     // An edit must survive the program being ended from outside.
     platform::CatchStopSignals(platform::kStopTerminate | platform::kStopHangUp);
     if (!settings_.ControlPath.empty()) {
-        control_ = std::make_unique<TControlServer>(*session_, kDemoEndSeconds, [this] { window_.RequestQuit(); });
+        control_ = std::make_unique<TControlServer>(*session_, CurrentProduction().EndSeconds, [this] { window_.RequestQuit(); });
         std::string error;
         if (control_->Listen(settings_.ControlPath, error)) {
             Log("Control socket at " + settings_.ControlPath);
@@ -38,7 +40,7 @@ bool TEditHooks::LoopStarting(TDemoWindow&) {
     }
     if (ActiveDisplay == &window_) {
         overlay_ = std::make_unique<TEditOverlay>(window_.Handle(), EffectList.get());
-        if (Music && Music->Loaded) overlay_->SetSong(SongRowMarks(*Music), Music->FilePath, kDemoEndSeconds);
+        if (Music && Music->Loaded) overlay_->SetSong(SongRowMarks(*Music), Music->FilePath, CurrentProduction().EndSeconds);
     }
     return true;
 }
@@ -111,8 +113,8 @@ TEditTargets TEditHooks::Targets() const {
     TEditTargets targets;
     targets.Music = Music.get();
     targets.AudioOut = window_.AudioOut.get();
-    targets.EndSeconds = kDemoEndSeconds;
-    targets.FadeStartSeconds = kFadeStartSeconds;
+    targets.EndSeconds = CurrentProduction().EndSeconds;
+    targets.FadeStartSeconds = CurrentProduction().FadeStartSeconds;
     targets.DataFolder = window_.Assets.IsFolder() ? window_.Assets.Path : std::string();
     targets.TimelineFolder = settings_.TimelineFolder;
     targets.ArchiveFile = window_.Assets.IsArchive() ? window_.Assets.Path : std::string();
@@ -124,7 +126,7 @@ TOverlayView TEditHooks::OverlayView() const {
     const TEditSession& edit = *session_;
     view.Time = edit.Time();
     view.DemoTime = DemoTime;
-    view.EndSeconds = kDemoEndSeconds;
+    view.EndSeconds = CurrentProduction().EndSeconds;
     view.Paused = edit.Paused();
     view.HasMusicPosition = edit.MusicPosition(view.Order, view.Row);
     view.LoopStart = edit.LoopStart();

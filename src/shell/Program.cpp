@@ -9,8 +9,10 @@
 #include "engine/ErrorLog.h"
 #include "platform/StopSignals.h"
 #include "platform/System.h"
+#include "production/Production.h"
 #include "shell/CommandLine.h"
 #include "shell/DemoRun.h"
+#include "shell/SceneScript.h"
 
 namespace {
 
@@ -41,6 +43,18 @@ int RunProgram(int argc, char** argv, const TEditModeFactory& editMode, const TE
     if (!ChooseAssetSource(dataFolder, options.ArchiveFile, platform::ExecutableFolder(), settings.Assets, error)) {
         std::fprintf(stderr, "tarvex: %s\n", error.c_str());
         return 1;
+    }
+    if (!options.EditAtText.empty()) {
+        // A production file that does not read is left to the load, which says why on the console.
+        std::optional<float> end;
+        try {
+            end = SourceProduction(settings.Assets).EndSeconds;
+        } catch (const std::exception&) {
+        }
+        if (const std::string why = end ? CheckEditAt(options, *end) : std::string(); !why.empty()) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            return 2;
+        }
     }
     if (options.Edit && editCheck) {
         if (const std::string why = editCheck(options); !why.empty()) {

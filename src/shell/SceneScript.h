@@ -16,6 +16,12 @@ int LoadStepCount();
 // Its effects, greetings included.
 int TimelineEffectCount();
 
+// The production `assets` plays, read as the load reads it but without loading anything else: its
+// own production.txt, or the built-in production. For the bounds that the command line's times are
+// held to before any window opens. Raises what the load would raise for the file (TProductionError,
+// TReadError).
+TProduction SourceProduction(const TAssetSource& assets);
+
 // Builds the timeline from `assets`: the program-wide Loader, the production (the asset source's
 // production.txt when it carries one, else the built-in production; one that does not read raises
 // TProductionError naming the line and the field), the music module into `music`, then every

@@ -13,9 +13,10 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 mkdir "$work/myshow" && cd "$work/myshow" || exit 1
 
-# 1. The pictures, models and music of the built content, without its parameter files.
+# 1. The pictures, models and music of the built content, without its parameter files and its
+#    production file (written below: through a link it would overwrite the build's).
 for f in "$content"/*; do
-  case "$f" in *.dat) ;; *) ln -s "$f" . ;; esac
+  case "$f" in *.dat | */production.txt) ;; *) ln -s "$f" . ;; esac
 done
 
 # 2. The production.
@@ -55,6 +56,23 @@ for t in 003.000 020.000; do
   [ -s "stills/frame_$t.png" ] || fail "no still at $t s"
 done
 cmp -s stills/frame_003.000.png stills/frame_020.000.png && fail "the title does not show at 3 s"
+
+# 6. The file's times are the program's: --at and --times are held to its end, capture's default
+#    moments to those inside it, and the show ends at its end without --quit-after.
+"$tarvex" --data "$PWD/" --edit --at 31 > at.out 2>&1
+status=$?
+[ "$status" -eq 2 ] || fail "--at past the end exited $status"
+grep -qx 'tarvex: --at: 31 s is past the end of the production at 30 s' at.out || fail "--at: $(cat at.out)"
+"$capture" --data "$PWD/" --times 31 -o late > late.out 2>&1 && fail "capture took a time past the end"
+grep -q -- '--times: 31 s is past the end of the production at 30 s' late.out || fail "--times: $(cat late.out)"
+"$capture" --data "$PWD/" -o defaults > defaults.out 2>&1 || { fail "capture's default times exited $?"; cat defaults.out; }
+[ "$(ls defaults)" = "$(printf 'frame_005.000.png\nframe_025.000.png')" ] || fail "default stills: $(ls defaults | tr '\n' ' ')"
+cp production.txt production.long
+sed -e 's/^fade 25$/fade 1/' -e 's/^end 30$/end 2/' production.long > production.txt
+timeout 60 "$tarvex" --data "$PWD/" --no-dialog --window --print-console 2> short.err
+status=$?
+[ "$status" -eq 0 ] || { fail "the 2-second production exited $status"; tail -3 short.err; }
+mv production.long production.txt
 
 [ "$failures" -eq 0 ] && echo "new production recipe: ok"
 exit $((failures > 0))

@@ -27,22 +27,26 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(options.ControlPath, "/tmp/editor.sock");
 }
 
-TEST(CommandLine, EditAtIsHeldToTheProductionAsCaptureHoldsItsTimes) {
+TEST(CommandLine, EditAtIsHeldToTheProductionsEndAsCaptureHoldsItsTimes) {
     const struct {
         const char* At;
+        float End;          // the end of the production the asset source plays
         const char* Error;  // empty: taken
     } cases[] = {
-        {"224", ""},
-        {"0", ""},
-        {"224.001", "tarvex: --at: 224.001 s is past the end of the production at 224 s"},
-        {"300", "tarvex: --at: 300 s is past the end of the production at 224 s"},
+        {"224", 224, ""},
+        {"0", 224, ""},
+        {"224.001", 224, "tarvex: --at: 224.001 s is past the end of the production at 224 s"},
+        {"300", 224, "tarvex: --at: 300 s is past the end of the production at 224 s"},
+        {"30", 30, ""},
+        {"30.5", 30, "tarvex: --at: 30.5 s is past the end of the production at 30 s"},
+        {"100", 12.5f, "tarvex: --at: 100 s is past the end of the production at 12.5 s"},
     };
     for (const auto& c : cases) {
         const char* argv[] = {"tarvex", "--edit", "--at", c.At};
         TCommandLine options;
         std::string error;
-        EXPECT_EQ(ParseCommandLine(int(std::size(argv)), argv, options, error), *c.Error == '\0') << c.At;
-        EXPECT_EQ(error, c.Error) << c.At;
+        ASSERT_TRUE(ParseCommandLine(int(std::size(argv)), argv, options, error)) << c.At << ": " << error;
+        EXPECT_EQ(CheckEditAt(options, c.End), c.Error) << c.At;
     }
 }
 

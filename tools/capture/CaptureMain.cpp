@@ -33,8 +33,10 @@
 #include "engine/Renderer.h"
 #include "platform/StopSignals.h"
 #include "platform/System.h"
+#include "production/Production.h"
 #include "shell/DemoRun.h"
 #include "shell/DemoWindow.h"
+#include "shell/SceneScript.h"
 #include "shell/TimelineSeek.h"
 
 namespace {
@@ -43,8 +45,9 @@ constexpr const char* kUsage =
     "usage: capture [--times T1,T2,...] [--size WxH] [--data DIR | --archive FILE] [-o OUTDIR]\n"
     "               [--renderer NAME]\n"
     "  plays the demo on the offscreen driver and writes OUTDIR/frame_<seconds>.png at each time,\n"
-    "  named to the millisecond (frame_005.000.png); times run from 0 to 224 seconds\n"
-    "  (default times 5,25,60,95,120,150,190,220; default OUTDIR capture). A still is the picture\n"
+    "  named to the millisecond (frame_005.000.png); times run from 0 to the production's end\n"
+    "  (224 seconds for the built-in one; default times those of 5,25,60,95,120,150,190,220 inside\n"
+    "  it; default OUTDIR capture). A still is the picture\n"
     "  inside the 640x384 window, 640x376; with --size it is WxH (up to 8192x8192), drawn offscreen\n"
     "  as a video export's frame is\n";
 
@@ -143,7 +146,7 @@ std::string TrimSpaces(const std::string& text) {
 // Whole milliseconds, sorted, each once; spaces around the commas are allowed, the numbers are
 // those of every option. A time past the end is bad usage naming the end; so are two different
 // times that would give the same file name.
-std::vector<double> ParseTimes(const std::string& text) {
+std::vector<double> ParseTimes(const std::string& text, float endSeconds) {
     struct TTime {
         double Rounded, Value;
         std::string Text;
@@ -154,9 +157,11 @@ std::vector<double> ParseTimes(const std::string& text) {
     while (std::getline(stream, item, ',')) {
         item = TrimSpaces(item);
         const double value = ParseOptionNumber("--times", item, 0, std::numeric_limits<double>::max());
-        if (value > double(kDemoEndSeconds))
-            throw TUsageError("--times: " + item + " s is past the end of the production at " +
-                              std::to_string(int(kDemoEndSeconds)) + " s");
+        if (value > double(endSeconds)) {
+            char end[32];
+            std::snprintf(end, sizeof end, "%g", double(endSeconds));
+            throw TUsageError("--times: " + item + " s is past the end of the production at " + end + " s");
+        }
         times.push_back({std::round(value * 1000.0) / 1000.0, value, item});
     }
     if (times.empty() || text.back() == ',') throw TUsageError("--times takes seconds separated by commas, not '" + text + "'");
@@ -251,7 +256,6 @@ int Capture(const TToolArguments& arguments) {
         if (!problem.empty()) throw TUsageError(problem);
     }
     TCaptureRequest request{{5, 25, 60, 95, 120, 150, 190, 220}, arguments.Value("-o", "capture")};
-    if (arguments.Has("--times")) request.Times = ParseTimes(arguments.Value("--times"));
     if (stillSize) {
         const std::string problem = ParsePictureSize(arguments.Value("--size"), request.Width, request.Height);
         if (!problem.empty()) throw TUsageError(problem);
@@ -259,6 +263,22 @@ int Capture(const TToolArguments& arguments) {
     const TRenderer renderer = ChosenRenderer(arguments);
     video.Request.Renderer = renderer;
     const TAssetSource assets = ChosenAssets(arguments);
+    if (!video.Requested()) {
+        // The times are held to the end of the production the source plays; a production file that
+        // does not read is left to the load, which names its line.
+        std::optional<float> end;
+        try {
+            end = SourceProduction(assets).EndSeconds;
+        } catch (const std::exception&) {
+        }
+        if (arguments.Has("--times")) {
+            request.Times = ParseTimes(arguments.Value("--times"), end.value_or(std::numeric_limits<float>::max()));
+        } else if (end) {
+            // The default moments are the built-in production's: a shorter one keeps those it holds.
+            std::erase_if(request.Times, [&](double time) { return time > double(*end); });
+            if (request.Times.empty()) request.Times.push_back(0);
+        }
+    }
     if (video.Requested()) {
         if (assets.IsArchive()) RefuseOutputOverInput(video.Request.OutputFile, {assets.Path});
         return RunVideoExport(video.Request, assets);
