@@ -340,7 +340,7 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
         const float x = xOf(second);
         axis->AddLine(ImVec2(x, origin.y + kAxisHeight - 5), ImVec2(x, origin.y + kAxisHeight), IM_COL32(200, 200, 200, 255));
         if (second % 30 == 0) {
-            char label[8];
+            char label[16];
             std::snprintf(label, sizeof label, "%d", second);
             axis->AddText(ImVec2(x + 2, origin.y), IM_COL32(200, 200, 200, 255), label);
         }

@@ -384,8 +384,9 @@ TEST(MotionBlur, CopiesFadeOldestFirstOverValidSlotsOnly) {
         effect.Render(1 + float(c.FramesBefore) / 60);
         EXPECT_THAT(DrawnAlphas(recorder), Pointwise(DoubleNear(1e-6), c.Alphas)) << c.Frames;
         // The current colour follows each copy too; the effects after this one find the last.
-        if (!c.Alphas.empty())
+        if (!c.Alphas.empty()) {
             EXPECT_THAT(LastArguments(recorder, "glColor4f").back(), DoubleNear(c.Alphas.back(), 1e-6)) << c.Frames;
+        }
         EXPECT_EQ(recorder.CallsNamed("glClear(").size(), c.Alphas.size());
         EXPECT_EQ(recorder.CallsNamed("glBindTexture(3553, 42)").size(), c.Alphas.size());
         EXPECT_TRUE(effect.HistoryValid[0]);
