@@ -80,6 +80,10 @@ struct TRendererResult {
     TRenderer Renderer = TRenderer::Gl1;
     std::vector<double> SceneMedians;  // frames per second, one per kScenes row
     double AllMedian = 0;
+    // CPU milliseconds per frame, all threads: on a shared machine the work a renderer does varies
+    // far less with the load than the wall time it takes.
+    std::vector<double> SceneCpuMedians;
+    double AllCpuMedian = 0;
     double ResidentAfterLoad = 0;      // MiB
 };
 
@@ -293,8 +297,9 @@ TBreakdown TimeParts(const std::string& archive, size_t firstConsoleLine) {
 }
 
 struct TFrameSample {
-    double Time;     // demo seconds
-    double Seconds;  // wall time of the frame
+    double Time;        // demo seconds
+    double Seconds;     // wall time of the frame
+    double CpuSeconds;  // CPU time of the whole process (llvmpipe's threads too) for the frame
 };
 
 std::vector<TFrameSample> RenderTimeline(platform::TApplication& application, double step) {
@@ -304,11 +309,11 @@ std::vector<TFrameSample> RenderTimeline(platform::TApplication& application, do
         const double time = frame * step;
         if (time >= kDemoEndSeconds) break;
         DemoTime = float(time);
-        const auto start = std::chrono::steady_clock::now();
+        const TStopwatch watch;
         DrawFrame(*EffectList, DemoTime);
         PresentDisplay();
         GL.glFinish();
-        samples.push_back({time, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()});
+        samples.push_back({time, watch.Wall(), watch.Cpu()});
         application.ProcessMessages();
     }
     if (Music) Music->StopSong();
@@ -403,31 +408,36 @@ int Run(const TDemoRunSettings& settings, int runs, double step, TRendererResult
     std::printf("first frame (t = 0): %.1f ms; Go to first frame: %.1f ms with the first load, %.1f ms with the median\n",
                 firstFrame * 1e3, (initWall + loadWall.front() + firstFrame) * 1e3,
                 (initWall + medianWall + firstFrame) * 1e3);
-    std::printf("\n%-13s %9s %7s %9s %9s %12s\n", "scene", "window s", "frames", "min fps", "median fps",
-                "slowest at s");
-    std::vector<double> allRates;
+    std::printf("\n%-13s %9s %7s %9s %9s %12s %9s\n", "scene", "window s", "frames", "min fps", "median fps",
+                "slowest at s", "cpu ms");
+    std::vector<double> allRates, allCpu;
     for (const TSceneWindow& scene : kScenes) {
-        std::vector<double> rates;
+        std::vector<double> rates, cpu;
         double slowestTime = 0, slowestSeconds = -1;
         for (const TFrameSample& sample : samples) {
             if (sample.Time < scene.Start || sample.Time >= scene.End) continue;
             rates.push_back(1.0 / sample.Seconds);
+            cpu.push_back(sample.CpuSeconds * 1e3);
             if (sample.Seconds > slowestSeconds) {
                 slowestSeconds = sample.Seconds;
                 slowestTime = sample.Time;
             }
         }
         allRates.insert(allRates.end(), rates.begin(), rates.end());
+        allCpu.insert(allCpu.end(), cpu.begin(), cpu.end());
         const double lowest = rates.empty() ? 0 : *std::min_element(rates.begin(), rates.end());
         char window[32];
         std::snprintf(window, sizeof window, "%.1f-%.1f", scene.Start, scene.End);
-        std::printf("%-13s %9s %7zu %9.1f %9.1f %12.2f\n", scene.Name, window, rates.size(), lowest, Median(rates),
-                    slowestTime);
+        std::printf("%-13s %9s %7zu %9.1f %9.1f %12.2f %9.2f\n", scene.Name, window, rates.size(), lowest,
+                    Median(rates), slowestTime, Median(cpu));
         result.SceneMedians.push_back(Median(rates));
+        result.SceneCpuMedians.push_back(Median(cpu));
     }
     result.AllMedian = Median(allRates);
-    std::printf("%-13s %9s %7zu %9.1f %9.1f\n", "all", "0-224", allRates.size(),
-                allRates.empty() ? 0 : *std::min_element(allRates.begin(), allRates.end()), Median(allRates));
+    result.AllCpuMedian = Median(allCpu);
+    std::printf("%-13s %9s %7zu %9.1f %9.1f %12s %9.2f\n", "all", "0-224", allRates.size(),
+                allRates.empty() ? 0 : *std::min_element(allRates.begin(), allRates.end()), Median(allRates), "",
+                Median(allCpu));
 
     ReleaseTimeline(form);
     return 0;
@@ -531,6 +541,12 @@ int main(int argc, char** argv) {
     for (size_t scene = 0; scene < std::size(kScenes); ++scene)
         row(kScenes[scene].Name, [scene](const TRendererResult& r) { return r.SceneMedians[scene]; });
     row("all", [](const TRendererResult& r) { return r.AllMedian; });
+    std::printf("\nmedian CPU ms per frame (all threads), side by side\n%-13s", "scene");
+    for (const TRendererResult& result : results) std::printf(" %9s", RendererName(result.Renderer));
+    std::printf("   ratio %s/%s\n", RendererName(results.back().Renderer), RendererName(first.Renderer));
+    for (size_t scene = 0; scene < std::size(kScenes); ++scene)
+        row(kScenes[scene].Name, [scene](const TRendererResult& r) { return r.SceneCpuMedians[scene]; });
+    row("all", [](const TRendererResult& r) { return r.AllCpuMedian; });
     std::printf("%-13s", "MiB resident");
     for (const TRendererResult& result : results) std::printf(" %9.1f", result.ResidentAfterLoad);
     std::printf("   (after loading)\n");

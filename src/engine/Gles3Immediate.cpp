@@ -210,16 +210,17 @@ void PointAttributes(GLuint buffer, const bool fromBuffer[3]) {
 
 }  // namespace
 
-void DrawVertexBuffer(GLuint buffer, GLenum mode, GLint first, GLsizei count, const bool fromBuffer[3]) {
+void DrawVertexBuffer(GLuint buffer, GLenum mode, GLint first, GLsizei count, const bool fromBuffer[3],
+                      bool sameColour) {
     if (count <= 0) return;
-    PrepareProgram();
+    PrepareProgram(sameColour || !fromBuffer[0]);
     PointAttributes(buffer, fromBuffer);
     ES.glDrawArrays(mode, first, count);
 }
 
 void DrawListElements(const TDisplayList& list, const TListDraw& draw) {
     if (draw.Count <= 0 || !list.Buffer) return;
-    PrepareProgram();
+    PrepareProgram(!draw.FromList[0]);
     PointAttributes(list.Buffer, draw.FromList);
     ES.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, list.IndexBuffer);
     ES.glDrawRangeElements(draw.Mode, draw.LowestIndex, draw.HighestIndex, draw.Count, GL_UNSIGNED_INT,
@@ -232,8 +233,12 @@ void FlushPending() {
     const GLint first = StreamUpload(pending.data(), pending.size());
     static const bool kAll[3] = {true, true, true};
     const GLsizei count = GLsizei(pending.size());
+    const float* colour = pending.front().Colour;
+    const bool sameColour = std::all_of(pending.begin() + 1, pending.end(), [colour](const TVertex& v) {
+        return std::memcmp(v.Colour, colour, sizeof v.Colour) == 0;
+    });
     pending.clear();
-    DrawVertexBuffer(Layer->StreamBuffer, Layer->PendingMode, first, count, kAll);
+    DrawVertexBuffer(Layer->StreamBuffer, Layer->PendingMode, first, count, kAll, sameColour);
 }
 
 namespace entry {
@@ -472,7 +477,7 @@ void UploadArray(const TClientArray& array, GLuint location, uint32_t lowest, ui
 // goes to the stream buffer as it is, the others become constant attributes.
 void DrawArrayRange(GLenum mode, uint32_t lowest, uint32_t highest, const std::vector<uint32_t>* indices) {
     FlushPending();
-    PrepareProgram();
+    PrepareProgram(!Layer->ColourArray.Enabled);
     TLayer& l = *Layer;
     ES.glBindVertexArray(l.VertexArrayObject);
     UploadArray(l.VertexArray, kPositionLocation, lowest, highest);

@@ -2,8 +2,11 @@
 // combination in use (lit or not, textured or not, fog mode, colour material, two-sided lighting,
 // normalisation, a local or a directional light, flat shading), generated from one source with
 // switches, compiled on first use and kept. Lighting is per vertex with GL 1.1's equations for one
-// light (viewer at infinity); fog is per fragment from the eye-plane distance |z|, as Mesa's fixed
-// path computes it. Uniforms are uploaded only when their value differs from the program's last.
+// light (viewer at infinity). Fog is worked out from the eye-plane distance |z|, the distance Mesa's
+// fixed path takes: the exponential factors per vertex, as GL 1.1 allows (an exp per vertex instead
+// of one per fragment, a difference of well under a level across the production's triangles), the
+// linear one per vertex too but clamped per fragment, which makes it exact. Uniforms are uploaded
+// only when their value differs from the program's last.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -106,7 +109,8 @@ SHADE out vec4 vBackColour;
 out vec2 vTexCoord;
 #endif
 #if FOG_LINEAR || FOG_EXP || FOG_EXP2
-out float vFogDistance;
+uniform vec3 uFogParameters;  // density, end, 1 / (end - start)
+out float vFogFactor;
 #endif
 
 #if LIT
@@ -169,7 +173,17 @@ void main() {
     vec3 eye = vec3(0.0);
 #endif
 #if FOG_LINEAR || FOG_EXP || FOG_EXP2
-    vFogDistance = abs(eye.z);
+    float distance = abs(eye.z);
+#if FOG_LINEAR
+    // Affine in the distance, so interpolating it is exact; it is clamped per fragment, where the
+    // fog's start or end may cross a triangle.
+    vFogFactor = (uFogParameters.y - distance) * uFogParameters.z;
+#elif FOG_EXP
+    vFogFactor = clamp(exp(-uFogParameters.x * distance), 0.0, 1.0);
+#else
+    float df = uFogParameters.x * distance;
+    vFogFactor = clamp(exp(-df * df), 0.0, 1.0);
+#endif
 #endif
 #if TEXTURE_MATRIX
     vTexCoord = (uTextureMatrix * vec4(aTexCoord, 0.0, 1.0)).xy;
@@ -204,11 +218,10 @@ SHADE in vec4 vBackColour;
 in vec2 vTexCoord;
 #endif
 #if FOG_LINEAR || FOG_EXP || FOG_EXP2
-in float vFogDistance;
+in float vFogFactor;
 #endif
 uniform sampler2D uTexture;
 uniform vec4 uFogColour;
-uniform vec3 uFogParameters;  // density, end, 1 / (end - start)
 out vec4 fragColour;
 
 void main() {
@@ -221,15 +234,9 @@ void main() {
     colour *= texture(uTexture, vTexCoord);
 #endif
 #if FOG_LINEAR
-    float f = (uFogParameters.y - vFogDistance) * uFogParameters.z;
-#elif FOG_EXP
-    float f = exp(-uFogParameters.x * vFogDistance);
-#elif FOG_EXP2
-    float df = uFogParameters.x * vFogDistance;
-    float f = exp(-df * df);
-#endif
-#if FOG_LINEAR || FOG_EXP || FOG_EXP2
-    colour.rgb = mix(uFogColour.rgb, colour.rgb, clamp(f, 0.0, 1.0));
+    colour.rgb = mix(uFogColour.rgb, colour.rgb, clamp(vFogFactor, 0.0, 1.0));
+#elif FOG_EXP || FOG_EXP2
+    colour.rgb = mix(uFogColour.rgb, colour.rgb, vFogFactor);
 #endif
     fragColour = colour;
 }
@@ -302,7 +309,7 @@ TProgram& ProgramFor(uint32_t key) {
     return gPrograms->emplace(key, program).first->second;
 }
 
-uint32_t CurrentKey() {
+uint32_t CurrentKey(bool sameColour) {
     const TAttribState& s = Layer->S;
     uint32_t key = 0;
     if (s.Lighting) {
@@ -318,7 +325,10 @@ uint32_t CurrentKey() {
         if (Layer->TextureMatrix.back() != IdentityMatrix()) key |= kTransformedTexCoords;
     }
     if (s.Fog) key |= s.FogMode == GL_LINEAR ? kFogLinear : s.FogMode == GL_EXP ? kFogExp : kFogExp2;
-    if (s.ShadeModel == GL_FLAT) key |= kFlat;
+    // Unlit, the colour reaching the fragments is the vertices' own: when they all have the same,
+    // flat shading gives every fragment exactly that value, and saves interpolating four values
+    // per fragment (full-window pictures are most of the fill of the 2D layers).
+    if (s.ShadeModel == GL_FLAT || (sameColour && !(key & kLit))) key |= kFlat;
     return key;
 }
 
@@ -361,8 +371,8 @@ TDerived gDerived;
 
 }  // namespace
 
-void PrepareProgram() {
-    const uint32_t key = CurrentKey();
+void PrepareProgram(bool sameColour) {
+    const uint32_t key = CurrentKey(sameColour);
     TProgram& program = ProgramFor(key);
     if (gCurrentProgram != program.Id) {
         ES.glUseProgram(program.Id);
