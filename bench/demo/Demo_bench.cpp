@@ -84,6 +84,10 @@ struct TRendererResult {
     // far less with the load than the wall time it takes.
     std::vector<double> SceneCpuMedians;
     double AllCpuMedian = 0;
+    // The main thread's share: llvmpipe shades vertices and bins triangles there, one after the
+    // other, and rasterises only afterwards on its threads, so this is most of a frame's wall time.
+    std::vector<double> SceneMainMedians;
+    double AllMainMedian = 0;
     double ResidentAfterLoad = 0;      // MiB
 };
 
@@ -300,7 +304,14 @@ struct TFrameSample {
     double Time;        // demo seconds
     double Seconds;     // wall time of the frame
     double CpuSeconds;  // CPU time of the whole process (llvmpipe's threads too) for the frame
+    double MainSeconds; // CPU time of this thread alone: the draw calls, and llvmpipe's vertex work
 };
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 std::vector<TFrameSample> RenderTimeline(platform::TApplication& application, double step) {
     std::vector<TFrameSample> samples;
@@ -310,10 +321,11 @@ std::vector<TFrameSample> RenderTimeline(platform::TApplication& application, do
         if (time >= kDemoEndSeconds) break;
         DemoTime = float(time);
         const TStopwatch watch;
+        const double mainStart = ThreadCpuSeconds();
         DrawFrame(*EffectList, DemoTime);
         PresentDisplay();
         GL.glFinish();
-        samples.push_back({time, watch.Wall(), watch.Cpu()});
+        samples.push_back({time, watch.Wall(), watch.Cpu(), ThreadCpuSeconds() - mainStart});
         application.ProcessMessages();
     }
     if (Music) Music->StopSong();
@@ -408,16 +420,17 @@ int Run(const TDemoRunSettings& settings, int runs, double step, TRendererResult
     std::printf("first frame (t = 0): %.1f ms; Go to first frame: %.1f ms with the first load, %.1f ms with the median\n",
                 firstFrame * 1e3, (initWall + loadWall.front() + firstFrame) * 1e3,
                 (initWall + medianWall + firstFrame) * 1e3);
-    std::printf("\n%-13s %9s %7s %9s %9s %12s %9s\n", "scene", "window s", "frames", "min fps", "median fps",
-                "slowest at s", "cpu ms");
-    std::vector<double> allRates, allCpu;
+    std::printf("\n%-13s %9s %7s %9s %9s %12s %9s %9s\n", "scene", "window s", "frames", "min fps", "median fps",
+                "slowest at s", "cpu ms", "main ms");
+    std::vector<double> allRates, allCpu, allMain;
     for (const TSceneWindow& scene : kScenes) {
-        std::vector<double> rates, cpu;
+        std::vector<double> rates, cpu, main;
         double slowestTime = 0, slowestSeconds = -1;
         for (const TFrameSample& sample : samples) {
             if (sample.Time < scene.Start || sample.Time >= scene.End) continue;
             rates.push_back(1.0 / sample.Seconds);
             cpu.push_back(sample.CpuSeconds * 1e3);
+            main.push_back(sample.MainSeconds * 1e3);
             if (sample.Seconds > slowestSeconds) {
                 slowestSeconds = sample.Seconds;
                 slowestTime = sample.Time;
@@ -425,19 +438,22 @@ int Run(const TDemoRunSettings& settings, int runs, double step, TRendererResult
         }
         allRates.insert(allRates.end(), rates.begin(), rates.end());
         allCpu.insert(allCpu.end(), cpu.begin(), cpu.end());
+        allMain.insert(allMain.end(), main.begin(), main.end());
         const double lowest = rates.empty() ? 0 : *std::min_element(rates.begin(), rates.end());
         char window[32];
         std::snprintf(window, sizeof window, "%.1f-%.1f", scene.Start, scene.End);
-        std::printf("%-13s %9s %7zu %9.1f %9.1f %12.2f %9.2f\n", scene.Name, window, rates.size(), lowest,
-                    Median(rates), slowestTime, Median(cpu));
+        std::printf("%-13s %9s %7zu %9.1f %9.1f %12.2f %9.2f %9.2f\n", scene.Name, window, rates.size(), lowest,
+                    Median(rates), slowestTime, Median(cpu), Median(main));
+        result.SceneMainMedians.push_back(Median(main));
         result.SceneMedians.push_back(Median(rates));
         result.SceneCpuMedians.push_back(Median(cpu));
     }
     result.AllMedian = Median(allRates);
     result.AllCpuMedian = Median(allCpu);
-    std::printf("%-13s %9s %7zu %9.1f %9.1f %12s %9.2f\n", "all", "0-224", allRates.size(),
+    result.AllMainMedian = Median(allMain);
+    std::printf("%-13s %9s %7zu %9.1f %9.1f %12s %9.2f %9.2f\n", "all", "0-224", allRates.size(),
                 allRates.empty() ? 0 : *std::min_element(allRates.begin(), allRates.end()), Median(allRates), "",
-                Median(allCpu));
+                Median(allCpu), Median(allMain));
 
     ReleaseTimeline(form);
     return 0;
@@ -547,6 +563,12 @@ int main(int argc, char** argv) {
     for (size_t scene = 0; scene < std::size(kScenes); ++scene)
         row(kScenes[scene].Name, [scene](const TRendererResult& r) { return r.SceneCpuMedians[scene]; });
     row("all", [](const TRendererResult& r) { return r.AllCpuMedian; });
+    std::printf("\nmedian main-thread CPU ms per frame, side by side\n%-13s", "scene");
+    for (const TRendererResult& result : results) std::printf(" %9s", RendererName(result.Renderer));
+    std::printf("   ratio %s/%s\n", RendererName(results.back().Renderer), RendererName(first.Renderer));
+    for (size_t scene = 0; scene < std::size(kScenes); ++scene)
+        row(kScenes[scene].Name, [scene](const TRendererResult& r) { return r.SceneMainMedians[scene]; });
+    row("all", [](const TRendererResult& r) { return r.AllMainMedian; });
     std::printf("%-13s", "MiB resident");
     for (const TRendererResult& result : results) std::printf(" %9.1f", result.ResidentAfterLoad);
     std::printf("   (after loading)\n");

@@ -450,7 +450,7 @@ void CompileArrayDraw(GLenum mode, const std::vector<uint32_t>& elements) {
 }
 
 std::vector<uint8_t> gGathered;
-std::vector<uint32_t> gIndices;
+std::vector<uint32_t> gIndices, gArrayOrder, gElements;
 
 // Copies elements lowest..highest of one enabled array into the stream buffer, tightly packed,
 // and points its attribute there.
@@ -475,23 +475,46 @@ void UploadArray(const TClientArray& array, GLuint location, uint32_t lowest, ui
 
 // Draws elements lowest..highest of the client arrays (or `indices` of them): each enabled array
 // goes to the stream buffer as it is, the others become constant attributes.
+// True, with the colour in `colour`, when elements lowest..highest of the colour array are all the
+// same colour (the motion blur's copies each give one alpha to every corner).
+bool OneColourInArray(uint32_t lowest, uint32_t highest, float colour[4]) {
+    const TClientArray& array = Layer->ColourArray;
+    const float* first = Element(array, lowest);
+    const size_t bytes = size_t(array.Size) * sizeof(float);
+    for (uint32_t i = lowest + 1; i <= highest; ++i)
+        if (std::memcmp(Element(array, i), first, bytes) != 0) return false;
+    colour[0] = first[0], colour[1] = first[1], colour[2] = first[2];
+    colour[3] = array.Size == 4 ? first[3] : 1.0f;
+    return true;
+}
+
 void DrawArrayRange(GLenum mode, uint32_t lowest, uint32_t highest, const std::vector<uint32_t>* indices) {
     FlushPending();
-    PrepareProgram(!Layer->ColourArray.Enabled);
     TLayer& l = *Layer;
+    // A colour array of one colour is given as a constant attribute: nothing to upload, and unlit
+    // the colour reaches the fragments flat.
+    float oneColour[4];
+    const bool colourArray = l.ColourArray.Enabled && !OneColourInArray(lowest, highest, oneColour);
+    const TProgramInputs reads = PrepareProgram(!colourArray);
     ES.glBindVertexArray(l.VertexArrayObject);
     UploadArray(l.VertexArray, kPositionLocation, lowest, highest);
     const TClientArray* arrays[3] = {&l.ColourArray, &l.NormalArray, &l.TexCoordArray};
     const GLuint locations[3] = {kColourLocation, kNormalLocation, kTexCoordLocation};
+    // An array the program does not read (normals unlit, texture coordinates untextured) is not
+    // copied: it would be uploaded for nothing at every draw.
+    const bool read[3] = {reads.Colour, reads.Normal, reads.TexCoord};
     for (int i = 0; i < 3; ++i) {
-        if (arrays[i]->Enabled) {
+        if ((i == 0 ? colourArray : arrays[i]->Enabled) && read[i]) {
             UploadArray(*arrays[i], locations[i], lowest, highest);
             l.AttribOn[i] = true;
         } else {
             if (l.AttribOn[i]) ES.glDisableVertexAttribArray(locations[i]);
             l.AttribOn[i] = false;
             float value[4];
-            CurrentAttribute(i, value);
+            if (i == 0 && l.ColourArray.Enabled && !colourArray)
+                std::memcpy(value, oneColour, sizeof value);
+            else
+                CurrentAttribute(i, value);
             ES.glVertexAttrib4f(locations[i], value[0], value[1], value[2], value[3]);
             std::memcpy(l.Constant[i], value, sizeof value);
             l.ConstantKnown[i] = true;
@@ -500,15 +523,23 @@ void DrawArrayRange(GLenum mode, uint32_t lowest, uint32_t highest, const std::v
         l.AttribPointerBuffer[i] = ~GLuint(0);
     }
     l.AttribBuffer = ~GLuint(0);
-    std::vector<uint32_t> order;
     const uint32_t count = indices ? uint32_t(indices->size()) : highest - lowest + 1;
-    const GLenum drawMode = ExpandPrimitive(mode, count, order);
-    if (!indices && drawMode == mode) {
-        ES.glDrawArrays(mode, 0, GLsizei(count));
-        return;
-    }
     gIndices.clear();
-    for (uint32_t k : order) gIndices.push_back(indices ? (*indices)[k] - lowest : k);
+    GLenum drawMode = mode;
+    if (mode == GL_TRIANGLES || mode == GL_LINES || mode == GL_POINTS) {
+        // Drawn as they are, less an incomplete last primitive.
+        const uint32_t unit = mode == GL_TRIANGLES ? 3 : mode == GL_LINES ? 2 : 1;
+        const uint32_t whole = count - count % unit;
+        if (!indices) {
+            if (whole > 0) ES.glDrawArrays(mode, 0, GLsizei(whole));
+            return;
+        }
+        gIndices.resize(whole);
+        for (uint32_t k = 0; k < whole; ++k) gIndices[k] = (*indices)[k] - lowest;
+    } else {
+        drawMode = ExpandPrimitive(mode, count, gArrayOrder);
+        for (uint32_t k : gArrayOrder) gIndices.push_back(indices ? (*indices)[k] - lowest : k);
+    }
     if (gIndices.empty()) return;
     const size_t indexAt = StreamUploadIndices(gIndices.data(), gIndices.size() * sizeof(uint32_t));
     ES.glDrawRangeElements(drawMode, 0, highest - lowest, GLsizei(gIndices.size()), GL_UNSIGNED_INT,
@@ -530,7 +561,8 @@ void APIENTRY DrawArrays(GLenum mode, GLint first, GLsizei count) {
 void APIENTRY DrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
     if (!ValidMode(mode) || count < 0) return SetError(count < 0 ? GL_INVALID_VALUE : GL_INVALID_ENUM);
     if (count == 0 || !ArraysUsable("glDrawElements")) return;
-    std::vector<uint32_t> elements(static_cast<size_t>(count));
+    std::vector<uint32_t>& elements = gElements;
+    elements.resize(static_cast<size_t>(count));
     for (GLsizei i = 0; i < count; ++i) {
         switch (type) {
         case GL_UNSIGNED_INT: elements[size_t(i)] = static_cast<const GLuint*>(indices)[i]; break;

@@ -33,6 +33,7 @@ enum EKeyBit : uint32_t {
     kLightOn = 1u << 9,
     kFlat = 1u << 10,
     kTransformedTexCoords = 1u << 11,  // textured under a texture matrix other than the identity
+    kSameSides = 1u << 12,  // two-sided with one material for both sides: the light is worked out once
 };
 
 enum EUniform {
@@ -155,11 +156,39 @@ void Light(vec3 n, vec3 eye, out vec4 front, out vec4 back) {
     nDotVP = dot(n, VP);
     nDotH = dot(n, h);
 #endif
+#if TWO_SIDED && SAME_SIDES
+    // One material on both sides: the sides differ only in the signs of the two dot products, so
+    // the products of the material with the light, and the specular power of |n.h| (at most one
+    // side's n.h is positive), serve both.
+#if COLOUR_MATERIAL
+    vec4 ambient = aColour;
+    vec4 diffuse = aColour;
+#else
+    vec4 ambient = uFront.ambient;
+    vec4 diffuse = uFront.diffuse;
+#endif
+    vec3 base = uFront.emission.rgb + ambient.rgb * uSceneAmbient.rgb;
+    vec3 frontColour = base, backColour = base;
+#if LIGHT_ON
+    vec3 lightAmbient = ambient.rgb * uLightAmbient.rgb;
+    vec3 lightDiffuse = diffuse.rgb * uLightDiffuse.rgb;
+    vec3 lightSpecular = uFront.specular.rgb * uLightSpecular.rgb;
+    float shininess = uFront.shininess;
+    float power = shininess == 0.0 ? 1.0 : pow(abs(nDotH), shininess);
+    float frontSpecular = nDotVP > 0.0 && (nDotH > 0.0 || shininess == 0.0) ? power : 0.0;
+    float backSpecular = nDotVP < 0.0 && (nDotH < 0.0 || shininess == 0.0) ? power : 0.0;
+    frontColour += attenuation * (lightAmbient + max(nDotVP, 0.0) * lightDiffuse + frontSpecular * lightSpecular);
+    backColour += attenuation * (lightAmbient + max(-nDotVP, 0.0) * lightDiffuse + backSpecular * lightSpecular);
+#endif
+    front = clamp(vec4(frontColour, diffuse.a), 0.0, 1.0);
+    back = clamp(vec4(backColour, diffuse.a), 0.0, 1.0);
+#else
     front = Shade(nDotVP, nDotH, attenuation, uFront);
 #if TWO_SIDED
     back = Shade(-nDotVP, -nDotH, attenuation, uBack);
 #else
     back = front;
+#endif
 #endif
 }
 #endif
@@ -250,7 +279,8 @@ std::string Header(uint32_t key) {
     text += define("LIT", kLit) + define("TEXTURED", kTextured) + define("FOG_LINEAR", kFogLinear) +
             define("FOG_EXP", kFogExp) + define("FOG_EXP2", kFogExp2) + define("COLOUR_MATERIAL", kColourMaterial) +
             define("TWO_SIDED", kTwoSided) + define("NORMALIZE", kNormalize) + define("LOCAL_LIGHT", kLocalLight) +
-            define("LIGHT_ON", kLightOn) + define("TEXTURE_MATRIX", kTransformedTexCoords);
+            define("LIGHT_ON", kLightOn) + define("TEXTURE_MATRIX", kTransformedTexCoords) +
+            define("SAME_SIDES", kSameSides);
     text += (key & kFlat) ? "#define SHADE flat\n" : "#define SHADE smooth\n";
     return text;
 }
@@ -316,6 +346,7 @@ uint32_t CurrentKey(bool sameColour) {
         key |= kLit;
         if (s.ColourMaterial && s.ColourMaterialMode == GL_AMBIENT_AND_DIFFUSE) key |= kColourMaterial;
         if (s.TwoSided) key |= kTwoSided;
+        if (s.TwoSided && s.Materials[0] == s.Materials[1]) key |= kSameSides;
         if (s.Normalize) key |= kNormalize;
         if (s.Light0) key |= kLightOn;
         if (s.Light.EyePosition[3] != 0) key |= kLocalLight;
@@ -371,7 +402,7 @@ TDerived gDerived;
 
 }  // namespace
 
-void PrepareProgram(bool sameColour) {
+TProgramInputs PrepareProgram(bool sameColour) {
     const uint32_t key = CurrentKey(sameColour);
     TProgram& program = ProgramFor(key);
     if (gCurrentProgram != program.Id) {
@@ -427,6 +458,8 @@ void PrepareProgram(bool sameColour) {
         const float parameters[3] = {s.FogDensity, s.FogEnd, range != 0 ? 1.0f / range : 0.0f};
         Upload(program, kFogParameters, parameters);
     }
+    // Lit, the colour is read only where it stands for the material.
+    return {!(key & kLit) || (key & kColourMaterial) != 0, (key & kLit) != 0, (key & kTextured) != 0};
 }
 
 void CompileStartupPrograms() {
@@ -438,6 +471,8 @@ void CompileStartupPrograms() {
     ProgramFor(0);
     ProgramFor(kLit | kTextured | kFogExp2 | kColourMaterial | kTwoSided | kNormalize | kLightOn | kLocalLight |
                kTransformedTexCoords);
+    ProgramFor(kLit | kTextured | kFogExp2 | kColourMaterial | kTwoSided | kSameSides | kNormalize | kLightOn |
+               kLocalLight | kTransformedTexCoords);
 }
 
 void ReleasePrograms() {

@@ -288,7 +288,11 @@ bool RecordIntoList(std::function<void()> call);
 // Chooses and binds the program for the current state and uploads the uniforms that changed.
 // `sameColour` says that every vertex of the draw has the one colour: unlit, that colour then
 // reaches the fragments flat, as it would interpolated, without being interpolated per fragment.
-void PrepareProgram(bool sameColour = false);
+// Returns which of the colour, normal and texture coordinate the chosen program reads.
+struct TProgramInputs {
+    bool Colour, Normal, TexCoord;
+};
+TProgramInputs PrepareProgram(bool sameColour = false);
 // Shader programs: compiled on first use and kept (throws with the compile log on failure).
 void CompileStartupPrograms();
 void ReleasePrograms();
