@@ -60,6 +60,10 @@ GLenum ExpandPrimitive(GLenum mode, uint32_t count, std::vector<uint32_t>& order
 
 bool ValidMode(GLenum mode) { return mode <= GL_POLYGON; }
 
+// Counts the times each stream buffer started over or was replaced: what was written in an earlier
+// lap may have been written over since.
+uint64_t gArrayLap = 0, gIndexLap = 0;
+
 size_t GrowBuffer(GLenum target, GLuint buffer, size_t& capacity, size_t& offset, size_t bytes, size_t unit) {
     ES.glBindBuffer(target, buffer);
     offset = (offset + unit - 1) / unit * unit;
@@ -73,6 +77,7 @@ size_t GrowBuffer(GLenum target, GLuint buffer, size_t& capacity, size_t& offset
         // ordered after them by ES itself; a fresh store each time around would cost an
         // allocation (and on a software renderer, page faults) per lap.
         offset = 0;
+        ++(target == GL_ARRAY_BUFFER ? gArrayLap : gIndexLap);
     }
     const size_t at = offset;
     offset += bytes;
@@ -454,20 +459,63 @@ std::vector<uint32_t> gIndices, gArrayOrder, gElements;
 
 // Copies elements lowest..highest of one enabled array into the stream buffer, tightly packed,
 // and points its attribute there.
+// The last upload of each attribute's array. An array drawn again from the same memory with the
+// same contents (the motion blur draws one mesh once per copy) is drawn from where it already is
+// in the stream buffer, for one comparison instead of two copies. Memory that is found rewritten
+// between draws is not kept for comparing until the array's place or size changes.
+struct TArrayUpload {
+    const uint8_t* From = nullptr;
+    size_t Stride = 0, Bytes = 0;
+    uint64_t Lap = ~uint64_t(0);
+    size_t At = 0;
+    bool Kept = false, Changing = false;
+    std::vector<uint8_t> Copy;
+};
+TArrayUpload gArrayUploads[4];
+
+// Makes room for one draw's arrays, `total` bytes, in the stream buffer before any of them goes
+// there, so that none is written over by the ring starting over (or the store being replaced)
+// while the draw's other arrays are uploaded, and an array kept from an earlier lap is not reused.
+void ReserveArrayStream(size_t total) {
+    TLayer& l = *Layer;
+    const size_t needed = total + 4 * 16;  // each array starts on 16 bytes
+    if (l.StreamOffset + needed <= l.StreamCapacity) return;
+    if (needed * 2 > l.StreamCapacity) {
+        ES.glBindBuffer(GL_ARRAY_BUFFER, l.StreamBuffer);
+        l.StreamCapacity = std::max(kStreamStartBytes, needed * 2);
+        ES.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(l.StreamCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    l.StreamOffset = 0;
+    ++gArrayLap;
+}
+
 void UploadArray(const TClientArray& array, GLuint location, uint32_t lowest, uint32_t highest) {
     const size_t elementBytes = size_t(array.Size) * sizeof(float);
     const size_t stride = array.Stride ? size_t(array.Stride) : elementBytes;
     const size_t count = size_t(highest - lowest) + 1;
+    const size_t bytes = count * elementBytes;
     const auto* from = static_cast<const uint8_t*>(array.Pointer) + stride * lowest;
     const void* data = from;
     if (stride != elementBytes) {
-        gGathered.resize(count * elementBytes);
+        gGathered.resize(bytes);
         for (size_t i = 0; i < count; ++i) std::memcpy(&gGathered[i * elementBytes], from + i * stride, elementBytes);
         data = gGathered.data();
     }
-    const size_t at = GrowBuffer(GL_ARRAY_BUFFER, Layer->StreamBuffer, Layer->StreamCapacity, Layer->StreamOffset,
-                                 count * elementBytes, 16);
-    ES.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(count * elementBytes), data);
+    TArrayUpload& last = gArrayUploads[location];
+    const bool samePlace = last.From == from && last.Stride == stride && last.Bytes == bytes;
+    size_t at = 0;
+    if (samePlace && last.Kept && last.Lap == gArrayLap && std::memcmp(last.Copy.data(), data, bytes) == 0) {
+        at = last.At;
+    } else {
+        if (samePlace && last.Kept) last.Changing = true;
+        if (!samePlace) last.Changing = false;
+        at = GrowBuffer(GL_ARRAY_BUFFER, Layer->StreamBuffer, Layer->StreamCapacity, Layer->StreamOffset, bytes, 16);
+        ES.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(bytes), data);
+        // Kept from the second draw from the same place on: memory drawn from once costs no copy.
+        last.Kept = samePlace && !last.Changing;
+        if (last.Kept) last.Copy.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
+        last.From = from, last.Stride = stride, last.Bytes = bytes, last.Lap = gArrayLap, last.At = at;
+    }
     ES.glEnableVertexAttribArray(location);
     ES.glVertexAttribPointer(location, array.Size, GL_FLOAT, GL_FALSE, GLsizei(elementBytes),
                              reinterpret_cast<const void*>(at));
@@ -497,14 +545,22 @@ void DrawArrayRange(GLenum mode, uint32_t lowest, uint32_t highest, const std::v
     const bool colourArray = l.ColourArray.Enabled && !OneColourInArray(lowest, highest, oneColour);
     const TProgramInputs reads = PrepareProgram(!colourArray);
     ES.glBindVertexArray(l.VertexArrayObject);
-    UploadArray(l.VertexArray, kPositionLocation, lowest, highest);
     const TClientArray* arrays[3] = {&l.ColourArray, &l.NormalArray, &l.TexCoordArray};
     const GLuint locations[3] = {kColourLocation, kNormalLocation, kTexCoordLocation};
     // An array the program does not read (normals unlit, texture coordinates untextured) is not
     // copied: it would be uploaded for nothing at every draw.
     const bool read[3] = {reads.Colour, reads.Normal, reads.TexCoord};
+    bool upload[3];
+    const size_t inRange = size_t(highest - lowest) + 1;
+    size_t total = inRange * size_t(l.VertexArray.Size) * sizeof(float);
     for (int i = 0; i < 3; ++i) {
-        if ((i == 0 ? colourArray : arrays[i]->Enabled) && read[i]) {
+        upload[i] = (i == 0 ? colourArray : arrays[i]->Enabled) && read[i];
+        if (upload[i]) total += inRange * size_t(arrays[i]->Size) * sizeof(float);
+    }
+    ReserveArrayStream(total);
+    UploadArray(l.VertexArray, kPositionLocation, lowest, highest);
+    for (int i = 0; i < 3; ++i) {
+        if (upload[i]) {
             UploadArray(*arrays[i], locations[i], lowest, highest);
             l.AttribOn[i] = true;
         } else {
