@@ -548,15 +548,18 @@ int main(int argc, char** argv) {
     std::printf("\nmedian fps side by side, %d x %d, every %.2f s\n%-13s", windowWidth, windowHeight, step, "scene");
     for (const TRendererResult& result : results) std::printf(" %9s", RendererName(result.Renderer));
     std::printf("   ratio %s/%s\n", RendererName(results.back().Renderer), RendererName(first.Renderer));
+    // Frame rates with one decimal, milliseconds per frame (a few of them on the main thread) with two.
+    int decimals = 1;
     auto row = [&](const char* name, auto value) {
         std::printf("%-13s", name);
-        for (const TRendererResult& result : results) std::printf(" %9.1f", value(result));
+        for (const TRendererResult& result : results) std::printf(" %9.*f", decimals, value(result));
         const double base = value(first);
         std::printf("   %5.2f\n", base > 0 ? value(results.back()) / base : 0.0);
     };
     for (size_t scene = 0; scene < std::size(kScenes); ++scene)
         row(kScenes[scene].Name, [scene](const TRendererResult& r) { return r.SceneMedians[scene]; });
     row("all", [](const TRendererResult& r) { return r.AllMedian; });
+    decimals = 2;
     std::printf("\nmedian CPU ms per frame (all threads), side by side\n%-13s", "scene");
     for (const TRendererResult& result : results) std::printf(" %9s", RendererName(result.Renderer));
     std::printf("   ratio %s/%s\n", RendererName(results.back().Renderer), RendererName(first.Renderer));
@@ -569,6 +572,7 @@ int main(int argc, char** argv) {
     for (size_t scene = 0; scene < std::size(kScenes); ++scene)
         row(kScenes[scene].Name, [scene](const TRendererResult& r) { return r.SceneMainMedians[scene]; });
     row("all", [](const TRendererResult& r) { return r.AllMainMedian; });
+    decimals = 1;
     std::printf("%-13s", "MiB resident");
     for (const TRendererResult& result : results) std::printf(" %9.1f", result.ResidentAfterLoad);
     std::printf("   (after loading)\n");
