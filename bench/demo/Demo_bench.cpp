@@ -80,6 +80,14 @@ struct TRendererResult {
     TRenderer Renderer = TRenderer::Gl1;
     std::vector<double> SceneMedians;  // frames per second, one per kScenes row
     double AllMedian = 0;
+    // CPU milliseconds per frame, all threads: on a shared machine the work a renderer does varies
+    // far less with the load than the wall time it takes.
+    std::vector<double> SceneCpuMedians;
+    double AllCpuMedian = 0;
+    // The main thread's share: llvmpipe shades vertices and bins triangles there, one after the
+    // other, and rasterises only afterwards on its threads, so this is most of a frame's wall time.
+    std::vector<double> SceneMainMedians;
+    double AllMainMedian = 0;
     double ResidentAfterLoad = 0;      // MiB
 };
 
@@ -293,9 +301,17 @@ TBreakdown TimeParts(const std::string& archive, size_t firstConsoleLine) {
 }
 
 struct TFrameSample {
-    double Time;     // demo seconds
-    double Seconds;  // wall time of the frame
+    double Time;        // demo seconds
+    double Seconds;     // wall time of the frame
+    double CpuSeconds;  // CPU time of the whole process (llvmpipe's threads too) for the frame
+    double MainSeconds; // CPU time of this thread alone: the draw calls, and llvmpipe's vertex work
 };
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 std::vector<TFrameSample> RenderTimeline(platform::TApplication& application, double step) {
     std::vector<TFrameSample> samples;
@@ -304,11 +320,12 @@ std::vector<TFrameSample> RenderTimeline(platform::TApplication& application, do
         const double time = frame * step;
         if (time >= kDemoEndSeconds) break;
         DemoTime = float(time);
-        const auto start = std::chrono::steady_clock::now();
+        const TStopwatch watch;
+        const double mainStart = ThreadCpuSeconds();
         DrawFrame(*EffectList, DemoTime);
         PresentDisplay();
         GL.glFinish();
-        samples.push_back({time, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()});
+        samples.push_back({time, watch.Wall(), watch.Cpu(), ThreadCpuSeconds() - mainStart});
         application.ProcessMessages();
     }
     if (Music) Music->StopSong();
@@ -403,31 +420,40 @@ int Run(const TDemoRunSettings& settings, int runs, double step, TRendererResult
     std::printf("first frame (t = 0): %.1f ms; Go to first frame: %.1f ms with the first load, %.1f ms with the median\n",
                 firstFrame * 1e3, (initWall + loadWall.front() + firstFrame) * 1e3,
                 (initWall + medianWall + firstFrame) * 1e3);
-    std::printf("\n%-13s %9s %7s %9s %9s %12s\n", "scene", "window s", "frames", "min fps", "median fps",
-                "slowest at s");
-    std::vector<double> allRates;
+    std::printf("\n%-13s %9s %7s %9s %9s %12s %9s %9s\n", "scene", "window s", "frames", "min fps", "median fps",
+                "slowest at s", "cpu ms", "main ms");
+    std::vector<double> allRates, allCpu, allMain;
     for (const TSceneWindow& scene : kScenes) {
-        std::vector<double> rates;
+        std::vector<double> rates, cpu, main;
         double slowestTime = 0, slowestSeconds = -1;
         for (const TFrameSample& sample : samples) {
             if (sample.Time < scene.Start || sample.Time >= scene.End) continue;
             rates.push_back(1.0 / sample.Seconds);
+            cpu.push_back(sample.CpuSeconds * 1e3);
+            main.push_back(sample.MainSeconds * 1e3);
             if (sample.Seconds > slowestSeconds) {
                 slowestSeconds = sample.Seconds;
                 slowestTime = sample.Time;
             }
         }
         allRates.insert(allRates.end(), rates.begin(), rates.end());
+        allCpu.insert(allCpu.end(), cpu.begin(), cpu.end());
+        allMain.insert(allMain.end(), main.begin(), main.end());
         const double lowest = rates.empty() ? 0 : *std::min_element(rates.begin(), rates.end());
         char window[32];
         std::snprintf(window, sizeof window, "%.1f-%.1f", scene.Start, scene.End);
-        std::printf("%-13s %9s %7zu %9.1f %9.1f %12.2f\n", scene.Name, window, rates.size(), lowest, Median(rates),
-                    slowestTime);
+        std::printf("%-13s %9s %7zu %9.1f %9.1f %12.2f %9.2f %9.2f\n", scene.Name, window, rates.size(), lowest,
+                    Median(rates), slowestTime, Median(cpu), Median(main));
+        result.SceneMainMedians.push_back(Median(main));
         result.SceneMedians.push_back(Median(rates));
+        result.SceneCpuMedians.push_back(Median(cpu));
     }
     result.AllMedian = Median(allRates);
-    std::printf("%-13s %9s %7zu %9.1f %9.1f\n", "all", "0-224", allRates.size(),
-                allRates.empty() ? 0 : *std::min_element(allRates.begin(), allRates.end()), Median(allRates));
+    result.AllCpuMedian = Median(allCpu);
+    result.AllMainMedian = Median(allMain);
+    std::printf("%-13s %9s %7zu %9.1f %9.1f %12s %9.2f %9.2f\n", "all", "0-224", allRates.size(),
+                allRates.empty() ? 0 : *std::min_element(allRates.begin(), allRates.end()), Median(allRates), "",
+                Median(allCpu), Median(allMain));
 
     ReleaseTimeline(form);
     return 0;
@@ -522,15 +548,31 @@ int main(int argc, char** argv) {
     std::printf("\nmedian fps side by side, %d x %d, every %.2f s\n%-13s", windowWidth, windowHeight, step, "scene");
     for (const TRendererResult& result : results) std::printf(" %9s", RendererName(result.Renderer));
     std::printf("   ratio %s/%s\n", RendererName(results.back().Renderer), RendererName(first.Renderer));
+    // Frame rates with one decimal, milliseconds per frame (a few of them on the main thread) with two.
+    int decimals = 1;
     auto row = [&](const char* name, auto value) {
         std::printf("%-13s", name);
-        for (const TRendererResult& result : results) std::printf(" %9.1f", value(result));
+        for (const TRendererResult& result : results) std::printf(" %9.*f", decimals, value(result));
         const double base = value(first);
         std::printf("   %5.2f\n", base > 0 ? value(results.back()) / base : 0.0);
     };
     for (size_t scene = 0; scene < std::size(kScenes); ++scene)
         row(kScenes[scene].Name, [scene](const TRendererResult& r) { return r.SceneMedians[scene]; });
     row("all", [](const TRendererResult& r) { return r.AllMedian; });
+    decimals = 2;
+    std::printf("\nmedian CPU ms per frame (all threads), side by side\n%-13s", "scene");
+    for (const TRendererResult& result : results) std::printf(" %9s", RendererName(result.Renderer));
+    std::printf("   ratio %s/%s\n", RendererName(results.back().Renderer), RendererName(first.Renderer));
+    for (size_t scene = 0; scene < std::size(kScenes); ++scene)
+        row(kScenes[scene].Name, [scene](const TRendererResult& r) { return r.SceneCpuMedians[scene]; });
+    row("all", [](const TRendererResult& r) { return r.AllCpuMedian; });
+    std::printf("\nmedian main-thread CPU ms per frame, side by side\n%-13s", "scene");
+    for (const TRendererResult& result : results) std::printf(" %9s", RendererName(result.Renderer));
+    std::printf("   ratio %s/%s\n", RendererName(results.back().Renderer), RendererName(first.Renderer));
+    for (size_t scene = 0; scene < std::size(kScenes); ++scene)
+        row(kScenes[scene].Name, [scene](const TRendererResult& r) { return r.SceneMainMedians[scene]; });
+    row("all", [](const TRendererResult& r) { return r.AllMainMedian; });
+    decimals = 1;
     std::printf("%-13s", "MiB resident");
     for (const TRendererResult& result : results) std::printf(" %9.1f", result.ResidentAfterLoad);
     std::printf("   (after loading)\n");

@@ -60,6 +60,10 @@ GLenum ExpandPrimitive(GLenum mode, uint32_t count, std::vector<uint32_t>& order
 
 bool ValidMode(GLenum mode) { return mode <= GL_POLYGON; }
 
+// Counts the times each stream buffer started over or was replaced: what was written in an earlier
+// lap may have been written over since.
+uint64_t gArrayLap = 0, gIndexLap = 0;
+
 size_t GrowBuffer(GLenum target, GLuint buffer, size_t& capacity, size_t& offset, size_t bytes, size_t unit) {
     ES.glBindBuffer(target, buffer);
     offset = (offset + unit - 1) / unit * unit;
@@ -73,6 +77,7 @@ size_t GrowBuffer(GLenum target, GLuint buffer, size_t& capacity, size_t& offset
         // ordered after them by ES itself; a fresh store each time around would cost an
         // allocation (and on a software renderer, page faults) per lap.
         offset = 0;
+        ++(target == GL_ARRAY_BUFFER ? gArrayLap : gIndexLap);
     }
     const size_t at = offset;
     offset += bytes;
@@ -210,16 +215,17 @@ void PointAttributes(GLuint buffer, const bool fromBuffer[3]) {
 
 }  // namespace
 
-void DrawVertexBuffer(GLuint buffer, GLenum mode, GLint first, GLsizei count, const bool fromBuffer[3]) {
+void DrawVertexBuffer(GLuint buffer, GLenum mode, GLint first, GLsizei count, const bool fromBuffer[3],
+                      bool sameColour) {
     if (count <= 0) return;
-    PrepareProgram();
+    PrepareProgram(sameColour || !fromBuffer[0]);
     PointAttributes(buffer, fromBuffer);
     ES.glDrawArrays(mode, first, count);
 }
 
 void DrawListElements(const TDisplayList& list, const TListDraw& draw) {
     if (draw.Count <= 0 || !list.Buffer) return;
-    PrepareProgram();
+    PrepareProgram(!draw.FromList[0]);
     PointAttributes(list.Buffer, draw.FromList);
     ES.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, list.IndexBuffer);
     ES.glDrawRangeElements(draw.Mode, draw.LowestIndex, draw.HighestIndex, draw.Count, GL_UNSIGNED_INT,
@@ -232,8 +238,12 @@ void FlushPending() {
     const GLint first = StreamUpload(pending.data(), pending.size());
     static const bool kAll[3] = {true, true, true};
     const GLsizei count = GLsizei(pending.size());
+    const float* colour = pending.front().Colour;
+    const bool sameColour = std::all_of(pending.begin() + 1, pending.end(), [colour](const TVertex& v) {
+        return std::memcmp(v.Colour, colour, sizeof v.Colour) == 0;
+    });
     pending.clear();
-    DrawVertexBuffer(Layer->StreamBuffer, Layer->PendingMode, first, count, kAll);
+    DrawVertexBuffer(Layer->StreamBuffer, Layer->PendingMode, first, count, kAll, sameColour);
 }
 
 namespace entry {
@@ -445,24 +455,67 @@ void CompileArrayDraw(GLenum mode, const std::vector<uint32_t>& elements) {
 }
 
 std::vector<uint8_t> gGathered;
-std::vector<uint32_t> gIndices;
+std::vector<uint32_t> gIndices, gArrayOrder, gElements;
 
 // Copies elements lowest..highest of one enabled array into the stream buffer, tightly packed,
 // and points its attribute there.
+// The last upload of each attribute's array. An array drawn again from the same memory with the
+// same contents (the motion blur draws one mesh once per copy) is drawn from where it already is
+// in the stream buffer, for one comparison instead of two copies. Memory that is found rewritten
+// between draws is not kept for comparing until the array's place or size changes.
+struct TArrayUpload {
+    const uint8_t* From = nullptr;
+    size_t Stride = 0, Bytes = 0;
+    uint64_t Lap = ~uint64_t(0);
+    size_t At = 0;
+    bool Kept = false, Changing = false;
+    std::vector<uint8_t> Copy;
+};
+TArrayUpload gArrayUploads[4];
+
+// Makes room for one draw's arrays, `total` bytes, in the stream buffer before any of them goes
+// there, so that none is written over by the ring starting over (or the store being replaced)
+// while the draw's other arrays are uploaded, and an array kept from an earlier lap is not reused.
+void ReserveArrayStream(size_t total) {
+    TLayer& l = *Layer;
+    const size_t needed = total + 4 * 16;  // each array starts on 16 bytes
+    if (l.StreamOffset + needed <= l.StreamCapacity) return;
+    if (needed * 2 > l.StreamCapacity) {
+        ES.glBindBuffer(GL_ARRAY_BUFFER, l.StreamBuffer);
+        l.StreamCapacity = std::max(kStreamStartBytes, needed * 2);
+        ES.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(l.StreamCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    l.StreamOffset = 0;
+    ++gArrayLap;
+}
+
 void UploadArray(const TClientArray& array, GLuint location, uint32_t lowest, uint32_t highest) {
     const size_t elementBytes = size_t(array.Size) * sizeof(float);
     const size_t stride = array.Stride ? size_t(array.Stride) : elementBytes;
     const size_t count = size_t(highest - lowest) + 1;
+    const size_t bytes = count * elementBytes;
     const auto* from = static_cast<const uint8_t*>(array.Pointer) + stride * lowest;
     const void* data = from;
     if (stride != elementBytes) {
-        gGathered.resize(count * elementBytes);
+        gGathered.resize(bytes);
         for (size_t i = 0; i < count; ++i) std::memcpy(&gGathered[i * elementBytes], from + i * stride, elementBytes);
         data = gGathered.data();
     }
-    const size_t at = GrowBuffer(GL_ARRAY_BUFFER, Layer->StreamBuffer, Layer->StreamCapacity, Layer->StreamOffset,
-                                 count * elementBytes, 16);
-    ES.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(count * elementBytes), data);
+    TArrayUpload& last = gArrayUploads[location];
+    const bool samePlace = last.From == from && last.Stride == stride && last.Bytes == bytes;
+    size_t at = 0;
+    if (samePlace && last.Kept && last.Lap == gArrayLap && std::memcmp(last.Copy.data(), data, bytes) == 0) {
+        at = last.At;
+    } else {
+        if (samePlace && last.Kept) last.Changing = true;
+        if (!samePlace) last.Changing = false;
+        at = GrowBuffer(GL_ARRAY_BUFFER, Layer->StreamBuffer, Layer->StreamCapacity, Layer->StreamOffset, bytes, 16);
+        ES.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(bytes), data);
+        // Kept from the second draw from the same place on: memory drawn from once costs no copy.
+        last.Kept = samePlace && !last.Changing;
+        if (last.Kept) last.Copy.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
+        last.From = from, last.Stride = stride, last.Bytes = bytes, last.Lap = gArrayLap, last.At = at;
+    }
     ES.glEnableVertexAttribArray(location);
     ES.glVertexAttribPointer(location, array.Size, GL_FLOAT, GL_FALSE, GLsizei(elementBytes),
                              reinterpret_cast<const void*>(at));
@@ -470,23 +523,54 @@ void UploadArray(const TClientArray& array, GLuint location, uint32_t lowest, ui
 
 // Draws elements lowest..highest of the client arrays (or `indices` of them): each enabled array
 // goes to the stream buffer as it is, the others become constant attributes.
+// True, with the colour in `colour`, when elements lowest..highest of the colour array are all the
+// same colour (the motion blur's copies each give one alpha to every corner).
+bool OneColourInArray(uint32_t lowest, uint32_t highest, float colour[4]) {
+    const TClientArray& array = Layer->ColourArray;
+    const float* first = Element(array, lowest);
+    const size_t bytes = size_t(array.Size) * sizeof(float);
+    for (uint32_t i = lowest + 1; i <= highest; ++i)
+        if (std::memcmp(Element(array, i), first, bytes) != 0) return false;
+    colour[0] = first[0], colour[1] = first[1], colour[2] = first[2];
+    colour[3] = array.Size == 4 ? first[3] : 1.0f;
+    return true;
+}
+
 void DrawArrayRange(GLenum mode, uint32_t lowest, uint32_t highest, const std::vector<uint32_t>* indices) {
     FlushPending();
-    PrepareProgram();
     TLayer& l = *Layer;
+    // A colour array of one colour is given as a constant attribute: nothing to upload, and unlit
+    // the colour reaches the fragments flat.
+    float oneColour[4];
+    const bool colourArray = l.ColourArray.Enabled && !OneColourInArray(lowest, highest, oneColour);
+    const TProgramInputs reads = PrepareProgram(!colourArray);
     ES.glBindVertexArray(l.VertexArrayObject);
-    UploadArray(l.VertexArray, kPositionLocation, lowest, highest);
     const TClientArray* arrays[3] = {&l.ColourArray, &l.NormalArray, &l.TexCoordArray};
     const GLuint locations[3] = {kColourLocation, kNormalLocation, kTexCoordLocation};
+    // An array the program does not read (normals unlit, texture coordinates untextured) is not
+    // copied: it would be uploaded for nothing at every draw.
+    const bool read[3] = {reads.Colour, reads.Normal, reads.TexCoord};
+    bool upload[3];
+    const size_t inRange = size_t(highest - lowest) + 1;
+    size_t total = inRange * size_t(l.VertexArray.Size) * sizeof(float);
     for (int i = 0; i < 3; ++i) {
-        if (arrays[i]->Enabled) {
+        upload[i] = (i == 0 ? colourArray : arrays[i]->Enabled) && read[i];
+        if (upload[i]) total += inRange * size_t(arrays[i]->Size) * sizeof(float);
+    }
+    ReserveArrayStream(total);
+    UploadArray(l.VertexArray, kPositionLocation, lowest, highest);
+    for (int i = 0; i < 3; ++i) {
+        if (upload[i]) {
             UploadArray(*arrays[i], locations[i], lowest, highest);
             l.AttribOn[i] = true;
         } else {
             if (l.AttribOn[i]) ES.glDisableVertexAttribArray(locations[i]);
             l.AttribOn[i] = false;
             float value[4];
-            CurrentAttribute(i, value);
+            if (i == 0 && l.ColourArray.Enabled && !colourArray)
+                std::memcpy(value, oneColour, sizeof value);
+            else
+                CurrentAttribute(i, value);
             ES.glVertexAttrib4f(locations[i], value[0], value[1], value[2], value[3]);
             std::memcpy(l.Constant[i], value, sizeof value);
             l.ConstantKnown[i] = true;
@@ -495,15 +579,23 @@ void DrawArrayRange(GLenum mode, uint32_t lowest, uint32_t highest, const std::v
         l.AttribPointerBuffer[i] = ~GLuint(0);
     }
     l.AttribBuffer = ~GLuint(0);
-    std::vector<uint32_t> order;
     const uint32_t count = indices ? uint32_t(indices->size()) : highest - lowest + 1;
-    const GLenum drawMode = ExpandPrimitive(mode, count, order);
-    if (!indices && drawMode == mode) {
-        ES.glDrawArrays(mode, 0, GLsizei(count));
-        return;
-    }
     gIndices.clear();
-    for (uint32_t k : order) gIndices.push_back(indices ? (*indices)[k] - lowest : k);
+    GLenum drawMode = mode;
+    if (mode == GL_TRIANGLES || mode == GL_LINES || mode == GL_POINTS) {
+        // Drawn as they are, less an incomplete last primitive.
+        const uint32_t unit = mode == GL_TRIANGLES ? 3 : mode == GL_LINES ? 2 : 1;
+        const uint32_t whole = count - count % unit;
+        if (!indices) {
+            if (whole > 0) ES.glDrawArrays(mode, 0, GLsizei(whole));
+            return;
+        }
+        gIndices.resize(whole);
+        for (uint32_t k = 0; k < whole; ++k) gIndices[k] = (*indices)[k] - lowest;
+    } else {
+        drawMode = ExpandPrimitive(mode, count, gArrayOrder);
+        for (uint32_t k : gArrayOrder) gIndices.push_back(indices ? (*indices)[k] - lowest : k);
+    }
     if (gIndices.empty()) return;
     const size_t indexAt = StreamUploadIndices(gIndices.data(), gIndices.size() * sizeof(uint32_t));
     ES.glDrawRangeElements(drawMode, 0, highest - lowest, GLsizei(gIndices.size()), GL_UNSIGNED_INT,
@@ -525,7 +617,8 @@ void APIENTRY DrawArrays(GLenum mode, GLint first, GLsizei count) {
 void APIENTRY DrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
     if (!ValidMode(mode) || count < 0) return SetError(count < 0 ? GL_INVALID_VALUE : GL_INVALID_ENUM);
     if (count == 0 || !ArraysUsable("glDrawElements")) return;
-    std::vector<uint32_t> elements(static_cast<size_t>(count));
+    std::vector<uint32_t>& elements = gElements;
+    elements.resize(static_cast<size_t>(count));
     for (GLsizei i = 0; i < count; ++i) {
         switch (type) {
         case GL_UNSIGNED_INT: elements[size_t(i)] = static_cast<const GLuint*>(indices)[i]; break;

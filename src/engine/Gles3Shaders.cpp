@@ -2,8 +2,11 @@
 // combination in use (lit or not, textured or not, fog mode, colour material, two-sided lighting,
 // normalisation, a local or a directional light, flat shading), generated from one source with
 // switches, compiled on first use and kept. Lighting is per vertex with GL 1.1's equations for one
-// light (viewer at infinity); fog is per fragment from the eye-plane distance |z|, as Mesa's fixed
-// path computes it. Uniforms are uploaded only when their value differs from the program's last.
+// light (viewer at infinity). Fog is worked out from the eye-plane distance |z|, the distance Mesa's
+// fixed path takes: the exponential factors per vertex, as GL 1.1 allows (an exp per vertex instead
+// of one per fragment, a difference of well under a level across the production's triangles), the
+// linear one per vertex too but clamped per fragment, which makes it exact. Uniforms are uploaded
+// only when their value differs from the program's last.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -30,6 +33,7 @@ enum EKeyBit : uint32_t {
     kLightOn = 1u << 9,
     kFlat = 1u << 10,
     kTransformedTexCoords = 1u << 11,  // textured under a texture matrix other than the identity
+    kSameSides = 1u << 12,  // two-sided with one material for both sides: the light is worked out once
 };
 
 enum EUniform {
@@ -106,7 +110,8 @@ SHADE out vec4 vBackColour;
 out vec2 vTexCoord;
 #endif
 #if FOG_LINEAR || FOG_EXP || FOG_EXP2
-out float vFogDistance;
+uniform vec3 uFogParameters;  // density, end, 1 / (end - start)
+out float vFogFactor;
 #endif
 
 #if LIT
@@ -151,11 +156,39 @@ void Light(vec3 n, vec3 eye, out vec4 front, out vec4 back) {
     nDotVP = dot(n, VP);
     nDotH = dot(n, h);
 #endif
+#if TWO_SIDED && SAME_SIDES
+    // One material on both sides: the sides differ only in the signs of the two dot products, so
+    // the products of the material with the light, and the specular power of |n.h| (at most one
+    // side's n.h is positive), serve both.
+#if COLOUR_MATERIAL
+    vec4 ambient = aColour;
+    vec4 diffuse = aColour;
+#else
+    vec4 ambient = uFront.ambient;
+    vec4 diffuse = uFront.diffuse;
+#endif
+    vec3 base = uFront.emission.rgb + ambient.rgb * uSceneAmbient.rgb;
+    vec3 frontColour = base, backColour = base;
+#if LIGHT_ON
+    vec3 lightAmbient = ambient.rgb * uLightAmbient.rgb;
+    vec3 lightDiffuse = diffuse.rgb * uLightDiffuse.rgb;
+    vec3 lightSpecular = uFront.specular.rgb * uLightSpecular.rgb;
+    float shininess = uFront.shininess;
+    float power = shininess == 0.0 ? 1.0 : pow(abs(nDotH), shininess);
+    float frontSpecular = nDotVP > 0.0 && (nDotH > 0.0 || shininess == 0.0) ? power : 0.0;
+    float backSpecular = nDotVP < 0.0 && (nDotH < 0.0 || shininess == 0.0) ? power : 0.0;
+    frontColour += attenuation * (lightAmbient + max(nDotVP, 0.0) * lightDiffuse + frontSpecular * lightSpecular);
+    backColour += attenuation * (lightAmbient + max(-nDotVP, 0.0) * lightDiffuse + backSpecular * lightSpecular);
+#endif
+    front = clamp(vec4(frontColour, diffuse.a), 0.0, 1.0);
+    back = clamp(vec4(backColour, diffuse.a), 0.0, 1.0);
+#else
     front = Shade(nDotVP, nDotH, attenuation, uFront);
 #if TWO_SIDED
     back = Shade(-nDotVP, -nDotH, attenuation, uBack);
 #else
     back = front;
+#endif
 #endif
 }
 #endif
@@ -169,7 +202,17 @@ void main() {
     vec3 eye = vec3(0.0);
 #endif
 #if FOG_LINEAR || FOG_EXP || FOG_EXP2
-    vFogDistance = abs(eye.z);
+    float distance = abs(eye.z);
+#if FOG_LINEAR
+    // Affine in the distance, so interpolating it is exact; it is clamped per fragment, where the
+    // fog's start or end may cross a triangle.
+    vFogFactor = (uFogParameters.y - distance) * uFogParameters.z;
+#elif FOG_EXP
+    vFogFactor = clamp(exp(-uFogParameters.x * distance), 0.0, 1.0);
+#else
+    float df = uFogParameters.x * distance;
+    vFogFactor = clamp(exp(-df * df), 0.0, 1.0);
+#endif
 #endif
 #if TEXTURE_MATRIX
     vTexCoord = (uTextureMatrix * vec4(aTexCoord, 0.0, 1.0)).xy;
@@ -204,11 +247,10 @@ SHADE in vec4 vBackColour;
 in vec2 vTexCoord;
 #endif
 #if FOG_LINEAR || FOG_EXP || FOG_EXP2
-in float vFogDistance;
+in float vFogFactor;
 #endif
 uniform sampler2D uTexture;
 uniform vec4 uFogColour;
-uniform vec3 uFogParameters;  // density, end, 1 / (end - start)
 out vec4 fragColour;
 
 void main() {
@@ -221,15 +263,9 @@ void main() {
     colour *= texture(uTexture, vTexCoord);
 #endif
 #if FOG_LINEAR
-    float f = (uFogParameters.y - vFogDistance) * uFogParameters.z;
-#elif FOG_EXP
-    float f = exp(-uFogParameters.x * vFogDistance);
-#elif FOG_EXP2
-    float df = uFogParameters.x * vFogDistance;
-    float f = exp(-df * df);
-#endif
-#if FOG_LINEAR || FOG_EXP || FOG_EXP2
-    colour.rgb = mix(uFogColour.rgb, colour.rgb, clamp(f, 0.0, 1.0));
+    colour.rgb = mix(uFogColour.rgb, colour.rgb, clamp(vFogFactor, 0.0, 1.0));
+#elif FOG_EXP || FOG_EXP2
+    colour.rgb = mix(uFogColour.rgb, colour.rgb, vFogFactor);
 #endif
     fragColour = colour;
 }
@@ -243,7 +279,8 @@ std::string Header(uint32_t key) {
     text += define("LIT", kLit) + define("TEXTURED", kTextured) + define("FOG_LINEAR", kFogLinear) +
             define("FOG_EXP", kFogExp) + define("FOG_EXP2", kFogExp2) + define("COLOUR_MATERIAL", kColourMaterial) +
             define("TWO_SIDED", kTwoSided) + define("NORMALIZE", kNormalize) + define("LOCAL_LIGHT", kLocalLight) +
-            define("LIGHT_ON", kLightOn) + define("TEXTURE_MATRIX", kTransformedTexCoords);
+            define("LIGHT_ON", kLightOn) + define("TEXTURE_MATRIX", kTransformedTexCoords) +
+            define("SAME_SIDES", kSameSides);
     text += (key & kFlat) ? "#define SHADE flat\n" : "#define SHADE smooth\n";
     return text;
 }
@@ -302,13 +339,14 @@ TProgram& ProgramFor(uint32_t key) {
     return gPrograms->emplace(key, program).first->second;
 }
 
-uint32_t CurrentKey() {
+uint32_t CurrentKey(bool sameColour) {
     const TAttribState& s = Layer->S;
     uint32_t key = 0;
     if (s.Lighting) {
         key |= kLit;
         if (s.ColourMaterial && s.ColourMaterialMode == GL_AMBIENT_AND_DIFFUSE) key |= kColourMaterial;
         if (s.TwoSided) key |= kTwoSided;
+        if (s.TwoSided && s.Materials[0] == s.Materials[1]) key |= kSameSides;
         if (s.Normalize) key |= kNormalize;
         if (s.Light0) key |= kLightOn;
         if (s.Light.EyePosition[3] != 0) key |= kLocalLight;
@@ -318,7 +356,10 @@ uint32_t CurrentKey() {
         if (Layer->TextureMatrix.back() != IdentityMatrix()) key |= kTransformedTexCoords;
     }
     if (s.Fog) key |= s.FogMode == GL_LINEAR ? kFogLinear : s.FogMode == GL_EXP ? kFogExp : kFogExp2;
-    if (s.ShadeModel == GL_FLAT) key |= kFlat;
+    // Unlit, the colour reaching the fragments is the vertices' own: when they all have the same,
+    // flat shading gives every fragment exactly that value, and saves interpolating four values
+    // per fragment (full-window pictures are most of the fill of the 2D layers).
+    if (s.ShadeModel == GL_FLAT || (sameColour && !(key & kLit))) key |= kFlat;
     return key;
 }
 
@@ -361,8 +402,8 @@ TDerived gDerived;
 
 }  // namespace
 
-void PrepareProgram() {
-    const uint32_t key = CurrentKey();
+TProgramInputs PrepareProgram(bool sameColour) {
+    const uint32_t key = CurrentKey(sameColour);
     TProgram& program = ProgramFor(key);
     if (gCurrentProgram != program.Id) {
         ES.glUseProgram(program.Id);
@@ -417,6 +458,8 @@ void PrepareProgram() {
         const float parameters[3] = {s.FogDensity, s.FogEnd, range != 0 ? 1.0f / range : 0.0f};
         Upload(program, kFogParameters, parameters);
     }
+    // Lit, the colour is read only where it stands for the material.
+    return {!(key & kLit) || (key & kColourMaterial) != 0, (key & kLit) != 0, (key & kTextured) != 0};
 }
 
 void CompileStartupPrograms() {
@@ -428,6 +471,8 @@ void CompileStartupPrograms() {
     ProgramFor(0);
     ProgramFor(kLit | kTextured | kFogExp2 | kColourMaterial | kTwoSided | kNormalize | kLightOn | kLocalLight |
                kTransformedTexCoords);
+    ProgramFor(kLit | kTextured | kFogExp2 | kColourMaterial | kTwoSided | kSameSides | kNormalize | kLightOn |
+               kLocalLight | kTransformedTexCoords);
 }
 
 void ReleasePrograms() {

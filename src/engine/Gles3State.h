@@ -286,14 +286,21 @@ void FlushPending();
 bool RecordIntoList(std::function<void()> call);
 
 // Chooses and binds the program for the current state and uploads the uniforms that changed.
-void PrepareProgram();
+// `sameColour` says that every vertex of the draw has the one colour: unlit, that colour then
+// reaches the fragments flat, as it would interpolated, without being interpolated per fragment.
+// Returns which of the colour, normal and texture coordinate the chosen program reads.
+struct TProgramInputs {
+    bool Colour, Normal, TexCoord;
+};
+TProgramInputs PrepareProgram(bool sameColour = false);
 // Shader programs: compiled on first use and kept (throws with the compile log on failure).
 void CompileStartupPrograms();
 void ReleasePrograms();
 
 // Draws `count` vertices from `first` on of `buffer`, laid out as TVertex; `fromBuffer` says which of
 // colour, normal, texcoord come from the buffer (the rest from the current values).
-void DrawVertexBuffer(GLuint buffer, GLenum mode, GLint first, GLsizei count, const bool fromBuffer[3]);
+void DrawVertexBuffer(GLuint buffer, GLenum mode, GLint first, GLsizei count, const bool fromBuffer[3],
+                      bool sameColour = false);
 // Draws one draw of a compiled list from the list's own vertex and index buffers.
 void DrawListElements(const TDisplayList& list, const TListDraw& draw);
 // Uploads vertices to the stream buffer, returning the index of the first; indices are uploaded

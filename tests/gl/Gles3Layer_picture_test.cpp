@@ -360,6 +360,41 @@ const std::vector<TScene>& Scenes() {
              GL.glDrawArrays(GL_TRIANGLE_FAN, 0, 5);
              GL.glDisableClientState(GL_VERTEX_ARRAY);
          }},
+        // The same arrays drawn again from the same memory, as the motion blur's copies are: the
+        // layer may draw the unchanged ones from where it put them, but what is rewritten in
+        // place between draws must be drawn as it is now. A colour array of one colour, and a
+        // normal array that unlit draws do not read, join them.
+        {"ArraysDrawnAgainFromTheSameMemory",
+         [] {
+             GL.glClearColor(0.05f, 0.05f, 0.05f, 1);
+             GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+             GL.glEnable(GL_BLEND);
+             GL.glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+             GLfloat positions[] = {-1, -1, -3, 0, -1, -3, -0.5f, 0, -3, 0, 0, -3, 1, 0, -3, 0.5f, 1, -3};
+             GLfloat colours[24];
+             const GLfloat normals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+             for (int i = 0; i < 24; i += 4) colours[i] = 0.6f, colours[i + 1] = 0.3f, colours[i + 2] = 0.1f, colours[i + 3] = 0.7f;
+             GL.glEnableClientState(GL_VERTEX_ARRAY);
+             GL.glEnableClientState(GL_COLOR_ARRAY);
+             GL.glEnableClientState(GL_NORMAL_ARRAY);
+             GL.glVertexPointer(3, GL_FLOAT, 0, positions);
+             GL.glColorPointer(4, GL_FLOAT, 0, colours);
+             GL.glNormalPointer(GL_FLOAT, 0, normals);
+             for (int copy = 0; copy < 4; ++copy) {
+                 if (copy == 2) {
+                     // Rewritten in place: moved right and up, and the colours made to differ.
+                     for (int i = 0; i < 18; i += 3) positions[i] += 0.9f, positions[i + 1] += 0.4f;
+                     for (int i = 0; i < 24; i += 4) colours[i] = float(i) / 24, colours[i + 2] = 1 - float(i) / 24;
+                 }
+                 GL.glPushMatrix();
+                 GL.glTranslatef(0, -0.3f * float(copy), 0);
+                 GL.glDrawArrays(GL_TRIANGLES, 0, 6);
+                 GL.glPopMatrix();
+             }
+             GL.glDisableClientState(GL_NORMAL_ARRAY);
+             GL.glDisableClientState(GL_COLOR_ARRAY);
+             GL.glDisableClientState(GL_VERTEX_ARRAY);
+         }},
     };
     return scenes;
 }
