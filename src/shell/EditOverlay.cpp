@@ -216,9 +216,12 @@ bool TEditOverlay::AskBeforeClosing() {
     return true;
 }
 
+bool TEditOverlay::WaveformArrived() const { return Visible && peaks_ && !peaksDrawn_ && peaks_->Ready(); }
+
 void TEditOverlay::SetSong(std::vector<TRowMark> rows, const std::string& modulePath, double seconds) {
     rows_ = std::move(rows);
     peaks_.reset();
+    peaksDrawn_ = false;
     if (!modulePath.empty()) peaks_ = std::make_unique<TSongPeaks>(modulePath, seconds);
 }
 
@@ -298,6 +301,7 @@ void TEditOverlay::DrawSongStrip(ImDrawList* draw, float left, float top, float 
         if (peaks_) draw->AddText(ImVec2(left + 4, top + 3), IM_COL32(140, 140, 140, 255), "rendering the waveform...");
         return;
     }
+    peaksDrawn_ = true;
     const std::vector<float>& peaks = peaks_->Peaks();
     if (peaks.empty() || !(end > 0)) return;
     const float middle = top + kWaveHeight / 2;

@@ -84,6 +84,8 @@ public:
     // Escape or the window's close with unsaved changes: asks save, discard or go back in the
     // overlay (made visible). Returns false when there is nothing unsaved, so the program may end.
     bool AskBeforeClosing();
+    // The waveform worker has finished since the strip was last drawn: its picture is new.
+    bool WaveformArrived() const;
     // The song's rows (grid and snapping) and a worker rendering its waveform.
     void SetSong(std::vector<TRowMark> rows, const std::string& modulePath, double seconds);
 
@@ -124,6 +126,7 @@ private:
 
     std::vector<TRowMark> rows_;
     std::unique_ptr<TSongPeaks> peaks_;
+    bool peaksDrawn_ = false;  // the strip has been drawn from the finished waveform
     // The selection, the drags, the value field and the prompt, and the commands they issue.
     TOverlayActions actions_;
     bool insertPending_ = false;
