@@ -78,7 +78,8 @@ public:
     bool WantsMouse() const;
     // Draws the overlay over the current frame (when visible) and returns what was asked for on it.
     TOverlayRequests Draw(const TOverlayView& view);
-    // The overlay's keys (Insert or I, Delete); carried out at the next Draw. Returns whether the
+    // The overlay's keys (Insert or I, Delete; Alt+Up/Down nudge the selected key's value, with
+    // Shift or Ctrl by larger steps, and Alt+Left/Right its time by a music row); carried out at the next Draw. Returns whether the
     // key was one of them. Keys typed into the value field are the field's.
     bool HandleKey(SDL_Keycode key, uint16_t modifiers);
     // Escape or the window's close with unsaved changes: asks save, discard or go back in the
@@ -131,6 +132,14 @@ private:
     TOverlayActions actions_;
     bool insertPending_ = false;
     bool deletePending_ = false;
+    // Alt with the arrows: nudges of the selected key, carried out at the next Draw in order.
+    struct TNudge {
+        bool Time = false;  // by a music row; else the value
+        int Steps = 0;      // up or later: positive
+        TNudgeSize Size = TNudgeSize::Small;
+    };
+    std::vector<TNudge> nudges_;
+    bool wheelOverKey_ = false;  // the mouse was over a key at the last Draw: the wheel nudges it
     float dragLowPercent_ = 0;       // the dragged track's shown part of its range, held for the drag
     float dragHighPercent_ = 100;
     bool doubleClick_ = false;       // a double-click arrived since the last Draw, at:
