@@ -467,6 +467,14 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
             ImGui::Text("%s = %.3f %s", track.Name.c_str(), double(track.ValueAt(T)), track.ValueUnit.c_str());
         else
             ImGui::Text("%s", track.Name.c_str());
+        // The curve between the keys, switched by a click (one undo step).
+        if (index >= 0) {
+            ImGui::SameLine();
+            ImGui::PushID(p);
+            if (ImGui::SmallButton(track.Smooth ? "smooth" : "linear")) actions_.SetInterpolation(p, track.Smooth == 0);
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip(track.Smooth ? "click: straight lines between the keys" : "click: a smooth curve through the keys");
+            ImGui::PopID();
+        }
         const ImVec2 corner = ImGui::GetCursorScreenPos();
         const float width = std::max(ImGui::GetContentRegionAvail().x, 10.0f);
         ImGui::PushID(p);

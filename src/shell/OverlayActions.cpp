@@ -74,6 +74,13 @@ void TOverlayActions::DeleteKey() {
     if (edits_->Apply(edit::TDeleteKey{effect, track_, key_}).Ok) key_ = -1;
 }
 
+void TOverlayActions::SetInterpolation(int track, bool smooth) {
+    const int effect = ShownIndex();
+    if (effect < 0) return;
+    track_ = track;
+    edits_->Apply(edit::TSetInterpolation{effect, track, smooth});
+}
+
 void TOverlayActions::SelectKey(int track, int key) {
     if (dragging_) return;
     track_ = track;

@@ -45,6 +45,8 @@ public:
     // becomes the selected key. Delete: the selected key.
     void InsertKey(double seconds);
     void DeleteKey();
+    // Track `track` of the shown effect drawn smooth or with straight lines between its keys.
+    void SetInterpolation(int track, bool smooth);
     // Selects key `key` of track `track` without starting a drag (the wheel over a key).
     void SelectKey(int track, int key);
     // The selected key's value `steps` nudges up (negative: down), each a share of the parameter's

@@ -433,6 +433,32 @@ TEST_F(ControlSocketTest, EditsUndoSaveAndTheFrameGoThroughTheSession) {
     EXPECT_EQ(recorder_.CallsNamed("glReadPixels").size(), 1u);
 }
 
+TEST_F(ControlSocketTest, TheInterpolationSwitchIsAnUndoableEditThatIsSaved) {
+    const float linearAt5 = probe_->Parameters.Items(0).ValueAt(50.0f);
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"interpolation \"Probe\" \"Height\"", "ok linear"},
+        {"interpolation \"Probe\" \"Height\" smooth", "ok interpolation smooth"},
+        {"interpolation \"Probe\" \"Height\" smooth", "ok interpolation smooth, unchanged"},
+        {"interpolation \"Probe\" \"Height\" curved", "error: smooth or linear, not curved"},
+        {"interpolation \"Probe\" \"Depth\" linear", "error: effect \"Probe\" has no track \"Depth\""},
+        {"state", "ok time 0.000 paused unsaved 1"},
+        {"undo", "ok undo, 0 unsaved"},
+        {"interpolation \"Probe\" \"Height\"", "ok linear"},
+        {"redo", "ok redo, 1 unsaved"},
+        {"save", "ok saved 1 effect into " + folder_.string() + "/"},
+        {"interpolation \"Probe\" \"Height\"", "ok smooth"},
+    };
+    std::vector<std::string> lines;
+    for (const auto& row : table) lines.push_back(row.first);
+    const std::vector<std::string> answers = Talk(lines);
+    ASSERT_EQ(answers.size(), table.size());
+    for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(answers[i], table[i].second) << table[i].first;
+    EXPECT_EQ(probe_->Parameters.Items(0).Smooth, 1);
+    EXPECT_NE(probe_->Parameters.Items(0).ValueAt(50.0f), linearAt5);  // the curve plays differently
+    const std::string text = SavedProbeText(folder_);
+    EXPECT_NE(text.find("smooth 1 keys 2"), std::string::npos) << text;
+}
+
 TEST_F(ControlSocketTest, SigtermKeepsTheUnsavedEditsForTheNextSession) {
     // An edit, then SIGTERM at the next frame: the frame loop writes the recovery folder and ends.
     bool raised = false;

@@ -264,3 +264,15 @@ TEST_F(OverlayActionsTest, NudgesMoveTheSelectedKeyByShareOfItsRangeOrByARowEach
     ASSERT_TRUE(session_.Edits().Undo().Ok);
     EXPECT_NEAR(session_.Model().KeySeconds(0, kAlpha, 0), 19.0, 1e-4);
 }
+
+TEST_F(OverlayActionsTest, TheInterpolationSwitchIsOneCommandUndoneInOneStep) {
+    ASSERT_EQ(Track(kHeight).Smooth, 0);
+    actions_.SetInterpolation(kHeight, true);
+    EXPECT_EQ(session_.Calls, TCalls{"interpolation"});
+    EXPECT_EQ(Track(kHeight).Smooth, 1);
+    EXPECT_EQ(actions_.Track(), kHeight);
+    EXPECT_EQ(session_.Model().UnsavedCount(), 1);
+    ASSERT_TRUE(session_.Edits().Undo().Ok);
+    EXPECT_EQ(Track(kHeight).Smooth, 0);
+    EXPECT_EQ(session_.Model().UnsavedCount(), 0);
+}
