@@ -40,6 +40,10 @@ public:
     // Queues one line (a newline is added) for the connected client; dropped when there is none.
     void Send(const std::string& line);
     bool Connected() const { return client_ >= 0; }
+    // Something waits for the next Poll, without taking it: a client to take, bytes or a hang-up
+    // from the connected one, lines read ahead, or an answer the client can now take. An idle
+    // editor asks this between its waits.
+    bool Pending() const;
     // Counts the clients taken so far: a change tells that the lines now arriving are another's.
     unsigned ClientNumber() const { return clientNumber_; }
 

@@ -137,6 +137,20 @@ bool TLocalListener::ClientGone() const {
     return ::recv(client_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
+bool TLocalListener::Pending() const {
+    if (listener_ < 0) return false;
+    if (!unread_.empty()) return true;
+    pollfd entries[2]{};
+    entries[0].fd = listener_;
+    entries[0].events = POLLIN;
+    entries[1].fd = client_;  // a negative descriptor is left out by poll
+    // An answer that waits for room counts only once there is room: a client that reads nothing
+    // must not keep the editor drawing.
+    entries[1].events = short(POLLIN | (output_.empty() ? 0 : POLLOUT));
+    if (::poll(entries, 2, 0) <= 0) return false;
+    return entries[0].revents != 0 || entries[1].revents != 0;
+}
+
 void TLocalListener::Send(const std::string& line) {
     if (client_ < 0) return;
     output_ += line;

@@ -12,6 +12,7 @@ bool TLocalListener::Listen(const std::string& path, std::string& error) {
 
 std::vector<TSocketLine> TLocalListener::Poll(size_t) { return {}; }
 bool TLocalListener::ClientGone() const { return true; }
+bool TLocalListener::Pending() const { return false; }
 void TLocalListener::Send(const std::string&) {}
 void TLocalListener::DropClient() {}
 void TLocalListener::Flush() {}

@@ -363,6 +363,14 @@ void TApplication::ProcessMessages() {
     while (SDL_PollEvent(&event)) DispatchEvent(event);
 }
 
+bool TApplication::WaitForMessages(int timeoutMilliseconds) {
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, std::max(timeoutMilliseconds, 1))) return false;
+    DispatchEvent(event);
+    ProcessMessages();
+    return true;
+}
+
 void TApplication::Run() {
     while (!terminated_ && !windows_.empty() && !windows_.front()->Closed()) {
         SDL_Event event;

@@ -156,6 +156,9 @@ public:
 
     // Processes all pending messages, then returns.
     void ProcessMessages();
+    // Waits up to `timeoutMilliseconds` for a message (an editor with nothing new to draw), then
+    // processes it and all pending ones. Returns whether any arrived.
+    bool WaitForMessages(int timeoutMilliseconds);
     // Runs until the main window is closed or Terminate is called.
     void Run();
     void Terminate() { terminated_ = true; }

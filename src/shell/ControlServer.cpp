@@ -218,6 +218,15 @@ std::string TControlServer::Execute(const std::string& line) {
         if (!value) return "error: " + Number(seconds) + " s is outside the effect";
         return "ok " + Number(*value);
     }
+    if (verb == "interpolation") {
+        if (words.size() != 3 && words.size() != 4) return "error: usage: interpolation \"EFFECT\" \"TRACK\" [smooth|linear]";
+        if (auto why = findTrack(words[1], &words[2]); !why.empty()) return why;
+        if (words.size() == 3)
+            return std::string("ok ") + (edits.Effect(effect).Parameters.Items(track).Smooth ? "smooth" : "linear");
+        if (words[3] != "smooth" && words[3] != "linear") return "error: smooth or linear, not " + words[3];
+        const TEditResult result = session_.Apply(edit::TSetInterpolation{effect, track, words[3] == "smooth"});
+        return answer(result, "ok interpolation " + words[3]);
+    }
     if (verb == "take-disk") {
         if (auto usage = arguments(1, "take-disk \"EFFECT\""); !usage.empty()) return usage;
         if (auto why = findTrack(words[1], nullptr); !why.empty()) return why;

@@ -45,6 +45,10 @@ public:
     // waits for, if one does.
     void FrameDrawn();
 
+    // Lines wait to be carried out, a `frame` waits for its picture, or the socket has something
+    // for the next Serve: an idle editor draws a frame for it.
+    bool WantsFrame() const { return !queued_.empty() || !framePath_.empty() || socket_.Pending(); }
+
     // Carries out one line and returns its answer ("ok ..." or "error: ..."); `frame` answers
     // empty and waits for FrameDrawn. Public for the tests.
     std::string Execute(const std::string& line);

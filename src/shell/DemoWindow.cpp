@@ -199,6 +199,14 @@ bool TDemoWindow::Frame() {
     // The player's loop ends at a stop signal a program caught for it; hooks act on their own.
     if (!hooks_ && platform::StopSignal()) RequestQuit();
     if (quitRequested_) return false;
+    platform::TApplication* application = platform::TApplication::Instance();
+    if (const int wait = hooks_ && application ? hooks_->IdleWaitMilliseconds() : 0; wait > 0) {
+        application->WaitForMessages(wait);
+        // The wait is no frame's time: the frame's rate counts its own drawing.
+        previousSample_ = ReadCounter();
+        // What came during the wait (a key, the socket) is drawn at once.
+        if (quitRequested_ || hooks_->IdleWaitMilliseconds() > 0) return !quitRequested_;
+    }
     const std::optional<float> hookTime = hooks_ ? hooks_->FrameTime() : std::nullopt;
     if (quitRequested_) return false;
     DemoTime = hookTime ? *hookTime
@@ -225,7 +233,7 @@ bool TDemoWindow::Frame() {
     previousSample_ = ReadCounter();
     SetCaption(FrameCaption(FrameRate, DemoTime));
     if (QuitAfterSeconds >= 0 && DemoTime >= QuitAfterSeconds) RequestQuit();
-    if (platform::TApplication* application = platform::TApplication::Instance()) application->ProcessMessages();
+    if (application) application->ProcessMessages();
     return !quitRequested_;
 }
 

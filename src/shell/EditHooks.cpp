@@ -24,6 +24,8 @@ TEditHooks::~TEditHooks() {
 
 bool TEditHooks::LoopStarting(TDemoWindow&) {
     session_ = std::make_unique<TEditSession>(Targets(), settings_.At);
+    settleFrames_ = kEditSettleFrames;
+    buttonsHeld_ = 0;
     window_.Camera.Session = session_.get();
     // An edit must survive the program being ended from outside.
     platform::CatchStopSignals(platform::kStopTerminate | platform::kStopHangUp);
@@ -62,6 +64,7 @@ void TEditHooks::AfterEffects(float) {
 }
 
 bool TEditHooks::AfterPresent(float) {
+    if (settleFrames_ > 0) --settleFrames_;
     session_->FramePresented();
     if (requests_.Seek) session_->Seek(*requests_.Seek);
     if (requests_.Choice) CarryOut(*requests_.Choice);
@@ -77,10 +80,26 @@ void TEditHooks::LoopEnded(TDemoWindow&) {
     session_.reset();
 }
 
+int TEditHooks::IdleWaitMilliseconds() {
+    if (!settings_.IdleWhenPaused || !session_) return 0;
+    // While playing, dragging, or with the socket, a signal, a changed file or the waveform asking
+    // for it, the frames come as they always do.
+    const bool wake = platform::StopSignal() || !session_->Settled() || buttonsHeld_ != 0 ||
+                      (control_ && control_->WantsFrame()) || (overlay_ && overlay_->WaveformArrived()) ||
+                      session_->PollFiles();
+    if (wake) settleFrames_ = kEditSettleFrames;
+    return settleFrames_ > 0 ? 0 : kEditIdleWaitMilliseconds;
+}
+
 bool TEditHooks::Playing() const { return !session_ || !session_->Paused(); }
 
 void TEditHooks::WindowEvent(const SDL_Event& event) {
     if (!session_) return;
+    // Any event may change what the overlay shows (a hover, an expose, a resize): draw again.
+    settleFrames_ = kEditSettleFrames;
+    if (event.type == SDL_MOUSEBUTTONDOWN) buttonsHeld_ |= SDL_BUTTON(event.button.button);
+    if (event.type == SDL_MOUSEBUTTONUP) buttonsHeld_ &= ~SDL_BUTTON(event.button.button);
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) buttonsHeld_ = 0;
     // The window's own close asks about unsaved edits; a quit from outside (a signal) does not.
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) closeFromWindow_ = true;
     if (overlay_) overlay_->ProcessEvent(event);

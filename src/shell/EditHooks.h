@@ -6,6 +6,7 @@
 // a player-only build links none of this.
 //
 // Threads: the GUI thread, with the window's GL context current.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,7 +21,17 @@ struct TEditModeSettings {
     double At = 0;               // the demo time edit mode starts paused at (--at)
     std::string TimelineFolder;  // saves also write the effects' texts here (--timeline DIR); empty: only the data
     std::string ControlPath;     // the control socket (--control PATH); empty: none
+    // Paused with nothing changing, wait for input instead of drawing the same picture again. Off
+    // for tests that step a paused session frame by frame from inside its frames.
+    bool IdleWhenPaused = true;
 };
+
+// An idle editor looks at the socket, the files and the stop signals between waits this long.
+inline constexpr int kEditIdleWaitMilliseconds = 10;
+// Frames drawn after anything happened before the editor idles again: the GUI settles what an
+// event started over the frames after it (a hover, a click's release, an auto-sized panel; a
+// double-clicked key's value field takes the keys four frames after the click).
+inline constexpr int kEditSettleFrames = 8;
 
 class TEditHooks : public TFrameHooks {
 public:
@@ -34,6 +45,7 @@ public:
     void LoopEnded(TDemoWindow& window) override;
     bool Playing() const override;
     bool EndsAtTimelineEnd() const override { return false; }
+    int IdleWaitMilliseconds() override;
     void WindowEvent(const SDL_Event& event) override;
     bool KeyPress(char character) override;
     bool WantsMouse() const override;
@@ -59,6 +71,8 @@ private:
     std::unique_ptr<TEditOverlay> overlay_;
     TOverlayRequests requests_;  // the overlay's requests of this frame
     bool closeFromWindow_ = false;  // the close under way is the window's own (not a signal's)
+    int settleFrames_ = kEditSettleFrames;  // frames still to draw before idling
+    uint32_t buttonsHeld_ = 0;  // mouse buttons pressed on the window and not yet released (a drag)
 };
 
 // Puts `window` into edit mode for its next frame loop.

@@ -129,11 +129,13 @@ double TEditSession::FrameTime() {
     return paused_ ? double(StillFrameTime(shown_)) : shown_;
 }
 
-void TEditSession::FramePresented() {
-    if (files_.empty()) return;
-    if (SecondsSince(lastPoll_) < kReloadPollSeconds) return;
+void TEditSession::FramePresented() { PollFiles(); }
+
+bool TEditSession::PollFiles() {
+    if (files_.empty()) return false;
+    if (SecondsSince(lastPoll_) < kReloadPollSeconds) return false;
     lastPoll_ = ReadCounter();
-    ReloadChanged();
+    return ReloadChanged();
 }
 
 void TEditSession::StartMusic() {
@@ -514,12 +516,17 @@ void TEditSession::ReloadAll() {
     for (TWatchedFile& file : files_) Reload(file);
 }
 
-void TEditSession::ReloadChanged() {
+bool TEditSession::ReloadChanged() {
+    bool changed = false;
     for (TWatchedFile& file : files_) {
         std::error_code error;
         const auto modified = std::filesystem::last_write_time(Loader->Path() + file.Name, error);
-        if (!error && modified != file.Modified) Reload(file);
+        if (!error && modified != file.Modified) {
+            Reload(file);
+            changed = true;
+        }
     }
+    return changed;
 }
 
 bool TEditSession::HandleKey(SDL_Keycode key, uint16_t modifiers) {

@@ -66,6 +66,12 @@ public:
     double FrameTime();
     // After each presented frame: polls the parameter files (folder mode).
     void FramePresented();
+    // Looks at the parameter files when it is time to (twice a second, folder mode), rereading those
+    // that changed; true when one had changed. Also asked while the editor idles between frames.
+    bool PollFiles();
+    // Nothing moves on by itself: paused, with no seek waiting for its frame. An idle editor may
+    // then wait for input instead of drawing the same picture again.
+    bool Settled() const { return paused_ && !seekPending_; }
     // The keys of edit mode; returns whether the key was one of them.
     bool HandleKey(SDL_Keycode key, uint16_t modifiers);
 
@@ -144,8 +150,9 @@ public:
     // effect with unsaved edits is never replaced from disk: its edits stay, the console and the
     // status line say that its file changed, and the disk's version waits to be taken.
     void ReloadAll();
-    // Rereads the parameter files whose modification time changed since the last look.
-    void ReloadChanged();
+    // Rereads the parameter files whose modification time changed since the last look; true when
+    // one had.
+    bool ReloadChanged();
     // The effects whose file changed on disk while they had unsaved edits (the disk's version
     // waits for TakeDiskVersion).
     std::vector<int> DiskVersionsWaiting() const;

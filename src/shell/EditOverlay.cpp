@@ -165,6 +165,12 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     // Keys pressed while the overlay was hidden act all the same: the selection is still there.
     if (std::exchange(insertPending_, false)) actions_.InsertKey(view.Time);
     if (std::exchange(deletePending_, false)) actions_.DeleteKey();
+    for (const TNudge& nudge : std::exchange(nudges_, {})) {
+        if (nudge.Time)
+            actions_.NudgeTime(nudge.Steps, rows_);
+        else
+            actions_.NudgeValue(nudge.Steps, nudge.Size);
+    }
     if (!Visible) return requests;
     ImGui::SetCurrentContext(gui_);
     GuiDrawingNewFrame();
@@ -202,6 +208,14 @@ bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t modifiers) {
         if (key == SDLK_d) actions_.Choose(TPromptChoice::Discard);
         return key != SDLK_ESCAPE;
     }
+    if ((modifiers & KMOD_ALT) != 0 && (key == SDLK_UP || key == SDLK_DOWN || key == SDLK_LEFT || key == SDLK_RIGHT)) {
+        const TNudgeSize size = (modifiers & KMOD_CTRL) != 0    ? TNudgeSize::Large
+                                : (modifiers & KMOD_SHIFT) != 0 ? TNudgeSize::Medium
+                                                                : TNudgeSize::Small;
+        const bool time = key == SDLK_LEFT || key == SDLK_RIGHT;
+        nudges_.push_back({time, key == SDLK_UP || key == SDLK_RIGHT ? 1 : -1, size});
+        return true;
+    }
     switch (key) {
         case SDLK_INSERT:
         case SDLK_i: insertPending_ = true; return true;
@@ -216,9 +230,12 @@ bool TEditOverlay::AskBeforeClosing() {
     return true;
 }
 
+bool TEditOverlay::WaveformArrived() const { return Visible && peaks_ && !peaksDrawn_ && peaks_->Ready(); }
+
 void TEditOverlay::SetSong(std::vector<TRowMark> rows, const std::string& modulePath, double seconds) {
     rows_ = std::move(rows);
     peaks_.reset();
+    peaksDrawn_ = false;
     if (!modulePath.empty()) peaks_ = std::make_unique<TSongPeaks>(modulePath, seconds);
 }
 
@@ -298,6 +315,7 @@ void TEditOverlay::DrawSongStrip(ImDrawList* draw, float left, float top, float 
         if (peaks_) draw->AddText(ImVec2(left + 4, top + 3), IM_COL32(140, 140, 140, 255), "rendering the waveform...");
         return;
     }
+    peaksDrawn_ = true;
     const std::vector<float>& peaks = peaks_->Peaks();
     if (peaks.empty() || !(end > 0)) return;
     const float middle = top + kWaveHeight / 2;
@@ -420,7 +438,10 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.55f, top));
     ImGui::SetNextWindowSize(ImVec2(display.x * 0.45f, bottom - top));
     ImGui::SetNextWindowBgAlpha(kPanelAlpha);
-    ImGui::Begin("Tracks", nullptr, kPanelFlags);
+    // The wheel over a key nudges it instead of scrolling the panel (the flag acts at the next frame,
+    // which the mouse's move onto the key has already drawn).
+    ImGui::Begin("Tracks", nullptr, kPanelFlags | (wheelOverKey_ ? ImGuiWindowFlags_NoScrollWithMouse : 0));
+    wheelOverKey_ = false;
     ImGui::Text("%s (%s) %.1f-%.1f s", effect.Name.c_str(), EffectClassName(effect).c_str(), TenthsToSeconds(float(effect.StartTime)),
                 TenthsToSeconds(float(effect.EndTime)));
     const int index = ModelIndex(view, &effect);
@@ -446,6 +467,14 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
             ImGui::Text("%s = %.3f %s", track.Name.c_str(), double(track.ValueAt(T)), track.ValueUnit.c_str());
         else
             ImGui::Text("%s", track.Name.c_str());
+        // The curve between the keys, switched by a click (one undo step).
+        if (index >= 0) {
+            ImGui::SameLine();
+            ImGui::PushID(p);
+            if (ImGui::SmallButton(track.Smooth ? "smooth" : "linear")) actions_.SetInterpolation(p, track.Smooth == 0);
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip(track.Smooth ? "click: straight lines between the keys" : "click: a smooth curve through the keys");
+            ImGui::PopID();
+        }
         const ImVec2 corner = ImGui::GetCursorScreenPos();
         const float width = std::max(ImGui::GetContentRegionAvail().x, 10.0f);
         ImGui::PushID(p);
@@ -475,6 +504,17 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
             if (actions_.DraggingKey()) {
                 dragLowPercent_ = box.LowPercent;
                 dragHighPercent_ = box.HighPercent;
+            }
+        }
+        // The wheel over a key: its value up or down by a small step (Shift: medium, Ctrl: large).
+        if (ImGui::IsItemHovered() && index >= 0 && !actions_.DraggingKey()) {
+            const int hovered = HitKey(track, box, io.MousePos.x, io.MousePos.y, kKeyGrab);
+            wheelOverKey_ = wheelOverKey_ || hovered >= 0;
+            if (hovered >= 0 && io.MouseWheel != 0) {
+                actions_.SelectKey(p, hovered);
+                actions_.NudgeValue(io.MouseWheel > 0 ? 1 : -1, io.KeyCtrl    ? TNudgeSize::Large
+                                                                 : io.KeyShift ? TNudgeSize::Medium
+                                                                               : TNudgeSize::Small);
             }
         }
         // A double-click on a key opens its value for typing.

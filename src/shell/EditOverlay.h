@@ -78,12 +78,15 @@ public:
     bool WantsMouse() const;
     // Draws the overlay over the current frame (when visible) and returns what was asked for on it.
     TOverlayRequests Draw(const TOverlayView& view);
-    // The overlay's keys (Insert or I, Delete); carried out at the next Draw. Returns whether the
+    // The overlay's keys (Insert or I, Delete; Alt+Up/Down nudge the selected key's value, with
+    // Shift or Ctrl by larger steps, and Alt+Left/Right its time by a music row); carried out at the next Draw. Returns whether the
     // key was one of them. Keys typed into the value field are the field's.
     bool HandleKey(SDL_Keycode key, uint16_t modifiers);
     // Escape or the window's close with unsaved changes: asks save, discard or go back in the
     // overlay (made visible). Returns false when there is nothing unsaved, so the program may end.
     bool AskBeforeClosing();
+    // The waveform worker has finished since the strip was last drawn: its picture is new.
+    bool WaveformArrived() const;
     // The song's rows (grid and snapping) and a worker rendering its waveform.
     void SetSong(std::vector<TRowMark> rows, const std::string& modulePath, double seconds);
 
@@ -124,10 +127,19 @@ private:
 
     std::vector<TRowMark> rows_;
     std::unique_ptr<TSongPeaks> peaks_;
+    bool peaksDrawn_ = false;  // the strip has been drawn from the finished waveform
     // The selection, the drags, the value field and the prompt, and the commands they issue.
     TOverlayActions actions_;
     bool insertPending_ = false;
     bool deletePending_ = false;
+    // Alt with the arrows: nudges of the selected key, carried out at the next Draw in order.
+    struct TNudge {
+        bool Time = false;  // by a music row; else the value
+        int Steps = 0;      // up or later: positive
+        TNudgeSize Size = TNudgeSize::Small;
+    };
+    std::vector<TNudge> nudges_;
+    bool wheelOverKey_ = false;  // the mouse was over a key at the last Draw: the wheel nudges it
     float dragLowPercent_ = 0;       // the dragged track's shown part of its range, held for the drag
     float dragHighPercent_ = 100;
     bool doubleClick_ = false;       // a double-click arrived since the last Draw, at:

@@ -36,6 +36,11 @@ public:
     // The frame loop has ended; the window and its GL context still exist.
     virtual void LoopEnded(TDemoWindow&) {}
 
+    // How long the window may wait for a message instead of drawing the next frame: an editor
+    // paused with nothing new to show (no input, no change) need not draw the same picture again.
+    // 0: draw it now. Asked before every frame; a frame that waits draws nothing and is asked again.
+    virtual int IdleWaitMilliseconds() { return 0; }
+
     // Whether the song plays on with the frames (its fade moves on); a paused editor's does not.
     virtual bool Playing() const { return true; }
     // Whether the run ends at the timeline's end; an editor stops there instead, to be sought back.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "shell/EditCommands.h"
@@ -71,6 +72,51 @@ void TOverlayActions::DeleteKey() {
     const int effect = ShownIndex();
     if (effect < 0) return;
     if (edits_->Apply(edit::TDeleteKey{effect, track_, key_}).Ok) key_ = -1;
+}
+
+void TOverlayActions::SetInterpolation(int track, bool smooth) {
+    const int effect = ShownIndex();
+    if (effect < 0) return;
+    track_ = track;
+    edits_->Apply(edit::TSetInterpolation{effect, track, smooth});
+}
+
+void TOverlayActions::SelectKey(int track, int key) {
+    if (dragging_) return;
+    track_ = track;
+    key_ = key;
+}
+
+void TOverlayActions::NudgeValue(int steps, TNudgeSize size) {
+    const int effect = ShownIndex();
+    const TEffectParameter* track = SelectedTrack();
+    if (effect < 0 || !track || key_ < 0 || key_ >= track->KeyCount || steps == 0) return;
+    const float low = std::min(track->MinValue, track->MaxValue), high = std::max(track->MinValue, track->MaxValue);
+    const float step = (high - low) * kNudgeRangeShares[int(size)];
+    const float value = std::clamp(track->KeyValue(key_) + float(steps) * step, low, high);
+    edits_->Apply(edit::TSetKeyValue{effect, track_, key_, value});
+}
+
+void TOverlayActions::NudgeTime(int direction, const std::vector<TRowMark>& rows) {
+    const int effect = ShownIndex();
+    const TEffectParameter* track = SelectedTrack();
+    if (effect < 0 || !track || key_ < 0 || key_ >= track->KeyCount || rows.empty()) return;
+    // A key put on a row reads back a hair off it (its time is kept as a position in the track).
+    constexpr double kOnTheRowSeconds = 0.0005;
+    const double now = edits_->Model().KeySeconds(effect, track_, key_);
+    auto before = [](const TRowMark& mark, double seconds) { return mark.Seconds < seconds; };
+    std::optional<double> target;
+    if (direction > 0) {
+        const auto next = std::lower_bound(rows.begin(), rows.end(), now + kOnTheRowSeconds, before);
+        if (next != rows.end()) target = next->Seconds;
+    } else {
+        const auto at = std::lower_bound(rows.begin(), rows.end(), now - kOnTheRowSeconds, before);
+        if (at != rows.begin()) target = std::prev(at)->Seconds;
+    }
+    if (!target) return;
+    // Outside the effect's span the model refuses, and the session says why.
+    const TEditResult result = edits_->Apply(edit::TMoveKey{effect, track_, key_, *target, std::nullopt});
+    if (result.Ok) key_ = result.Key;
 }
 
 void TOverlayActions::OpenValue(int track, int key) {

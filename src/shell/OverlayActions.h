@@ -7,12 +7,17 @@
 //
 // Threads: GUI thread only.
 #include <optional>
+#include <vector>
 
 #include "shell/OverlayGeometry.h"
 
 class TEditCommands;
 class TEffectParameter;
 struct TTrackSet;
+
+// How far a nudge moves a key's value: a share of its parameter's range.
+enum class TNudgeSize { Small, Medium, Large };
+inline constexpr float kNudgeRangeShares[] = {0.001f, 0.01f, 0.1f};  // by TNudgeSize
 
 // What the user chose when asked about unsaved changes or recovered edits.
 enum class TPromptChoice { Save, Discard, LoadRecovered, DiscardRecovered };
@@ -40,6 +45,16 @@ public:
     // becomes the selected key. Delete: the selected key.
     void InsertKey(double seconds);
     void DeleteKey();
+    // Track `track` of the shown effect drawn smooth or with straight lines between its keys.
+    void SetInterpolation(int track, bool smooth);
+    // Selects key `key` of track `track` without starting a drag (the wheel over a key).
+    void SelectKey(int track, int key);
+    // The selected key's value `steps` nudges up (negative: down), each a share of the parameter's
+    // range, held to the range; one undo step.
+    void NudgeValue(int steps, TNudgeSize size);
+    // The selected key to the start of the next music row of `rows` (direction 1) or of the one
+    // before (-1); one undo step. Nothing without rows or past the last one.
+    void NudgeTime(int direction, const std::vector<TRowMark>& rows);
 
     // --- the value field, opened on a key (a double-click) ---
     void OpenValue(int track, int key);

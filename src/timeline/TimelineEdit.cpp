@@ -42,7 +42,7 @@ int Place(std::vector<TKeySlot>& keys, TKeySlot key) {
 
 bool TEffectTracksState::TTrackKeys::operator==(const TTrackKeys& other) const {
     auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    if (!same(TrackStart, other.TrackStart) || !same(TrackEnd, other.TrackEnd)) return false;
+    if (!same(TrackStart, other.TrackStart) || !same(TrackEnd, other.TrackEnd) || Smooth != other.Smooth) return false;
     if (Keys.size() != other.Keys.size()) return false;
     for (size_t k = 0; k < Keys.size(); ++k)
         if (!same(Keys[k].Time, other.Keys[k].Time) || !same(Keys[k].Value, other.Keys[k].Value)) return false;
@@ -59,7 +59,7 @@ TEffectTracksState TTimelineEdit::Snapshot(int effect) const {
     state.StartTime = set.StartTime;
     state.EndTime = set.EndTime;
     for (const TEffectParameter& track : set.Parameters)
-        state.Tracks.push_back({track.TrackStart, track.TrackEnd, GetKeys(track)});
+        state.Tracks.push_back({track.TrackStart, track.TrackEnd, GetKeys(track), track.Smooth});
     return state;
 }
 
@@ -73,6 +73,7 @@ void TTimelineEdit::Restore(int effect, const TEffectTracksState& state) {
         track.TrackStart = state.Tracks[size_t(t)].TrackStart;
         track.TrackEnd = state.Tracks[size_t(t)].TrackEnd;
         SetKeys(track, state.Tracks[size_t(t)].Keys);
+        track.Smooth = state.Tracks[size_t(t)].Smooth;
     }
 }
 
@@ -225,6 +226,14 @@ std::string TTimelineEdit::Change(const edit::TLoadTracks& c, TEffectTracksState
             if (auto why = KeyFault(key); !why.empty()) return why;
     }
     after = c.State;
+    return {};
+}
+
+std::string TTimelineEdit::Change(const edit::TSetInterpolation& c, TEffectTracksState& after, TEditResult&) const {
+    if (!TrackOf(c.Effect, c.Track)) return "no such track";
+    // Any non-zero flag is smooth, as playback reads it: one already smooth stays as it is.
+    uint8_t& smooth = after.Tracks[size_t(c.Track)].Smooth;
+    if ((smooth != 0) != c.Smooth) smooth = c.Smooth ? 1 : 0;
     return {};
 }
 

@@ -30,6 +30,7 @@ struct TEffectTracksState {
         float TrackStart = 0;
         float TrackEnd = 1.0f;
         std::vector<TKeySlot> Keys;  // the KeyCount keys, slots 1..KeyCount
+        uint8_t Smooth = 0;          // the track's curve: non-zero smooth, 0 straight lines
         // Bit for bit: a not-a-number key equals itself, 0 and -0 differ (the file keeps them apart).
         bool operator==(const TTrackKeys& other) const;
     };
@@ -82,6 +83,13 @@ struct TRetime {
     int32_t End = 0;
 };
 
+// The track's curve between its keys: smooth, or straight lines (the parameter file's flag).
+struct TSetInterpolation {
+    int Effect = -1;
+    int Track = -1;
+    bool Smooth = false;
+};
+
 // The effect's tracks replaced whole by `State` (start, end, every track's span and keys: its file as
 // it is on disk, an earlier session's recovered edits): one undoable step like any other. The state
 // must be of this effect's tracks (one per track, at most kMaxKeyCount keys each), with every time
@@ -95,7 +103,7 @@ struct TLoadTracks {
 
 using TEditCommand =
     std::variant<edit::TInsertKey, edit::TDeleteKey, edit::TMoveKey, edit::TSetKeyValue, edit::TRetime,
-                 edit::TLoadTracks>;
+                 edit::TLoadTracks, edit::TSetInterpolation>;
 
 struct TEditResult {
     bool Ok = false;
@@ -175,6 +183,7 @@ private:
     std::string Change(const edit::TSetKeyValue& command, TEffectTracksState& after, TEditResult& result) const;
     std::string Change(const edit::TRetime& command, TEffectTracksState& after, TEditResult& result) const;
     std::string Change(const edit::TLoadTracks& command, TEffectTracksState& after, TEditResult& result) const;
+    std::string Change(const edit::TSetInterpolation& command, TEffectTracksState& after, TEditResult& result) const;
     // The key command's track, or nullptr.
     const TEffectParameter* TrackOf(int effect, int track) const;
     std::string CheckValue(const TEffectParameter& track, float value) const;

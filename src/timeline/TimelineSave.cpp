@@ -222,6 +222,7 @@ bool ReadEffectFile(const TTrackSet& effect, const std::string& path, bool noLin
         keys.TrackStart = float(file.StartTime);
         keys.TrackEnd = float(file.EndTime);
         keys.Keys = track.Keys;
+        keys.Smooth = track.Smooth;
         // The slots hold 200 keys, as a load keeps them.
         if (keys.Keys.size() > size_t(kMaxKeyCount)) keys.Keys.resize(kMaxKeyCount);
         state.Tracks.push_back(std::move(keys));

@@ -181,3 +181,28 @@ TEST_F(EditOverlayTest, InsertAndDeleteActOnTheSelectedTrackAndTheQuitPromptTake
     EXPECT_EQ(*requests.Choice, TPromptChoice::Save);
     EXPECT_FALSE(Frame().Choice.has_value());
 }
+
+TEST_F(EditOverlayTest, AltArrowsAndTheWheelOverAKeyNudgeItsValueOneStepEach) {
+    // A click on the middle key selects it (a press and release without a move: an empty group).
+    Mouse(SDL_MOUSEMOTION, KeyX(250), KeyY(50));
+    Mouse(SDL_MOUSEBUTTONDOWN, KeyX(250), KeyY(50));
+    Mouse(SDL_MOUSEBUTTONUP, KeyX(250), KeyY(50));
+    session_->Calls.clear();
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_UP, KMOD_LALT));
+    Frame();
+    EXPECT_NEAR(Alpha().Keys[2].Value, 50.1f, 1e-3f);  // a thousandth of the range
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_DOWN, KMOD_LALT | KMOD_LCTRL));
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_DOWN, KMOD_LALT | KMOD_LSHIFT));
+    Frame();
+    EXPECT_NEAR(Alpha().Keys[2].Value, 50.1f - 10 - 1, 1e-3f);
+    EXPECT_EQ(session_->Calls, (TCalls{"set", "set", "set"}));
+    // The wheel over the first key: that key, a small step up.
+    Mouse(SDL_MOUSEMOTION, KeyX(0), KeyY(0));
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1;
+    overlay_->ProcessEvent(wheel);
+    Frame();
+    EXPECT_NEAR(Alpha().Keys[1].Value, 0.1f, 1e-3f);
+    EXPECT_NEAR(Alpha().Keys[2].Value, 39.1f, 1e-3f);
+}

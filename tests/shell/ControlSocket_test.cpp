@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -432,6 +433,32 @@ TEST_F(ControlSocketTest, EditsUndoSaveAndTheFrameGoThroughTheSession) {
     EXPECT_EQ(recorder_.CallsNamed("glReadPixels").size(), 1u);
 }
 
+TEST_F(ControlSocketTest, TheInterpolationSwitchIsAnUndoableEditThatIsSaved) {
+    const float linearAt5 = probe_->Parameters.Items(0).ValueAt(50.0f);
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"interpolation \"Probe\" \"Height\"", "ok linear"},
+        {"interpolation \"Probe\" \"Height\" smooth", "ok interpolation smooth"},
+        {"interpolation \"Probe\" \"Height\" smooth", "ok interpolation smooth, unchanged"},
+        {"interpolation \"Probe\" \"Height\" curved", "error: smooth or linear, not curved"},
+        {"interpolation \"Probe\" \"Depth\" linear", "error: effect \"Probe\" has no track \"Depth\""},
+        {"state", "ok time 0.000 paused unsaved 1"},
+        {"undo", "ok undo, 0 unsaved"},
+        {"interpolation \"Probe\" \"Height\"", "ok linear"},
+        {"redo", "ok redo, 1 unsaved"},
+        {"save", "ok saved 1 effect into " + folder_.string() + "/"},
+        {"interpolation \"Probe\" \"Height\"", "ok smooth"},
+    };
+    std::vector<std::string> lines;
+    for (const auto& row : table) lines.push_back(row.first);
+    const std::vector<std::string> answers = Talk(lines);
+    ASSERT_EQ(answers.size(), table.size());
+    for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(answers[i], table[i].second) << table[i].first;
+    EXPECT_EQ(probe_->Parameters.Items(0).Smooth, 1);
+    EXPECT_NE(probe_->Parameters.Items(0).ValueAt(50.0f), linearAt5);  // the curve plays differently
+    const std::string text = SavedProbeText(folder_);
+    EXPECT_NE(text.find("smooth 1 keys 2"), std::string::npos) << text;
+}
+
 TEST_F(ControlSocketTest, SigtermKeepsTheUnsavedEditsForTheNextSession) {
     // An edit, then SIGTERM at the next frame: the frame loop writes the recovery folder and ends.
     bool raised = false;
@@ -618,6 +645,64 @@ TEST_F(ControlSocketTest, EveryLineIsAnsweredInOrderAndAFloodNeverStopsThePictur
     for (size_t i = 4; i < answers.size(); ++i) times.insert(answers[i]);
     EXPECT_GE(framesWhileFlooded, floodCount / int(kControlLinesPerFrame) - 2);
     EXPECT_GE(times.size(), size_t(floodCount) / kControlLinesPerFrame - 2);
+}
+
+TEST_F(ControlSocketTest, PausedAndUntouchedItWaitsYetAnswersTheSocketAndDrawsOnInputDragsAndPlay) {
+    int drawn = 0;
+    driver_->OnRender = [&](float) { ++drawn; };
+    UseEditMode(*form_, edit_);
+    form_->BeginLoop();
+    // Runs `calls` frames of the loop (each either drawn or a wait) and says how many were drawn.
+    auto framesDrawn = [&](int calls) {
+        const int before = drawn;
+        for (int i = 0; i < calls; ++i) EXPECT_TRUE(form_->Frame());
+        return drawn - before;
+    };
+    // The first frame and the few the overlay settles over; then nothing changes and nothing is drawn.
+    EXPECT_LE(framesDrawn(10), 1 + kEditSettleFrames);
+    EXPECT_EQ(framesDrawn(20), 0);
+
+    // A seek and a frame through the socket while idle: answered within the frames that follow.
+    client_ = Connect(socket_);
+    ASSERT_GE(client_, 0);
+    const fs::path picture = folder_ / "idle.png";
+    SendText(client_, "seek 5\nframe \"" + picture.string() + "\"\n");
+    std::string answers;
+    int calls = 0;
+    while (std::count(answers.begin(), answers.end(), '\n') < 2 && calls < 50) {
+        form_->Frame();
+        ++calls;
+        answers += Received(client_);
+    }
+    EXPECT_EQ(answers, "ok seek 5\nok frame " + picture.string() + "\n");
+    EXPECT_LE(calls, 4);  // the connection, the lines: each wakes the next frame at once
+    EXPECT_TRUE(fs::exists(picture));
+    EXPECT_NEAR(EditSessionOf(*form_)->Time(), 5.0, 1e-9);
+    framesDrawn(10);
+    EXPECT_EQ(framesDrawn(10), 0);
+
+    // A key press draws; a mouse button held (a drag) draws every frame until it is let go.
+    PushKeyDown(SDLK_F9);
+    EXPECT_GE(framesDrawn(1), 1);
+    framesDrawn(10);
+    SDL_Event button{};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.windowID = form_->Id();
+    button.button.button = SDL_BUTTON_MIDDLE;
+    SDL_PushEvent(&button);
+    framesDrawn(1);
+    EXPECT_EQ(framesDrawn(20), 20);
+    button.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&button);
+    framesDrawn(10);
+    EXPECT_EQ(framesDrawn(10), 0);
+
+    // Playing draws every frame.
+    EditSessionOf(*form_)->SetPaused(false);
+    EXPECT_EQ(framesDrawn(20), 20);
+    form_->RequestQuit();
+    form_->EndLoop();
+    driver_->OnRender = nullptr;
 }
 
 namespace {

@@ -74,13 +74,15 @@ std::string ConsoleLine(const std::string& prefix) {
 
 class EditModeTest : public DemoWindowTest {
 protected:
-    // Edit mode as the next Run starts it.
+    // Edit mode as the next Run starts it. These tests act from inside the frames of a paused
+    // session, which an idle editor would not draw: it draws every frame here.
     TEditModeSettings edit_;
 
 public:
     void SetUp() override {
         DemoWindowTest::SetUp();
         UseFixedStepClock(10.0);
+        edit_.IdleWhenPaused = false;
         const std::vector<uint8_t> song = OneNoteSong(0);
         Music = std::make_unique<TModulePlayer>();
         Music->LoadFromMemory(song.data(), song.size(), "small.dmf");

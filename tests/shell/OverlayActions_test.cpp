@@ -214,3 +214,65 @@ TEST_F(OverlayActionsTest, AnotherEffectShownEndsTheDragAndClearsTheSelection) {
     EXPECT_FALSE(actions_.AskBeforeClosing());
     EXPECT_EQ(session_.Calls, (TCalls{"begin", "end"}));
 }
+
+TEST_F(OverlayActionsTest, NudgesMoveTheSelectedKeyByShareOfItsRangeOrByARowEachOneUndoStep) {
+    // Height runs -10 .. 10: a small nudge is 0.02, a medium 0.2, a large 2; held to the range.
+    struct TCase {
+        int Steps;
+        TNudgeSize Size;
+        float Value;  // the key's value after the nudge, from 0
+    };
+    const TCase cases[] = {
+        {1, TNudgeSize::Small, 0.02f}, {-3, TNudgeSize::Medium, -0.6f}, {2, TNudgeSize::Large, 4.0f},
+        {-1, TNudgeSize::Large, -2.0f}, {9, TNudgeSize::Large, 10.0f},  // stops at the top
+    };
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(session_.Apply(edit::TSetKeyValue{0, kHeight, 0, 0.0f}).Ok);
+        actions_.SelectKey(kHeight, 0);
+        session_.Calls.clear();
+        actions_.NudgeValue(c.Steps, c.Size);
+        EXPECT_EQ(session_.Calls, TCalls{"set"}) << c.Steps;  // no group: one command, one step
+        EXPECT_NEAR(session_.Model().KeyValue(0, kHeight, 0), c.Value, 1e-4f) << c.Steps;
+    }
+
+    // In time, by the music's rows: from 15 s to the next row start, back over two, and a key
+    // that sits on a row (as read back) goes to the neighbouring row, not to its own.
+    const std::vector<TRowMark> rows = {{14.5}, {14.9}, {15.25}, {15.6}, {20.5}};
+    actions_.SelectKey(kHeight, 0);
+    actions_.NudgeTime(1, rows);
+    EXPECT_NEAR(session_.Model().KeySeconds(0, kHeight, 0), 15.25, 1e-4);
+    actions_.NudgeTime(1, rows);
+    EXPECT_NEAR(session_.Model().KeySeconds(0, kHeight, 0), 15.6, 1e-4);
+    actions_.NudgeTime(-1, rows);
+    actions_.NudgeTime(-1, rows);
+    actions_.NudgeTime(-1, rows);
+    EXPECT_NEAR(session_.Model().KeySeconds(0, kHeight, 0), 14.5, 1e-4);
+    // Past the effect's end (20 s): refused by the model, the key stays; past the last row nothing
+    // happens.
+    session_.Refusals.clear();
+    actions_.SelectKey(kHeight, 0);
+    actions_.NudgeTime(1, {{20.5}});
+    EXPECT_EQ(session_.Refusals.size(), 1u);
+    EXPECT_NEAR(session_.Model().KeySeconds(0, kHeight, 0), 14.5, 1e-4);
+    actions_.SelectKey(kAlpha, 0);
+    actions_.NudgeTime(1, {{19.0}, {19.95}});
+    actions_.NudgeTime(1, {{19.0}, {19.95}});
+    actions_.NudgeTime(1, {{19.0}, {19.95}});  // past the last row: nothing
+    EXPECT_NEAR(session_.Model().KeySeconds(0, kAlpha, 0), 19.95, 1e-4);
+    EXPECT_EQ(actions_.Key(), 0);
+    // Each nudge is an undo step of its own.
+    ASSERT_TRUE(session_.Edits().Undo().Ok);
+    EXPECT_NEAR(session_.Model().KeySeconds(0, kAlpha, 0), 19.0, 1e-4);
+}
+
+TEST_F(OverlayActionsTest, TheInterpolationSwitchIsOneCommandUndoneInOneStep) {
+    ASSERT_EQ(Track(kHeight).Smooth, 0);
+    actions_.SetInterpolation(kHeight, true);
+    EXPECT_EQ(session_.Calls, TCalls{"interpolation"});
+    EXPECT_EQ(Track(kHeight).Smooth, 1);
+    EXPECT_EQ(actions_.Track(), kHeight);
+    EXPECT_EQ(session_.Model().UnsavedCount(), 1);
+    ASSERT_TRUE(session_.Edits().Undo().Ok);
+    EXPECT_EQ(Track(kHeight).Smooth, 0);
+    EXPECT_EQ(session_.Model().UnsavedCount(), 0);
+}

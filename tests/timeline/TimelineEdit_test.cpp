@@ -585,10 +585,15 @@ TEST(TimelineSave, EveryFileOfAnEffectIsWrittenBeforeAnyIsRenamed) {
         EXPECT_NE(result.Message.find(c.Reason), std::string::npos) << result.Message;
         EXPECT_NE(result.Message.find("the old files are unchanged"), std::string::npos) << result.Message;
         // As said: the data file is the old one, no temporary is left, and the edit is unsaved.
-        if (dataIsFile) EXPECT_EQ(FileBytes(data.Path() / "Fade.dat"), oldData);
-        else EXPECT_TRUE(fs::is_fifo(data.Path() / "Fade.dat"));
+        if (dataIsFile) {
+            EXPECT_EQ(FileBytes(data.Path() / "Fade.dat"), oldData);
+        } else {
+            EXPECT_TRUE(fs::is_fifo(data.Path() / "Fade.dat"));
+        }
         EXPECT_EQ(Others(data.Path(), {"Fade.dat"}), std::vector<std::string>{});
-        if (fs::is_directory(texts.Path())) EXPECT_EQ(Others(texts.Path(), {"Fade.txt"}), std::vector<std::string>{});
+        if (fs::is_directory(texts.Path())) {
+            EXPECT_EQ(Others(texts.Path(), {"Fade.txt"}), std::vector<std::string>{});
+        }
         EXPECT_EQ(model.UnsavedCount(), 1);
     }
 }
@@ -608,7 +613,9 @@ TEST(TimelineSave, StartUpFindsAnUnwritableTimelineFolderATornSaveAndLeftoverTem
     }
     EXPECT_EQ(Others(texts.Path(), {}), std::vector<std::string>{});  // the probe went again
     SmallDisk disk("startdisk", "size=64k");
-    if (disk.Mounted() && disk.ReadOnly()) EXPECT_NE(SaveFolderFault(disk.Path().string()).find("cannot write"), std::string::npos);
+    if (disk.Mounted() && disk.ReadOnly()) {
+        EXPECT_NE(SaveFolderFault(disk.Path().string()).find("cannot write"), std::string::npos);
+    }
 
     // A save cut between its renames: the .dat of one save, the .txt of another.
     auto effect = FadeEffect();
