@@ -11,11 +11,11 @@ failures=0
 # tree NAME FILE=INCLUDES...: a src/ folder in which FILE (unit/Name.ext) includes each of INCLUDES
 # (comma-separated, "" for none).
 tree() {
-  local root="$WORK/$1/src" spec file includes include
+  local root="$WORK/$1/src" entry file includes include
   shift
-  for spec in "$@"; do
-    file=${spec%%=*}
-    includes=${spec#*=}
+  for entry in "$@"; do
+    file=${entry%%=*}
+    includes=${entry#*=}
     mkdir -p "$root/$(dirname "$file")"
     : >"$root/$file"
     IFS=, read -ra list <<<"$includes"
