@@ -8,9 +8,10 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// A value stays a bare word unless a blank or a comment sign would cut it.
+// A value stays a bare word unless a blank or a comment sign would cut it, or an equals sign would
+// make it read as a field.
 std::string Value(const std::string& text) {
-    return text.find_first_of(" \t#") == std::string::npos ? text : Quoted(text);
+    return text.find_first_of(" \t#=") == std::string::npos ? text : Quoted(text);
 }
 
 std::string Number(float value) {

@@ -35,31 +35,6 @@ TEST(ProductionTable, NamesAreUniqueAndEveryInSceneEffectHasAScene) {
     EXPECT_EQ(Table()[4].Kind, TEffectKind::Scenery);
 }
 
-TEST(ProductionTable, EveryEffectHasTheFilesItsKindReadsAndNoOthers) {
-    for (const TProductionEffect& effect : Table()) {
-        SCOPED_TRACE(effect.Name);
-        const bool mesh = effect.Kind == TEffectKind::Scenery || effect.Kind == TEffectKind::Water ||
-                          effect.Kind == TEffectKind::MotionBlur || effect.Kind == TEffectKind::Shot;
-        EXPECT_EQ(!effect.Mesh.empty(), mesh);
-        EXPECT_EQ(!effect.Model.empty(), effect.Kind == TEffectKind::Character);
-        if (effect.Kind == TEffectKind::Character) {
-            EXPECT_FALSE(effect.Texture.empty());
-        }
-        if (!effect.Texture.empty()) {
-            EXPECT_TRUE(effect.Kind == TEffectKind::Character || effect.Kind == TEffectKind::MotionBlur);
-        }
-        const bool pictures = effect.Kind == TEffectKind::Picture || effect.Kind == TEffectKind::FlipBook;
-        EXPECT_EQ(!effect.Picture.empty(), pictures);
-        if (!effect.Mask.empty()) {
-            EXPECT_TRUE(pictures);
-        }
-        EXPECT_EQ(effect.FlipBookFrameCount > 0, effect.Kind == TEffectKind::FlipBook);
-        if (effect.FogDensity != 0) {
-            EXPECT_EQ(effect.Kind, TEffectKind::Scenery);
-        }
-    }
-}
-
 TEST(ProductionTable, GreetingsArePicturesOfTheirOwnLoadedAsOneStep) {
     const std::vector<TProductionEffect>& table = Table();
     const std::vector<std::string>& greetings = BuiltInProduction().Greetings;

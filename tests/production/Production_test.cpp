@@ -90,6 +90,10 @@ TEST(Production, WhatTheWriterWritesReadsBackTheSame) {
     EXPECT_EQ(small.Effects[0].Placement.Scale.Z, -3e-05f);
     EXPECT_FALSE(small.Effects[2].EndsLoadStep);
     EXPECT_TRUE(small.Effects[3].EndsLoadStep);
+    // A value with an equals sign is written quoted: bare, it would read as a field.
+    const TProduction equals = Read("module \"a=b\"\nfade 1\nend 2\neffect x picture picture=p=1.jpg\n");
+    ExpectSame(Read(WriteProduction(equals)), equals);
+    EXPECT_EQ(Read(WriteProduction(equals)).MusicModule, "a=b");
 }
 
 TEST(Production, BadFilesEndTheReadWithOneLineNamingTheLineAndTheField) {
