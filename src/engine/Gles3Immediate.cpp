@@ -62,7 +62,7 @@ bool ValidMode(GLenum mode) { return mode <= GL_POLYGON; }
 
 // Counts the times each stream buffer started over or was replaced: what was written in an earlier
 // lap may have been written over since.
-uint64_t gArrayLap = 0, gIndexLap = 0;
+uint64_t gArrayLap = 0;
 
 size_t GrowBuffer(GLenum target, GLuint buffer, size_t& capacity, size_t& offset, size_t bytes, size_t unit) {
     ES.glBindBuffer(target, buffer);
@@ -77,7 +77,7 @@ size_t GrowBuffer(GLenum target, GLuint buffer, size_t& capacity, size_t& offset
         // ordered after them by ES itself; a fresh store each time around would cost an
         // allocation (and on a software renderer, page faults) per lap.
         offset = 0;
-        ++(target == GL_ARRAY_BUFFER ? gArrayLap : gIndexLap);
+        if (target == GL_ARRAY_BUFFER) ++gArrayLap;
     }
     const size_t at = offset;
     offset += bytes;

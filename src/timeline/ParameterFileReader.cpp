@@ -8,6 +8,7 @@
 #include "common/Exceptions.h"
 #include "timeline/ParameterFile.h"
 #include "timeline/TimelineLog.h"
+#include "timeline/TrackCheck.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ struct TField {
     int64_t Key = -1;  // zero-based key, -1 for the track's own fields
 };
 
-// Reads the file's fields through the bounded byte reader, over the stream's bytes read whole. Every
+// Reads the file's fields through the bounded byte reader, over the stream's bytes (at most the largest
+// parameter file there can be). Every
 // field is checked as it is read, so a short or hostile file ends in a TReadError naming the file and
 // the field, and no length or count read from the file sizes anything before the bytes it promises
 // have been seen to exist. The stream is left just after the last byte decoded, as a reader that
@@ -26,13 +28,23 @@ struct TField {
 class TFieldReader {
 public:
     TFieldReader(TStream& stream, const std::string& fileName)
-        : stream_(stream), start_(stream.Position()), bytes_(stream.ReadAll()), in_(bytes_.data(), bytes_.size()),
+        : stream_(stream), start_(stream.Position()), bytes_(ReadBounded(stream)), in_(bytes_.data(), bytes_.size()),
           fileName_(fileName) {}
     ~TFieldReader() { stream_.SetPosition(start_ + int64_t(in_.Position())); }
     TFieldReader(const TFieldReader&) = delete;
     TFieldReader& operator=(const TFieldReader&) = delete;
 
     bool AtEnd() const { return in_.AtEnd(); }
+
+    // No parameter file is larger than kMaxParameterFileBytes: at most that much is taken from the
+    // stream, so a huge or endless one costs no more memory than the largest real file, and runs
+    // short inside it.
+    static std::vector<uint8_t> ReadBounded(TStream& stream) {
+        const int64_t count = std::clamp<int64_t>(stream.Remaining(), 0, kMaxParameterFileBytes);
+        std::vector<uint8_t> bytes(static_cast<size_t>(count));
+        bytes.resize(stream.Read(bytes.data(), bytes.size()));
+        return bytes;
+    }
 
     int32_t I32(const TField& field) {
         const int32_t value = in_.I32le();

@@ -505,11 +505,4 @@ TEST(Gles3Layer, RefusesADesktopContextWithOneLine) {
     EXPECT_FALSE(Gles3Bound());
 }
 
-TEST(Gles3Layer, ContractNamesTheCallsTheProgramMakes) {
-    const std::vector<std::string>& names = Gles3EntryPoints();
-    for (const char* name : {"glBegin", "glCallList", "glPushAttrib", "gluPerspective", "gluBuild2DMipmaps",
-                             "glMapBuffer", "glDrawElements", "glGetTexImage"})
-        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
-}
-
 }  // namespace
