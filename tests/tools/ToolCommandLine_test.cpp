@@ -370,11 +370,14 @@ TEST_F(ToolCommandLine, PlkExtractAllUnpacksEveryMemberIntoTheFolderAndNoWhereEl
     writer.Add("/tmp/absolute.txt", std::vector<uint8_t>{'y'});
     writer.Add("..", std::vector<uint8_t>{'z'});
     writer.Add("plain.txt", std::vector<uint8_t>{'p'});
+    writer.Add("PLAIN.TXT", std::vector<uint8_t>{'q'});  // the same name to the archive: not written over it
     ASSERT_TRUE(writer.SaveToFile(Path("hostile.plk")));
     fs::create_directories(Path("inner"));
     const TRun hostile = Tool({"plk", "extract", "hostile.plk", "--all", "-o", "inner/out"});
     EXPECT_EQ(hostile.Status, 1);
-    EXPECT_EQ(hostile.ErrLines(), 3) << hostile.Err;
+    EXPECT_EQ(hostile.ErrLines(), 4) << hostile.Err;
+    EXPECT_NE(hostile.Err.find("member 'PLAIN.TXT' is named twice; the second one is not written"), std::string::npos)
+        << hostile.Err;
     EXPECT_NE(hostile.Err.find("member '../escaped.txt' is not a plain file name; not written"), std::string::npos)
         << hostile.Err;
     EXPECT_FALSE(fs::exists(Path("inner/escaped.txt")));

@@ -10,6 +10,7 @@
 //   plk check ARCHIVE                   inflate every member, report each damaged one
 //
 // Exit status: 0 success, 1 bad input or damage (named on standard error), 2 bad usage.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -177,6 +178,9 @@ int ExtractAll(const std::vector<std::string>& args, const TToolArguments& optio
     if (error || !std::filesystem::is_directory(folder, error))
         throw TInputError(folder.string() + ": cannot make the folder" + (error ? " (" + error.message() + ")" : ""));
     int written = 0, failed = 0;
+    // Member names are matched without regard to case (as `create` refuses two such names): a second
+    // member of a name already written would replace the first file without a word.
+    std::vector<std::string> seen;
     for (int i = 0; i < archive.List.Count(); ++i) {
         const std::string name = ScrambleName(archive.List.Strings(i));
         if (!SafeMemberFileName(name)) {
@@ -185,6 +189,13 @@ int ExtractAll(const std::vector<std::string>& args, const TToolArguments& optio
             ++failed;
             continue;
         }
+        if (std::any_of(seen.begin(), seen.end(), [&](const std::string& other) { return SameTextAscii(other, name); })) {
+            std::fprintf(stderr, "plk: %s: member '%s' is named twice; the second one is not written\n",
+                         archiveName.c_str(), name.c_str());
+            ++failed;
+            continue;
+        }
+        seen.push_back(name);
         const std::string outName = (folder / name).string();
         if (SameRegularFile(outName, archiveName)) {
             std::fprintf(stderr, "plk: %s is the archive itself; not written\n", outName.c_str());
