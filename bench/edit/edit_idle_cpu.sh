@@ -24,22 +24,7 @@ SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$tarvex" --edit --at 30 --data "$buil
 pid=$!
 
 # One line to the socket, its answer printed.
-ask() {
-  python3 - "$socket" "$1" <<'EOF'
-import socket, sys
-client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-client.settimeout(5)
-client.connect(sys.argv[1])
-client.sendall((sys.argv[2] + "\n").encode())
-answer = b""
-while not answer.endswith(b"\n"):
-    chunk = client.recv(4096)
-    if not chunk:
-        break
-    answer += chunk
-print(answer.decode().strip())
-EOF
-}
+ask() { "$(dirname "$0")/../../scripts/control-ask" "$socket" "$1" 5; }
 
 for _ in $(seq 120); do
   [ -S "$socket" ] && ask state > /dev/null 2>&1 && break

@@ -20,22 +20,7 @@ socket="$work/control.sock"
 pid=$!
 
 # One line to the control socket, its answer printed.
-ask() {
-  python3 - "$socket" "$1" <<'PY'
-import socket, sys
-s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-s.settimeout(20)
-s.connect(sys.argv[1])
-s.sendall(sys.argv[2].encode() + b"\n")
-answer = b""
-while not answer.endswith(b"\n"):
-    piece = s.recv(4096)
-    if not piece:
-        break
-    answer += piece
-print(answer.decode().strip())
-PY
-}
+ask() { "$(dirname "$0")/../../scripts/control-ask" "$socket" "$1"; }
 expect() {  # what, answer, wanted prefix
   case "$2" in "$3"*) echo "ok: $1: $2" ;; *) echo "FAILED: $1: '$2', not '$3...'"; tail -20 "$work/out.txt"; exit 1 ;; esac
 }
