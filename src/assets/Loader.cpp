@@ -124,22 +124,27 @@ void TLoader::LoadStream(const std::string& assetName, const TStreamReader& read
     ReportUnusable(assetName);
 }
 
-bool TLoader::ReadOptionalAsset(const std::string& assetName, size_t maxBytes, std::vector<uint8_t>& bytes) {
+bool ReadOptionalAsset(TArchive* archive, const std::string& folder, const std::string& assetName, size_t maxBytes,
+                       std::vector<uint8_t>& bytes) {
     bytes.clear();
-    if (fromArchive_) {
+    if (archive) {
         TMemoryStream member;
-        if (!archive_->ExtractToStream(assetName, member)) return false;
+        if (!archive->ExtractToStream(assetName, member)) return false;
         if (member.Bytes().size() > maxBytes)
             throw TReadError(assetName + ": larger than " + std::to_string(maxBytes) + " bytes");
         bytes = std::move(member.Bytes());
         return true;
     }
-    const std::string fileName = path_ + assetName;
+    const std::string fileName = folder + assetName;
     std::error_code error;
     if (!std::filesystem::exists(fileName, error)) return false;
     if (!ReadWholeFile(fileName, maxBytes, bytes))
         throw TReadError(fileName + ": unreadable or larger than " + std::to_string(maxBytes) + " bytes");
     return true;
+}
+
+bool TLoader::ReadOptionalAsset(const std::string& assetName, size_t maxBytes, std::vector<uint8_t>& bytes) {
+    return ::ReadOptionalAsset(fromArchive_ ? archive_.get() : nullptr, path_, assetName, maxBytes, bytes);
 }
 
 std::string TLoader::ExtractToTemp(const std::string& assetName, const std::string& extension) {

@@ -16,6 +16,14 @@
 
 class TArchive;
 
+// An asset a source may or may not carry, read whole into `bytes`: from `archive` when there is one,
+// else the file `folder` + `assetName`. True when the source holds it; false, logging and counting
+// nothing, when it does not. Raises TReadError naming the asset when it is larger than maxBytes or
+// cannot be read. TLoader::ReadOptionalAsset reads its own source so; this is for a look before a
+// loader exists (a loader's making seeds the program-wide generator).
+bool ReadOptionalAsset(TArchive* archive, const std::string& folder, const std::string& assetName, size_t maxBytes,
+                       std::vector<uint8_t>& bytes);
+
 class TLoader {
 public:
     // Seeds the program-wide generator (Randomize) and, in archive mode, reads the archive. A

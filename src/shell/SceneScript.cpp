@@ -1,7 +1,6 @@
 // The scene script: the production's timeline (production/ProductionTable), built once in drawing
 // order while the setup dialog's gauge counts the load steps.
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -9,7 +8,6 @@
 
 #include "assets/Archive.h"
 #include "assets/Loader.h"
-#include "common/WholeFile.h"
 #include "shell/Song.h"
 #include "assets/TextureBatch.h"
 #include "effects/Effect.h"
@@ -43,23 +41,14 @@ const TProduction& ChooseProduction(TLoader& loader) {
 }  // namespace
 
 TProduction SourceProduction(const TAssetSource& assets) {
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<TArchive> archive;
     if (assets.IsArchive()) {
-        TArchive archive;
-        archive.LoadFromFile(assets.Path);
-        TMemoryStream member;
-        if (!archive.ExtractToStream(kProductionFileName, member)) return BuiltInProduction();
-        if (member.Bytes().size() > kMaxProductionFileBytes)
-            throw TReadError(std::string(kProductionFileName) + ": larger than " + std::to_string(kMaxProductionFileBytes) +
-                             " bytes");
-        bytes = std::move(member.Bytes());
-    } else {
-        const std::string fileName = assets.Path + kProductionFileName;
-        std::error_code error;
-        if (!std::filesystem::exists(fileName, error)) return BuiltInProduction();
-        if (!ReadWholeFile(fileName, kMaxProductionFileBytes, bytes))
-            throw TReadError(fileName + ": unreadable or larger than " + std::to_string(kMaxProductionFileBytes) + " bytes");
+        archive = std::make_unique<TArchive>();
+        archive->LoadFromFile(assets.Path);
     }
+    std::vector<uint8_t> bytes;
+    if (!ReadOptionalAsset(archive.get(), assets.Path, kProductionFileName, kMaxProductionFileBytes, bytes))
+        return BuiltInProduction();
     return ReadProduction(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), kProductionFileName);
 }
 
