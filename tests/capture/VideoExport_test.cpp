@@ -370,6 +370,39 @@ TEST_F(VideoExportTest, PartsAreTheWholeExportsFramesAndTheirJoinIsTheWhole) {
     EXPECT_FALSE(whole.Pictures[100] == whole.Pictures[190]);
 }
 
+// A data folder with a production file of its own: the built content with the built-in production
+// cut short (fade at 1 s, end at 2 s). The export runs to that end without --to and refuses one past
+// it; the join mixes that production's song with its fade, as the export does.
+TEST_F(VideoExportTest, AProductionOfItsOwnSetsTheRangeAndTheFadeOfExportAndJoin) {
+    const fs::path content = fs::path(TARVEX_MUSIC_MODULE).parent_path(), data = folder_ / "short";
+    fs::create_directories(data);
+    for (const fs::directory_entry& entry : fs::directory_iterator(content))
+        if (entry.path().filename() != "production.txt") fs::create_symlink(entry.path(), data / entry.path().filename());
+    {
+        std::ifstream in(content / "production.txt");
+        std::ofstream out(data / "production.txt");
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("fade ", 0) == 0) line = "fade 1";
+            if (line.rfind("end ", 0) == 0) line = "end 2";
+            out << line << "\n";
+        }
+    }
+    const std::string capture = std::string(CAPTURE_PATH) + " --data " + data.string() + "/ ";
+    const std::string common = " --codec ffv1 --audio flac --size 68x40 --fps 10 ";
+    const TRun late = RunCommand(capture + "--video " + Path("late.mkv") + common + "--to 3", folder_);
+    EXPECT_EQ(late.Status, 2);
+    EXPECT_NE(late.Errors.find("--to 3 is past the end of the production (2 s)"), std::string::npos) << late.Errors;
+    ASSERT_EQ(RunCommand(capture + "--video " + Path("whole.mkv") + common, folder_).Status, 0);
+    for (const char* k : {"1", "2"})
+        ASSERT_EQ(RunCommand(capture + "--video " + Path(std::string("part") + k + ".mkv") + common + "--part " + k + "/2", folder_).Status, 0) << k;
+    const TRun join = RunCommand(capture + "--join " + Path("joined.mkv") + " " + Path("part1.mkv") + " " + Path("part2.mkv"), folder_);
+    ASSERT_EQ(join.Status, 0) << join.Errors;
+    const TDecodedMedia whole = Decode("whole.mkv"), joined = Decode("joined.mkv");
+    EXPECT_EQ(whole.Pictures.size(), 20u);
+    EXPECT_EQ(whole.SampleFrames, 2 * 44100);
+    EXPECT_TRUE(joined.Samples == whole.Samples) << "the joined sound is not the export's (song or fade)";
+}
+
 // What a join refuses: one line naming the first problem, exit 1, no file, no temporary.
 TEST_F(VideoExportTest, AJoinRefusesPartsThatAreNotOneExportsParts) {
     const std::string common = " --codec ffv1 --audio flac --size 68x40 ";

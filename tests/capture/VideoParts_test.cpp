@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "common/Production.h"
+
 namespace {
 
 TPartInfo APart() {
@@ -24,7 +26,7 @@ TPartInfo APart() {
 
 TEST(VideoParts, ADescriptionReadsBackAsWritten) {
     TPartInfo read;
-    ASSERT_TRUE(ReadPartDescription(DescribePart(APart()), read)) << DescribePart(APart());
+    ASSERT_TRUE(ReadPartDescription(DescribePart(APart()), kDemoEndSeconds, read)) << DescribePart(APart());
     EXPECT_EQ(DescribePart(read), DescribePart(APart()));
 }
 
@@ -48,12 +50,15 @@ TEST(VideoParts, DamagedOrStretchedDescriptionsAreRefused) {
     for (const std::string& text : cases) {
         TPartInfo read = APart();
         read.Width = 1;
-        EXPECT_FALSE(ReadPartDescription(text, read)) << text;
+        EXPECT_FALSE(ReadPartDescription(text, kDemoEndSeconds, read)) << text;
         EXPECT_EQ(read.Width, 1) << "a refused description changed the part: " << text;
     }
     // The last frame of the production at 60000/1001 fps is still a frame a part may hold.
     TPartInfo read;
-    EXPECT_TRUE(ReadPartDescription(with("frames", "13000-13427"), read));
+    EXPECT_TRUE(ReadPartDescription(with("frames", "13000-13427"), kDemoEndSeconds, read));
+    // A production of its own ends where its file says: 30 s at 60000/1001 fps is frames 0-1798.
+    EXPECT_TRUE(ReadPartDescription(with("frames", "600-1799"), 30.0f, read));
+    EXPECT_FALSE(ReadPartDescription(with("frames", "600-1800"), 30.0f, read));
 }
 
 }  // namespace

@@ -59,6 +59,18 @@ TEST(VideoTiming, SecondsAreReadExactlyAndSignsAreSeen) {
         EXPECT_FALSE(ParseSeconds(bad, negative)) << bad;
 }
 
+TEST(VideoTiming, AProductionsTimeIsTheDecimalItWasWrittenAs) {
+    struct TCase {
+        float Seconds;
+        TFraction Expected;
+    };
+    for (const TCase& c : {TCase{224.0f, {224, 1}}, {30.5f, {61, 2}}, {0.1f, {1, 10}}, {-1.0f, {0, 1}}}) {
+        const TFraction seconds = SecondsOfFloat(c.Seconds);
+        EXPECT_EQ(seconds.Numerator, c.Expected.Numerator) << c.Seconds;
+        EXPECT_EQ(seconds.Denominator, c.Expected.Denominator) << c.Seconds;
+    }
+}
+
 TEST(VideoTiming, ARangeHoldsTheFramesWhoseTimesFallInside) {
     // At 60 fps, [1, 2) holds frames 60..119; at 59.94, frame n shows n * 1001 / 60000 s.
     TFrameRange range = FramesInRange({1, 1}, {2, 1}, {60, 1});

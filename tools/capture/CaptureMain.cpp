@@ -249,8 +249,16 @@ int Capture(const TToolArguments& arguments) {
         if (arguments.Has(option) && !(stillSize && std::string(option) == "--size") &&
             !video.Take(option, arguments.Value(option)))
             throw TUsageError(video.Error);
+    const TAssetSource assets = ChosenAssets(arguments);
+    // The times are held to the end of the production the source plays; a production file that
+    // does not read is left to the load, which names its line.
+    std::optional<float> end;
+    try {
+        end = SourceProduction(assets).EndSeconds;
+    } catch (const std::exception&) {
+    }
     if (video.Requested()) {
-        std::string problem = video.Validate();
+        std::string problem = video.Validate(end.value_or(kDemoEndSeconds));
         if (problem.empty() && arguments.Has("--times")) problem = "--times writes pictures; it does not go with --video";
         if (problem.empty() && arguments.Has("-o")) problem = "-o names a folder of pictures; --video names the file";
         if (!problem.empty()) throw TUsageError(problem);
@@ -262,15 +270,7 @@ int Capture(const TToolArguments& arguments) {
     }
     const TRenderer renderer = ChosenRenderer(arguments);
     video.Request.Renderer = renderer;
-    const TAssetSource assets = ChosenAssets(arguments);
     if (!video.Requested()) {
-        // The times are held to the end of the production the source plays; a production file that
-        // does not read is left to the load, which names its line.
-        std::optional<float> end;
-        try {
-            end = SourceProduction(assets).EndSeconds;
-        } catch (const std::exception&) {
-        }
         if (arguments.Has("--times")) {
             request.Times = ParseTimes(arguments.Value("--times"), end.value_or(std::numeric_limits<float>::max()));
         } else if (end) {

@@ -18,11 +18,13 @@
 #include "effects/Effect.h"
 #include "engine/GLBinding.h"
 #include "platform/StopSignals.h"
+#include "production/Production.h"
 #include "music/ModulePlayer.h"
 #include "shell/DemoRun.h"
 #include "shell/DemoWindow.h"
 #include "shell/TimelineSeek.h"
 #include "shell/Lifetime.h"
+#include "shell/SceneScript.h"
 
 const char* const kVideoUsage =
     "       capture --video OUT.mp4|OUT.mkv [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
@@ -145,7 +147,7 @@ public:
             }
             // What the run-up's frames past the fade's start took off the volume, one step each.
             for (const TRunUpFrame& frame : frames)
-                if (frame.Time > kFadeStartSeconds && Music->MasterVolume.load() > 0)
+                if (frame.Time > CurrentProduction().FadeStartSeconds && Music->MasterVolume.load() > 0)
                     Music->MasterVolume.store(uint8_t(Music->MasterVolume.load() - 1));
             Music->SeekTo(FrameSampleStart(first, rate));
             state_.Target->Bind();
@@ -283,6 +285,7 @@ bool TVideoOptions::Take(const std::string& argument, const std::string& value) 
             Error = argument + " " + value + " is before the production's start (0 s)";
         } else {
             (argument == "--from" ? Request.From : Request.To) = *seconds;
+            if (argument == "--to") ToGiven = true;
         }
     } else if (argument == "--part") {
         if (const auto part = ParsePart(value)) std::tie(Request.PartIndex, Request.PartCount) = *part;
@@ -296,7 +299,9 @@ bool TVideoOptions::Take(const std::string& argument, const std::string& value) 
     return Error.empty();
 }
 
-std::string TVideoOptions::Validate() {
+std::string TVideoOptions::Validate(float endSeconds) {
+    const TFraction end = SecondsOfFloat(endSeconds);
+    if (!ToGiven) Request.To = end;
     const TVideoRequest& r = Request;
     if (r.OutputFile.empty()) return "the video options need --video OUT.mp4 or OUT.mkv";
     const std::string container = ContainerOf(r.OutputFile);
@@ -307,7 +312,6 @@ std::string TVideoOptions::Validate() {
     if (r.Video == TVideoCodec::H264 && (r.Width % 2 || r.Height % 2))
         return "--size " + std::to_string(r.Width) + "x" + std::to_string(r.Height) +
                " has an odd side, which H.264's 4:2:0 colour cannot hold (use even sides, or --codec ffv1)";
-    const TFraction end{int64_t(kDemoEndSeconds), 1};
     if (r.To.Value() > end.Value())
         return "--to " + SecondsText(r.To) + " is past the end of the production (" + SecondsText(end) + " s)";
     if (r.From.Value() >= r.To.Value())

@@ -40,13 +40,15 @@ public:
     bool Take(const std::string& option, const std::string& value);
     // A video option was given: the run is an export.
     bool Requested() const { return Given; }
-    // Checks the options together (--video present, container, codecs, size, range); "" when they
-    // are fine, else the message for standard error (bad usage, exit 2).
-    std::string Validate();
+    // Checks the options together (--video present, container, codecs, size, range) for a production
+    // that ends at `endSeconds`; without --to the range runs to that end. "" when they are fine, else
+    // the message for standard error (bad usage, exit 2).
+    std::string Validate(float endSeconds);
 
     TVideoRequest Request;
     std::string Error;
     bool Given = false;
+    bool ToGiven = false;
 };
 
 // The options of the export, each taking a value.

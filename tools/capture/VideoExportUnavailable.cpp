@@ -14,7 +14,7 @@ bool TVideoOptions::Take(const std::string& option, const std::string&) {
     return false;
 }
 
-std::string TVideoOptions::Validate() {
+std::string TVideoOptions::Validate(float) {
     return "this build has no video export; make videos with the Linux build";
 }
 

@@ -26,6 +26,7 @@ extern "C" {
 #include "music/Mixer.h"
 #include "music/ModulePlayer.h"
 #include "production/Production.h"
+#include "shell/SceneScript.h"
 #include "shell/Song.h"
 
 namespace {
@@ -97,8 +98,19 @@ struct TPartFile {
     int64_t StartPts = 0;
 };
 
+// The production the data plays (its own production.txt, or the built-in one): its song, its fade
+// and its end are the export's. "" or why it cannot be read.
+std::string ReadProduction(const TAssetSource& assets, TProduction& production) {
+    try {
+        production = SourceProduction(assets);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return {};
+}
+
 // Opens a part and finds its description and picture stream; "" or the problem.
-std::string OpenPart(const std::string& name, TInput& input, TPartInfo& info, int& stream) {
+std::string OpenPart(const std::string& name, float endSeconds, TInput& input, TPartInfo& info, int& stream) {
     // A pipe would hold the join in its open until something writes to it.
     if (std::string why; !IsNewOrRegularFile(name, why)) return why;
     if (avformat_open_input(&input.Format, name.c_str(), nullptr, nullptr) < 0 ||
@@ -106,7 +118,7 @@ std::string OpenPart(const std::string& name, TInput& input, TPartInfo& info, in
         return name + ": cannot be read as a video file";
     const AVDictionaryEntry* entry = av_dict_get(input.Format->metadata, kPartTag, nullptr, 0);
     if (!entry) return name + ": not a part of an export (no part description in it)";
-    if (!ReadPartDescription(entry->value, info)) return name + ": damaged part description";
+    if (!ReadPartDescription(entry->value, endSeconds, info)) return name + ": damaged part description";
     stream = av_find_best_stream(input.Format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (stream < 0) return name + ": holds no picture";
     // The packets are copied as they are, so the pictures must be what the description says.
@@ -119,10 +131,10 @@ std::string OpenPart(const std::string& name, TInput& input, TPartInfo& info, in
 }
 
 // Reads every packet of the part: the frames must all be there and whole.
-std::string CheckPart(TPartFile& part) {
+std::string CheckPart(TPartFile& part, float endSeconds) {
     TInput input;
     int stream = -1;
-    if (std::string problem = OpenPart(part.Name, input, part.Info, stream); !problem.empty()) return problem;
+    if (std::string problem = OpenPart(part.Name, endSeconds, input, part.Info, stream); !problem.empty()) return problem;
     const AVRational frame{int(part.Info.Rate.Denominator), int(part.Info.Rate.Numerator)};
     const AVStream* video = input.Format->streams[stream];
     TPacket packet;
@@ -285,7 +297,7 @@ std::string DescribePart(const TPartInfo& p) {
     return out.str();
 }
 
-bool ReadPartDescription(const std::string& text, TPartInfo& part) {
+bool ReadPartDescription(const std::string& text, float endSeconds, TPartInfo& part) {
     std::map<std::string, std::string> fields;
     std::istringstream in(text);
     std::string word;
@@ -307,7 +319,7 @@ bool ReadPartDescription(const std::string& text, TPartInfo& part) {
     const auto [first, end] = *frames;
     if (num < 1 || den < 1 || end <= first) return false;
     // No part holds frames past the production's end at its rate.
-    if (end > FramesInRange({0, 1}, {int64_t(kDemoEndSeconds), 1}, {num, den}).EndFrame) return false;
+    if (end > FramesInRange({0, 1}, SecondsOfFloat(endSeconds), {num, den}).EndFrame) return false;
     p.Rate = {num, den};
     p.Frames = {first, end};
     std::tie(p.Index, p.Count) = *index;
@@ -360,13 +372,15 @@ std::string JoinParts(const std::string& outputFile, const std::string& temporar
     const std::string container = ContainerOf(outputFile);
     if (container.empty()) return "--join writes .mp4 or .mkv files, not '" + outputFile + "'";
     if (partFiles.empty()) return "--join needs the parts to join";
-    const std::string production = ProductionDigest(assets);
-    if (production.empty()) return "cannot read the production's data at " + assets.Path;
+    const std::string digest = ProductionDigest(assets);
+    if (digest.empty()) return "cannot read the production's data at " + assets.Path;
+    TProduction production;
+    if (std::string problem = ReadProduction(assets, production); !problem.empty()) return problem;
 
     std::vector<TPartFile> parts;
     for (const std::string& name : partFiles) {
         parts.push_back({name, {}, {}});
-        if (std::string problem = CheckPart(parts.back()); !problem.empty()) return problem;
+        if (std::string problem = CheckPart(parts.back(), production.EndSeconds); !problem.empty()) return problem;
     }
     for (size_t i = 0; i < parts.size(); ++i)
         for (size_t j = 0; j < i; ++j)
@@ -376,7 +390,7 @@ std::string JoinParts(const std::string& outputFile, const std::string& temporar
     std::stable_sort(parts.begin(), parts.end(), [](const TPartFile& a, const TPartFile& b) {
         return a.Info.Frames.FirstFrame < b.Info.Frames.FirstFrame;
     });
-    if (std::string problem = CheckTogether(parts, production); !problem.empty()) return problem;
+    if (std::string problem = CheckTogether(parts, digest); !problem.empty()) return problem;
     const TPartInfo& first = parts.front().Info;
     if (!TVideoEncoder::ContainerHolds(container, first.Video) || !TVideoEncoder::ContainerHolds(container, first.Audio))
         return std::string("the parts' ") + VideoName(first.Video) + "/" + AudioName(first.Audio) +
@@ -395,18 +409,18 @@ std::string JoinParts(const std::string& outputFile, const std::string& temporar
     // The sound of the whole range, as the one-machine export mixes it: the song from its start,
     // one exact seek to the range's first sample, the fade taking one step a frame past its start.
     TLoader loader(assets);
-    std::unique_ptr<TModulePlayer> music = LoadSong(loader, BuiltInProduction().MusicModule);
+    std::unique_ptr<TModulePlayer> music = LoadSong(loader, production.MusicModule);
     if (!music->Loaded) return "the music module could not be read";
     music->PlaySong();
     if (whole.FirstFrame > 0) music->SeekTo(FrameSampleStart(whole.FirstFrame, first.Rate));
     int volume = kFullVolume;
     for (int64_t n = 0; n < whole.FirstFrame && volume > 0; ++n)
-        if (FrameDemoTime(n, first.Rate) > kFadeStartSeconds) --volume;
+        if (FrameDemoTime(n, first.Rate) > production.FadeStartSeconds) --volume;
 
     TInput firstInput;
     TPartInfo info;
     int stream = -1;
-    if (std::string problem = OpenPart(parts.front().Name, firstInput, info, stream); !problem.empty())
+    if (std::string problem = OpenPart(parts.front().Name, production.EndSeconds, firstInput, info, stream); !problem.empty())
         return problem;
     TVideoSettings settings;
     settings.Container = container;
@@ -428,7 +442,7 @@ std::string JoinParts(const std::string& outputFile, const std::string& temporar
     int64_t frame = whole.FirstFrame;
     for (const TPartFile& part : parts) {
         TInput input;
-        if (std::string problem = OpenPart(part.Name, input, info, stream); !problem.empty()) return fail(problem);
+        if (std::string problem = OpenPart(part.Name, production.EndSeconds, input, info, stream); !problem.empty()) return fail(problem);
         const AVRational frameBase{int(first.Rate.Denominator), int(first.Rate.Numerator)};
         const AVStream* video = input.Format->streams[stream];
         const int64_t offset = part.Info.Frames.FirstFrame - whole.FirstFrame;
@@ -450,7 +464,7 @@ std::string JoinParts(const std::string& outputFile, const std::string& temporar
             packet.Packet->duration = 1;
             ++index;
             // The frame's sound, as the export's frame loop mixes it.
-            if (FrameDemoTime(frame, first.Rate) > kFadeStartSeconds && volume > 0) --volume;
+            if (FrameDemoTime(frame, first.Rate) > production.FadeStartSeconds && volume > 0) --volume;
             music->MasterVolume.store(uint8_t(volume));
             const int64_t count = FrameSampleStart(frame + 1, first.Rate) - FrameSampleStart(frame, first.Rate);
             samples.resize(size_t(count) * 2);
@@ -481,10 +495,15 @@ int RunCheckParts(const std::vector<std::string>& partFiles, const TAssetSource&
         std::fprintf(stderr, "capture: cannot read the production's data at %s\n", assets.Path.c_str());
         return 1;
     }
+    TProduction played;
+    if (std::string problem = ReadProduction(assets, played); !problem.empty()) {
+        std::fprintf(stderr, "capture: %s\n", problem.c_str());
+        return 1;
+    }
     int status = 0;
     for (const std::string& name : partFiles) {
         TPartFile part{name, {}, {}};
-        std::string problem = CheckPart(part);
+        std::string problem = CheckPart(part, played.EndSeconds);
         if (problem.empty() && part.Info.Production != production)
             problem = name + ": rendered from other production data than this one's";
         if (!problem.empty()) {

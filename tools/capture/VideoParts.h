@@ -40,9 +40,10 @@ TFrameRange PartRange(const TFrameRange& whole, int index, int count);
 std::string ProductionDigest(const TAssetSource& assets);
 
 // The description in the metadata, one line of "key=value" words, and its reader (false for a
-// text that is not a whole, consistent description).
+// text that is not a whole, consistent description, or one holding frames past `endSeconds`, the
+// end of the production it is read for).
 std::string DescribePart(const TPartInfo& part);
-bool ReadPartDescription(const std::string& text, TPartInfo& part);
+bool ReadPartDescription(const std::string& text, float endSeconds, TPartInfo& part);
 
 // The name an export or a join to OUT writes under until it is complete: `OUT.<host>.<pid>.part`,
 // or `OUT.<host>.<pid>.<stage>.part` for a further file of the same run (`stage`: a-z only).

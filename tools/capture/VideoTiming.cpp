@@ -1,5 +1,6 @@
 #include "VideoTiming.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -47,6 +48,13 @@ std::optional<TFraction> ParseUnsignedDecimal(const std::string& text) {
 std::optional<TFraction> ParseSeconds(const std::string& text, bool& negative) {
     negative = !text.empty() && text[0] == '-';
     return ParseUnsignedDecimal(negative ? text.substr(1) : text);
+}
+
+TFraction SecondsOfFloat(float seconds) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed);
+    if (written.ec != std::errc()) return {0, 1};
+    return ParseUnsignedDecimal(std::string(text, written.ptr)).value_or(TFraction{0, 1});
 }
 
 std::optional<TFrameRate> ParseFrameRate(const std::string& text) {

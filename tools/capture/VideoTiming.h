@@ -30,6 +30,10 @@ inline constexpr int kMaxDecimalPlaces = 9;
 // that a negative time can be reported as outside the production rather than as unreadable.
 std::optional<TFraction> ParseSeconds(const std::string& text, bool& negative);
 
+// A time the production states as a float (its end), as the decimal it was written as: the
+// shortest decimal that reads back as the same float, exactly. Negative or too large: 0.
+TFraction SecondsOfFloat(float seconds);
+
 // A frame rate: an integer ("60"), a fraction ("60000/1001") or a decimal ("25.5"). The usual NTSC
 // decimals ("23.976", "29.97", "59.94") name the rates N * 1000/1001 they abbreviate: a decimal that
 // is not whole and lies within 0.005 of such a rate is taken as that rate. nullopt when the text is
