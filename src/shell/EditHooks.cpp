@@ -68,6 +68,7 @@ bool TEditHooks::AfterPresent(float) {
     session_->FramePresented();
     if (requests_.Seek) session_->Seek(*requests_.Seek);
     if (requests_.Choice) CarryOut(*requests_.Choice);
+    if (!requests_.Refusal.empty()) session_->Refuse(requests_.Refusal);
     requests_ = {};
     return true;
 }
