@@ -150,10 +150,10 @@ void TOverlaySelection::Follow() {
         if (track < 0 || track >= effect_->Parameters.Count()) return -1;
         const TEffectParameter& parameter = effect_->Parameters.Items(track);
         const int count = KeyCountOf(parameter);
-        if (key >= 0 && key < count && parameter.Keys[size_t(key) + 1].Time == seen.Position) return key;
+        if (count == seen.TrackKeyCount) return key < count ? key : -1;
         for (int k = 0; k < count; ++k)
             if (parameter.Keys[size_t(k) + 1].Time == seen.Position && !taken(k)) return k;
-        return key >= 0 && key < count && count == seen.TrackKeyCount ? key : -1;
+        return -1;
     };
     std::vector<TSelectedKey> found;
     for (size_t i = 0; i < keys_.size() && i < seen_.size(); ++i) {

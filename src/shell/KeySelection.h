@@ -6,10 +6,12 @@
 // A key is known by its number in its track, and numbers shift whenever a key before it comes or
 // goes. The selection's own commands say what they did (KeyMoved, KeyDeleted, KeyInserted), so it
 // follows them exactly. Changes from elsewhere (undo and redo, the control socket, a reloaded file)
-// are found at the next Follow, which picks each key up again by the position it had: a key that did
-// not move keeps its place in the selection, wherever its number went. A key that is no longer at its
-// position keeps its number while its track holds as many keys as before (an undone or redone drag
-// moves keys without adding or removing any) and is dropped otherwise.
+// are found at the next Follow. A track that holds as many keys as before had keys moved or set
+// (an undone or redone drag, a value typed from the socket): its picked keys keep their numbers. A
+// track that gained or lost keys (an undone paste or delete, a key put in from the socket) has its
+// picked keys found again by the position each had, and those no longer there leave the selection.
+// A key moved past its neighbour from elsewhere is the one case the numbers cannot tell; the
+// selection then names the key that took its place.
 //
 // Threads: GUI thread only.
 #include <cstddef>
