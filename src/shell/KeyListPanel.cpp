@@ -41,6 +41,7 @@ void TKeyListPanel::Draw(const TEffect& effect, TOverlayActions& actions, float 
             ImGui::PushID(k);
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
+            ImGui::AlignTextToFramePadding();
             char number[16];
             std::snprintf(number, sizeof number, "%d", k + 1);  // counted from 1, as the socket counts keys
             if (ImGui::Selectable(number, actions.Selection().Contains(trackNumber, k) || actions.Key() == k))
