@@ -527,27 +527,29 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
 
         // Press: the track is selected, and the key under the mouse; a drag moves that key (one
         // undo step), snapped to the music's rows while Shift is held.
-        // With Ctrl a key joins or leaves the picked keys, with Shift the keys up to it join them;
-        // a press beside the keys starts a rubber band.
+        // With Ctrl a key joins or leaves the picked keys; with Shift the keys up to it join them,
+        // and a drag moves them all, snapped. A press beside the keys starts a rubber band, which
+        // with Ctrl or Shift adds to the keys picked before.
         if (ImGui::IsItemActivated()) {
             const int hit = HitKey(track, box, io.MousePos.x, io.MousePos.y, kKeyGrab);
+            const bool adding = io.KeyCtrl || io.KeyShift;
             const std::vector<TSelectedKey> before = actions_.Selection().Keys();
             if (hit >= 0 && io.KeyCtrl) {
                 actions_.ToggleKey(p, hit);
-            } else if (hit >= 0 && io.KeyShift) {
-                actions_.ExtendToKey(p, hit);
             } else {
-                actions_.PressTrack(p, hit);
+                if (hit >= 0 && io.KeyShift) actions_.ExtendToKey(p, hit);
+                actions_.PressTrack(p, hit, io.KeyShift);
                 if (actions_.DraggingKey()) {
                     dragLowPercent_ = box.LowPercent;
                     dragHighPercent_ = box.HighPercent;
                 }
                 if (hit < 0) {
+                    if (adding) actions_.BandKeys(before, {});
                     band_ = true;
                     bandTrack_ = p;
                     bandX_ = io.MousePos.x;
                     bandY_ = io.MousePos.y;
-                    bandKept_ = io.KeyCtrl || io.KeyShift ? before : std::vector<TSelectedKey>{};
+                    bandKept_ = adding ? before : std::vector<TSelectedKey>{};
                 }
             }
         }

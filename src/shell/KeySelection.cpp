@@ -177,6 +177,7 @@ void TSelectionDrag::Start(TEditCommands& edits, int effect, TOverlaySelection& 
     selection_ = &selection;
     effect_ = effect;
     pressed_ = size_t(pressed - keys.begin());
+    moved_ = false;
     const TTimelineEdit& model = edits.Model();
     origins_.clear();
     for (const TSelectedKey& picked : keys) {
@@ -222,6 +223,7 @@ void TSelectionDrag::To(double seconds, float value) {
             continue;
         const TEditResult result = edits_->Apply(edit::TMoveKey{effect_, key.Track, key.Key, toSeconds, toValue});
         if (result.Ok) selection_->KeyMoved(key.Track, key.Key, result.Key);
+        moved_ = moved_ || result.Ok;
     }
 }
 

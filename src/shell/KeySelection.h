@@ -101,6 +101,8 @@ public:
     void To(double seconds, float value);
     void Stop();
     bool Active() const { return edits_ != nullptr; }
+    // A key has moved since Start (else the press and release were a click).
+    bool Moved() const { return moved_; }
 
 private:
     struct TOrigin {
@@ -111,6 +113,7 @@ private:
     TOverlaySelection* selection_ = nullptr;
     int effect_ = -1;
     size_t pressed_ = 0;            // in the selection's keys
+    bool moved_ = false;
     std::vector<TOrigin> origins_;  // by the selection's keys, which keep their order while dragged
 };
 

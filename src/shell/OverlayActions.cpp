@@ -35,11 +35,13 @@ const TEffectParameter* TOverlayActions::SelectedTrack() const {
     return &shown_->Parameters.Items(selection_.Track);
 }
 
-void TOverlayActions::PressTrack(int track, int key) {
-    if (selection_.Count() > 1 && selection_.Contains(track, key))
+void TOverlayActions::PressTrack(int track, int key, bool keepPicked) {
+    const bool group = selection_.Count() > 1 && selection_.Contains(track, key);
+    if (group)
         selection_.Focus(track, key);
     else
         selection_.Pick(track, key);
+    clickNarrows_ = group && !keepPicked;
     if (key >= 0 && ShownIndex() >= 0) drag_.Start(*edits_, ShownIndex(), selection_, track, key);
 }
 
@@ -47,7 +49,11 @@ void TOverlayActions::DragKey(double seconds, float value) {
     if (ShownIndex() >= 0) drag_.To(seconds, value);
 }
 
-void TOverlayActions::ReleaseTrack() { drag_.Stop(); }
+void TOverlayActions::ReleaseTrack() {
+    const bool click = !drag_.Moved();
+    drag_.Stop();
+    if (click && std::exchange(clickNarrows_, false)) selection_.Pick(selection_.Track, selection_.Key);
+}
 
 void TOverlayActions::ToggleKey(int track, int key) {
     if (!DraggingKey()) selection_.Toggle(track, key);

@@ -40,8 +40,9 @@ public:
     // --- the shown effect's tracks ---
     // A press on track `track` at its key `key` (-1: beside the keys) selects them; on a key it
     // starts a drag, which is one undo step until ReleaseTrack. A key that is one of several picked
-    // keys keeps them picked, and they are dragged together.
-    void PressTrack(int track, int key);
+    // keys keeps them picked, and they are dragged together; released without a move (a click), it
+    // is then the one picked key, unless `keepPicked` (a Shift+click that has just picked them).
+    void PressTrack(int track, int key, bool keepPicked = false);
     // While dragging: the dragged key to `seconds` and `value` (the parameter's units), the other
     // picked keys alongside. The mouse held still issues nothing.
     void DragKey(double seconds, float value);
@@ -122,6 +123,7 @@ private:
     const TTrackSet* shown_ = nullptr;
     TOverlaySelection selection_;
     TSelectionDrag drag_;
+    bool clickNarrows_ = false;  // the press was on one of several picked keys
     TKeyClipboard clipboard_;
     bool valueOpen_ = false;
     const TTrackSet* barEffect_ = nullptr;

@@ -163,16 +163,18 @@ protected:
         overlay_->ProcessEvent(event);
         Frame();
     }
-    // Ctrl held (for the GUI's clicks) or let go.
-    void HoldCtrl(bool held) {
-        SDL_SetModState(held ? KMOD_LCTRL : KMOD_NONE);
+    // Ctrl or Shift held (for the GUI's clicks) or let go.
+    void Hold(SDL_Keycode key, SDL_Scancode scancode, SDL_Keymod modifier, bool held) {
+        SDL_SetModState(held ? modifier : KMOD_NONE);
         SDL_Event event{};
         event.type = held ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.keysym.sym = SDLK_LCTRL;
-        event.key.keysym.scancode = SDL_SCANCODE_LCTRL;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = scancode;
         overlay_->ProcessEvent(event);
         Frame();
     }
+    void HoldCtrl(bool held) { Hold(SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL, held); }
+    void HoldShift(bool held) { Hold(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, held); }
     const TEffectParameter& Alpha() const { return effect_->Parameters.Items(0); }
     const TEffectParameter& Beta() const { return effect_->Parameters.Items(1); }
 
@@ -303,7 +305,7 @@ TEST_F(EditOverlayTest, ARubberBandOverTwoTracksPicksTheirKeysAndTheyPasteAtTheP
     EXPECT_EQ(Beta().KeyCount, 3);
 }
 
-TEST_F(EditOverlayTest, CtrlClickAddsAKeyAndTheKeysPickedAreDraggedTogetherInOneStep) {
+TEST_F(EditOverlayTest, CtrlAndShiftClicksAddKeysAndThePickedKeysAreDraggedTogetherInOneStep) {
     Click(KeyX(250), KeyY(50));
     HoldCtrl(true);
     Click(KeyX(0), KeyY(100) + kTrackPitch);  // Beta's first key
@@ -322,6 +324,16 @@ TEST_F(EditOverlayTest, CtrlClickAddsAKeyAndTheKeysPickedAreDraggedTogetherInOne
     ASSERT_TRUE(session_->Edits().Undo().Ok);
     EXPECT_FALSE(session_->Model().CanUndo());
     EXPECT_EQ(Beta().Keys[1].Time, 0);
+
+    // Shift+click: the keys from the one clicked last to this one; Delete takes them.
+    Click(KeyX(250), KeyY(50));
+    HoldShift(true);
+    Click(KeyX(0), KeyY(0));
+    HoldShift(false);
+    Key(SDLK_DELETE, SDL_SCANCODE_DELETE);
+    ASSERT_EQ(Alpha().KeyCount, 1);
+    EXPECT_EQ(Alpha().Keys[1].Time, 500);
+    EXPECT_EQ(Beta().KeyCount, 3);
 }
 
 TEST_F(EditOverlayTest, TheKeyListSetsAKeysExactTimeAndValueAsCommands) {

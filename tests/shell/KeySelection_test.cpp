@@ -63,6 +63,16 @@ TEST_F(KeySelectionTest, ClicksWithCtrlAndShiftAndTheBandPickKeys) {
     EXPECT_EQ(Selection().Keys(), (TKeys{{kAlpha, 4}, {kAlpha, 3}}));
     EXPECT_EQ(Selection().Tracks(), std::vector<int>{kAlpha});
     EXPECT_TRUE(session_.Commands.empty());  // picking keys is no edit (a click on one is an empty drag)
+    // A click on one of several picked keys (pressed and released without a move) picks it alone;
+    // after a Shift+click's range the keys stay picked.
+    actions_.PressTrack(kAlpha, 3);
+    EXPECT_EQ(Selection().Count(), 2);  // kept while it may become a drag
+    actions_.ReleaseTrack();
+    EXPECT_EQ(Selection().Keys(), (TKeys{{kAlpha, 3}}));
+    actions_.ExtendToKey(kAlpha, 1);
+    actions_.PressTrack(kAlpha, 1, true);
+    actions_.ReleaseTrack();
+    EXPECT_EQ(Selection().KeysOf(kAlpha), (std::vector<int>{1, 2, 3}));
 
     // A press beside the keys picks the track and drops the keys.
     actions_.PressTrack(kHeight, -1);
