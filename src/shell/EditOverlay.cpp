@@ -251,6 +251,11 @@ bool TEditOverlay::AskBeforeClosing() {
     return true;
 }
 
+bool TEditOverlay::Typing() const {
+    ImGui::SetCurrentContext(gui_);
+    return Visible && !actions_.ValueOpen() && ImGui::GetIO().WantTextInput;
+}
+
 bool TEditOverlay::WaveformArrived() const { return Visible && peaks_ && !peaksDrawn_ && peaks_->Ready(); }
 
 void TEditOverlay::SetSong(std::vector<TRowMark> rows, const std::string& modulePath, double seconds) {
@@ -463,10 +468,10 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
     // which the mouse's move onto the key has already drawn).
     ImGui::Begin("Tracks", nullptr, kPanelFlags | (wheelOverKey_ ? ImGuiWindowFlags_NoScrollWithMouse : 0));
     wheelOverKey_ = false;
-    const int picked = actions_.Selection().Count();
+    const int pickedCount = actions_.Selection().Count();
     ImGui::Text("%s (%s) %.1f-%.1f s%s", effect.Name.c_str(), EffectClassName(effect).c_str(), TenthsToSeconds(float(effect.StartTime)),
                 TenthsToSeconds(float(effect.EndTime)),
-                picked == 0 ? "" : (" | " + std::to_string(picked) + (picked == 1 ? " key" : " keys") + " selected").c_str());
+                pickedCount == 0 ? "" : (" | " + std::to_string(pickedCount) + (pickedCount == 1 ? " key" : " keys") + " selected").c_str());
     const int index = ModelIndex(view, &effect);
     const ImGuiIO& io = ImGui::GetIO();
     const float T = view.DemoTime * 10.0f;
@@ -597,13 +602,14 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
         draw->AddText(ImVec2(box.Left + 3, box.Top + 1), kBoundColour, bound);
         std::snprintf(bound, sizeof bound, "%g", double(track.MinValue + range * box.LowPercent / 100.0f));
         draw->AddText(ImVec2(box.Left + 3, box.Top + kTrackHeight - ImGui::GetTextLineHeight() - 1), kBoundColour, bound);
+        const std::vector<int> picked = actions_.Selection().KeysOf(p);
         for (int k = 0; k < std::min(int(track.KeyCount), kMaxKeyCount); ++k) {
             const TKeySlot& slot = track.Keys[size_t(k) + 1];
             const ImVec2 dot(KeyTimeToX(box, slot.Time), PercentToY(box, slot.Value));
             if (band_ && dot.x >= bandLow.x && dot.x <= bandHigh.x && dot.y >= bandLow.y && dot.y <= bandHigh.y)
                 inBand.push_back({p, k});
             const bool clicked = p == actions_.Track() && k == actions_.Key();
-            if (clicked || actions_.Selection().Contains(p, k)) {
+            if (clicked || std::binary_search(picked.begin(), picked.end(), k)) {
                 draw->AddCircleFilled(dot, 4.5f, kSelectedKeyColour);
                 if (clicked) draw->AddCircle(dot, 6.0f, kKeyColour);
             } else {

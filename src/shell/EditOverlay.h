@@ -90,6 +90,9 @@ public:
     // Escape or the window's close with unsaved changes: asks save, discard or go back in the
     // overlay (made visible). Returns false when there is nothing unsaved, so the program may end.
     bool AskBeforeClosing();
+    // A field of the key list has the keyboard: Escape leaves the field (the GUI sees the key), and
+    // nothing else.
+    bool Typing() const;
     // The waveform worker has finished since the strip was last drawn: its picture is new.
     bool WaveformArrived() const;
     // The song's rows (grid and snapping) and a worker rendering its waveform.

@@ -54,7 +54,7 @@ void TKeyListPanel::Draw(const TEffect& effect, TOverlayActions& actions, float 
             ImGui::TableNextColumn();
             float value = track.KeyValue(k);
             ImGui::SetNextItemWidth(-FLT_MIN);
-            if (ImGui::InputFloat("##value", &value, 0, 0, "%.5g", flags)) actions.SetKeyValue(trackNumber, k, value);
+            if (ImGui::InputFloat("##value", &value, 0, 0, "%.6g", flags)) actions.SetKeyValue(trackNumber, k, value);
             ImGui::PopID();
         }
         ImGui::EndTable();

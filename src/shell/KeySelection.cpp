@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <set>
+#include <utility>
 
 #include "shell/EditCommands.h"
 #include "timeline/Track.h"
@@ -95,9 +97,11 @@ void TOverlaySelection::Extend(int track, int key) {
 
 void TOverlaySelection::Set(const std::vector<TSelectedKey>& kept, const std::vector<TSelectedKey>& keys) {
     keys_.clear();
+    // A band over every track is redrawn each frame: the keys already taken are looked up in order.
+    std::set<std::pair<int, int>> taken;
     for (const auto* list : {&kept, &keys})
         for (const TSelectedKey& key : *list)
-            if (Exists(key.Track, key.Key) && !Contains(key.Track, key.Key)) keys_.push_back(key);
+            if (Exists(key.Track, key.Key) && taken.insert({key.Track, key.Key}).second) keys_.push_back(key);
     Remember();
 }
 

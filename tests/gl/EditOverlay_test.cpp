@@ -341,8 +341,11 @@ TEST_F(EditOverlayTest, TheKeyListSetsAKeysExactTimeAndValueAsCommands) {
     Click(KeyX(250), KeyY(50));
     session_->Calls.clear();
     Click(kListTimeX, ListRowY(1));
+    EXPECT_TRUE(overlay_->Typing());  // Escape would leave the field, not end the program
     Type("11.25");
     Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    Frame();
+    EXPECT_FALSE(overlay_->Typing());  // Enter has left the field
     EXPECT_EQ(session_->Calls, TCalls{"move"});
     EXPECT_FLOAT_EQ(Alpha().Keys[2].Time, 62.5f);  // 11.25 s of 10 .. 20
     EXPECT_FLOAT_EQ(Alpha().Keys[2].Value, 50);
