@@ -530,11 +530,10 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
         const float range = track.MaxValue - track.MinValue;
         if (!(span > 0) || range == 0) continue;
 
-        // Press: the track is selected, and the key under the mouse; a drag moves that key (one
-        // undo step), snapped to the music's rows while Shift is held.
-        // With Ctrl a key joins or leaves the picked keys; with Shift the keys up to it join them,
-        // and a drag moves them all, snapped. A press beside the keys starts a rubber band, which
-        // with Ctrl or Shift adds to the keys picked before.
+        // Press: the track is selected, and the key under the mouse; a drag moves that key and the
+        // other picked keys (one undo step), snapped to the music's rows while Shift is held. With
+        // Ctrl a key joins or leaves the picked keys; with Shift the keys up to it join them. A press
+        // beside the keys starts a rubber band, which with Ctrl or Shift adds to the keys picked.
         if (ImGui::IsItemActivated()) {
             const int hit = HitKey(track, box, io.MousePos.x, io.MousePos.y, kKeyGrab);
             const bool adding = io.KeyCtrl || io.KeyShift;

@@ -74,7 +74,8 @@ void TOverlayActions::CopyKeys() {
 
 void TOverlayActions::CutKeys() {
     const int effect = ShownIndex();
-    if (effect < 0 || selection_.Count() == 0) return;
+    // A drag holds its own group open; a cut or paste in it would be neither step of its own.
+    if (effect < 0 || selection_.Count() == 0 || DraggingKey()) return;
     CopyKeys();
     DeleteSelectedKeys(*edits_, effect, selection_);
 }
@@ -82,6 +83,7 @@ void TOverlayActions::CutKeys() {
 std::string TOverlayActions::PasteKeys(double seconds) {
     const int effect = ShownIndex();
     if (effect < 0) return "no effect to paste into";
+    if (DraggingKey()) return "a drag is under way";
     const TPasteResult result = ::PasteKeys(*edits_, effect, selection_.Track, clipboard_, seconds);
     if (!result.Ok) return result.Error;
     selection_.Set({}, result.Keys);
@@ -104,7 +106,7 @@ void TOverlayActions::DeleteKey() {
     // Nothing picked: the session says there is no such key.
     if (selection_.Count() == 0)
         edits_->Apply(edit::TDeleteKey{effect, selection_.Track, selection_.Key});
-    else
+    else if (!DraggingKey())
         DeleteSelectedKeys(*edits_, effect, selection_);
 }
 
