@@ -68,6 +68,7 @@ bool TEditHooks::AfterPresent(float) {
     session_->FramePresented();
     if (requests_.Seek) session_->Seek(*requests_.Seek);
     if (requests_.Choice) CarryOut(*requests_.Choice);
+    if (!requests_.Refusal.empty()) session_->Refuse(requests_.Refusal);
     requests_ = {};
     return true;
 }
@@ -113,8 +114,9 @@ void TEditHooks::WindowEvent(const SDL_Event& event) {
 }
 
 bool TEditHooks::KeyPress(char character) {
-    // With unsaved edits Escape asks first (save, discard or go back), in the overlay.
-    return character == 27 && overlay_ && overlay_->AskBeforeClosing();
+    // With unsaved edits Escape asks first (save, discard or go back), in the overlay; in a field of
+    // the key list it only leaves the field.
+    return character == 27 && overlay_ && (overlay_->Typing() || overlay_->AskBeforeClosing());
 }
 
 bool TEditHooks::WantsMouse() const { return overlay_ && overlay_->WantsMouse(); }

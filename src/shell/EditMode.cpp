@@ -374,6 +374,8 @@ void TEditSession::Follow(const TEditResult& result) {
         Seek(Time());
 }
 
+void TEditSession::Refuse(const std::string& why) { Follow({false, why}); }
+
 TEditResult TEditSession::Apply(const TEditCommand& command) {
     const TEditResult result = edits_.Apply(command);
     Follow(result);

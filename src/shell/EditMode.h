@@ -118,6 +118,9 @@ public:
     void CameraDragStarted(TEffect& camera) override;
     void CameraKeyDragged(int track, int key, float value) override;
     void CameraDragEnded() override;
+    // An edit of the overlay's that was not made because it does not fit (a paste onto another unit):
+    // said as a refused command is, on the console and in Message().
+    void Refuse(const std::string& why);
     TEditResult Undo();  // Ctrl+Z
     TEditResult Redo();  // Ctrl+Shift+Z, Ctrl+Y
     // Ctrl+S: writes every changed effect (see TEditTargets), says on the console and in Message()

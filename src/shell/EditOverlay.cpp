@@ -32,6 +32,9 @@ constexpr float kBarGrab = 4.0f;     // pixels either side of a bar's end that g
 constexpr float kKeyGrab = 6.0f;     // pixels round a key's dot that hit it
 constexpr float kGridSpacing = 4.0f; // the closest grid lines are drawn
 constexpr float kTrackHeight = 46.0f;
+constexpr float kKeyListTop = 64.0f;    // below the status line, under the notice
+constexpr float kKeyListWidth = 330.0f;
+constexpr float kBandMinimum = 3.0f;    // pixels the mouse moves before a press beside the keys is a band
 constexpr int kCurveSamples = 120;
 constexpr float kPanelAlpha = 0.78f;
 constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
@@ -51,6 +54,8 @@ const ImU32 kRowLineColour = IM_COL32(255, 255, 255, 22);
 const ImU32 kBeatLineColour = IM_COL32(255, 255, 255, 60);
 const ImU32 kWaveColour = IM_COL32(110, 190, 130, 255);
 const ImU32 kRefusalColour = IM_COL32(255, 120, 100, 255);
+const ImU32 kBandColour = IM_COL32(255, 200, 40, 200);
+const ImU32 kBandFillColour = IM_COL32(255, 200, 40, 40);
 
 // The GUI's number of an SDL mouse button (left 0, right 1, middle 2); -1 for the others.
 int GuiButton(uint8_t button) {
@@ -165,6 +170,9 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     // Keys pressed while the overlay was hidden act all the same: the selection is still there.
     if (std::exchange(insertPending_, false)) actions_.InsertKey(view.Time);
     if (std::exchange(deletePending_, false)) actions_.DeleteKey();
+    if (std::exchange(copyPending_, false)) actions_.CopyKeys();
+    if (std::exchange(cutPending_, false)) actions_.CutKeys();
+    if (std::exchange(pastePending_, false)) requests.Refusal = actions_.PasteKeys(view.Time);
     for (const TNudge& nudge : std::exchange(nudges_, {})) {
         if (nudge.Time)
             actions_.NudgeTime(nudge.Steps, rows_);
@@ -185,6 +193,11 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     DrawTimeline(view, requests);
     // Until an effect is picked on the timeline, the tracks shown are the active camera's.
     if (shown) DrawTracks(*shown, view);
+    if (shown && keyList_.Visible) {
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        keyList_.Draw(*shown, actions_, kStatusHeight + kKeyListTop, std::min(kKeyListWidth, display.x * 0.3f),
+                      display.y - std::floor(display.y * kTimelineShare) - 4);
+    }
     DrawPrompt(view, requests);
     doubleClick_ = false;
     ImGui::Render();
@@ -216,6 +229,14 @@ bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t modifiers) {
         nudges_.push_back({time, key == SDLK_UP || key == SDLK_RIGHT ? 1 : -1, size});
         return true;
     }
+    if ((modifiers & KMOD_CTRL) != 0 && (key == SDLK_c || key == SDLK_x || key == SDLK_v)) {
+        (key == SDLK_c ? copyPending_ : key == SDLK_x ? cutPending_ : pastePending_) = true;
+        return true;
+    }
+    if (key == SDLK_k && (modifiers & (KMOD_CTRL | KMOD_ALT)) == 0) {
+        keyList_.Visible = !keyList_.Visible;
+        return true;
+    }
     switch (key) {
         case SDLK_INSERT:
         case SDLK_i: insertPending_ = true; return true;
@@ -228,6 +249,11 @@ bool TEditOverlay::AskBeforeClosing() {
     if (!actions_.AskBeforeClosing()) return false;
     if (actions_.Asking()) Visible = true;
     return true;
+}
+
+bool TEditOverlay::Typing() const {
+    ImGui::SetCurrentContext(gui_);
+    return Visible && !actions_.ValueOpen() && ImGui::GetIO().WantTextInput;
 }
 
 bool TEditOverlay::WaveformArrived() const { return Visible && peaks_ && !peaksDrawn_ && peaks_->Ready(); }
@@ -442,8 +468,10 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
     // which the mouse's move onto the key has already drawn).
     ImGui::Begin("Tracks", nullptr, kPanelFlags | (wheelOverKey_ ? ImGuiWindowFlags_NoScrollWithMouse : 0));
     wheelOverKey_ = false;
-    ImGui::Text("%s (%s) %.1f-%.1f s", effect.Name.c_str(), EffectClassName(effect).c_str(), TenthsToSeconds(float(effect.StartTime)),
-                TenthsToSeconds(float(effect.EndTime)));
+    const int pickedCount = actions_.Selection().Count();
+    ImGui::Text("%s (%s) %.1f-%.1f s%s", effect.Name.c_str(), EffectClassName(effect).c_str(), TenthsToSeconds(float(effect.StartTime)),
+                TenthsToSeconds(float(effect.EndTime)),
+                pickedCount == 0 ? "" : (" | " + std::to_string(pickedCount) + (pickedCount == 1 ? " key" : " keys") + " selected").c_str());
     const int index = ModelIndex(view, &effect);
     const ImGuiIO& io = ImGui::GetIO();
     const float T = view.DemoTime * 10.0f;
@@ -460,6 +488,11 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
         ImGui::InputFloat("##value", &actions_.TypedValue, 0, 0, "%.4f");
     }
     if (std::exchange(commitValue_, false)) actions_.CommitValue();
+    // The rubber band's corners, and the keys inside it on every track.
+    const ImVec2 bandLow(std::min(bandX_, io.MousePos.x), std::min(bandY_, io.MousePos.y));
+    const ImVec2 bandHigh(std::max(bandX_, io.MousePos.x), std::max(bandY_, io.MousePos.y));
+    std::vector<TSelectedKey> inBand;
+    bool bandEnded = false;
     for (int p = 0; p < effect.Parameters.Count(); ++p) {
         const TEffectParameter& track = effect.Parameters.Items(p);
         const bool inside = T >= track.TrackStart && T <= track.TrackEnd;
@@ -497,15 +530,34 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
         const float range = track.MaxValue - track.MinValue;
         if (!(span > 0) || range == 0) continue;
 
-        // Press: the track is selected, and the key under the mouse; a drag moves that key (one
-        // undo step), snapped to the music's rows while Shift is held.
+        // Press: the track is selected, and the key under the mouse; a drag moves that key and the
+        // other picked keys (one undo step), snapped to the music's rows while Shift is held. With
+        // Ctrl a key joins or leaves the picked keys; with Shift the keys up to it join them. A press
+        // beside the keys starts a rubber band, which with Ctrl or Shift adds to the keys picked.
         if (ImGui::IsItemActivated()) {
-            actions_.PressTrack(p, HitKey(track, box, io.MousePos.x, io.MousePos.y, kKeyGrab));
-            if (actions_.DraggingKey()) {
-                dragLowPercent_ = box.LowPercent;
-                dragHighPercent_ = box.HighPercent;
+            const int hit = HitKey(track, box, io.MousePos.x, io.MousePos.y, kKeyGrab);
+            const bool adding = io.KeyCtrl || io.KeyShift;
+            const std::vector<TSelectedKey> before = actions_.Selection().Keys();
+            if (hit >= 0 && io.KeyCtrl) {
+                actions_.ToggleKey(p, hit);
+            } else {
+                if (hit >= 0 && io.KeyShift) actions_.ExtendToKey(p, hit);
+                actions_.PressTrack(p, hit, io.KeyShift);
+                if (actions_.DraggingKey()) {
+                    dragLowPercent_ = box.LowPercent;
+                    dragHighPercent_ = box.HighPercent;
+                }
+                if (hit < 0) {
+                    if (adding) actions_.BandKeys(before, {});
+                    band_ = true;
+                    bandTrack_ = p;
+                    bandX_ = io.MousePos.x;
+                    bandY_ = io.MousePos.y;
+                    bandKept_ = adding ? before : std::vector<TSelectedKey>{};
+                }
             }
         }
+        if (band_ && p == bandTrack_ && !ImGui::IsItemActive()) bandEnded = true;
         // The wheel over a key: its value up or down by a small step (Shift: medium, Ctrl: large).
         if (ImGui::IsItemHovered() && index >= 0 && !actions_.DraggingKey()) {
             const int hovered = HitKey(track, box, io.MousePos.x, io.MousePos.y, kKeyGrab);
@@ -549,12 +601,16 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
         draw->AddText(ImVec2(box.Left + 3, box.Top + 1), kBoundColour, bound);
         std::snprintf(bound, sizeof bound, "%g", double(track.MinValue + range * box.LowPercent / 100.0f));
         draw->AddText(ImVec2(box.Left + 3, box.Top + kTrackHeight - ImGui::GetTextLineHeight() - 1), kBoundColour, bound);
+        const std::vector<int> picked = actions_.Selection().KeysOf(p);
         for (int k = 0; k < std::min(int(track.KeyCount), kMaxKeyCount); ++k) {
             const TKeySlot& slot = track.Keys[size_t(k) + 1];
             const ImVec2 dot(KeyTimeToX(box, slot.Time), PercentToY(box, slot.Value));
-            if (p == actions_.Track() && k == actions_.Key()) {
+            if (band_ && dot.x >= bandLow.x && dot.x <= bandHigh.x && dot.y >= bandLow.y && dot.y <= bandHigh.y)
+                inBand.push_back({p, k});
+            const bool clicked = p == actions_.Track() && k == actions_.Key();
+            if (clicked || std::binary_search(picked.begin(), picked.end(), k)) {
                 draw->AddCircleFilled(dot, 4.5f, kSelectedKeyColour);
-                draw->AddCircle(dot, 6.0f, kKeyColour);
+                if (clicked) draw->AddCircle(dot, 6.0f, kKeyColour);
             } else {
                 draw->AddCircleFilled(dot, 2.5f, kKeyColour);
             }
@@ -565,6 +621,14 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
             draw->AddCircleFilled(ImVec2(x, yOf(track.ValueAt(T))), 3.5f, kPlayheadColour);
         }
     }
+    // A band shows its keys picked while it is drawn; a press and release in one place is a click.
+    if (band_ && (bandHigh.x - bandLow.x >= kBandMinimum || bandHigh.y - bandLow.y >= kBandMinimum)) {
+        actions_.BandKeys(bandKept_, inBand);
+        ImDrawList* front = ImGui::GetForegroundDrawList();
+        front->AddRectFilled(bandLow, bandHigh, kBandFillColour);
+        front->AddRect(bandLow, bandHigh, kBandColour);
+    }
+    if (bandEnded || (band_ && !ImGui::IsMouseDown(ImGuiMouseButton_Left))) band_ = false;
     ImGui::End();
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/KeyListPanel.h"
 #include "shell/OverlayActions.h"
 #include "shell/OverlayGeometry.h"
 
@@ -61,6 +62,9 @@ struct TOverlayRequests {
     std::optional<double> Seek;
     // An answer to the overlay's prompt; Save and Discard end the program once carried out.
     std::optional<TPromptChoice> Choice;
+    // Why a paste was not made (another unit, a key already there, ...), for the console and the
+    // status line; empty when none.
+    std::string Refusal;
 };
 
 class TEditOverlay {
@@ -79,12 +83,16 @@ public:
     // Draws the overlay over the current frame (when visible) and returns what was asked for on it.
     TOverlayRequests Draw(const TOverlayView& view);
     // The overlay's keys (Insert or I, Delete; Alt+Up/Down nudge the selected key's value, with
-    // Shift or Ctrl by larger steps, and Alt+Left/Right its time by a music row); carried out at the next Draw. Returns whether the
-    // key was one of them. Keys typed into the value field are the field's.
+    // Shift or Ctrl by larger steps, and Alt+Left/Right its time by a music row; Ctrl+C, Ctrl+X and
+    // Ctrl+V copy, cut and paste the picked keys; K shows or hides the key list); carried out at the
+    // next Draw. Returns whether the key was one of them. Keys typed into a field are the field's.
     bool HandleKey(SDL_Keycode key, uint16_t modifiers);
     // Escape or the window's close with unsaved changes: asks save, discard or go back in the
     // overlay (made visible). Returns false when there is nothing unsaved, so the program may end.
     bool AskBeforeClosing();
+    // A field of the key list has the keyboard: Escape leaves the field (the GUI sees the key), and
+    // nothing else.
+    bool Typing() const;
     // The waveform worker has finished since the strip was last drawn: its picture is new.
     bool WaveformArrived() const;
     // The song's rows (grid and snapping) and a worker rendering its waveform.
@@ -132,6 +140,16 @@ private:
     TOverlayActions actions_;
     bool insertPending_ = false;
     bool deletePending_ = false;
+    bool copyPending_ = false;
+    bool cutPending_ = false;
+    bool pastePending_ = false;
+    // The rubber band: pressed beside the keys of track bandTrack_ at (bandX_, bandY_); the keys
+    // inside it join bandKept_ (what was picked before, when Ctrl or Shift was held).
+    bool band_ = false;
+    int bandTrack_ = -1;
+    float bandX_ = 0, bandY_ = 0;
+    std::vector<TSelectedKey> bandKept_;
+    TKeyListPanel keyList_;
     // Alt with the arrows: nudges of the selected key, carried out at the next Draw in order.
     struct TNudge {
         bool Time = false;  // by a music row; else the value

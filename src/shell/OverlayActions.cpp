@@ -11,16 +11,16 @@
 void TOverlayActions::Begin(TEditCommands* edits, const TTrackSet* shown) {
     edits_ = edits;
     if (shown != shown_) {
-        if (dragging_ && edits_) edits_->EndGroup();
+        drag_.Stop();
         shown_ = shown;
-        track_ = 0;
-        key_ = -1;
-        dragging_ = false;
         valueOpen_ = false;
     }
+    selection_.Show(shown);
+    // Keys undone, redone, deleted from the socket or reloaded since the last frame.
+    selection_.Follow();
     // The key under the field may be gone (undone, deleted from the socket, reloaded).
     const TEffectParameter* track = SelectedTrack();
-    if (valueOpen_ && (!track || key_ < 0 || key_ >= track->KeyCount)) valueOpen_ = false;
+    if (valueOpen_ && (!track || selection_.Key < 0 || selection_.Key >= track->KeyCount)) valueOpen_ = false;
     // Saved meanwhile (the socket, Ctrl+S): nothing to ask about.
     if (asking_ && (!edits_ || edits_->Model().UnsavedCount() == 0)) {
         asking_ = false;
@@ -31,31 +31,63 @@ void TOverlayActions::Begin(TEditCommands* edits, const TTrackSet* shown) {
 int TOverlayActions::ShownIndex() const { return edits_ && shown_ ? edits_->Model().IndexOf(shown_) : -1; }
 
 const TEffectParameter* TOverlayActions::SelectedTrack() const {
-    if (!shown_ || track_ < 0 || track_ >= shown_->Parameters.Count()) return nullptr;
-    return &shown_->Parameters.Items(track_);
+    if (!shown_ || selection_.Track < 0 || selection_.Track >= shown_->Parameters.Count()) return nullptr;
+    return &shown_->Parameters.Items(selection_.Track);
 }
 
-void TOverlayActions::PressTrack(int track, int key) {
-    track_ = track;
-    key_ = key;
-    if (key_ >= 0 && ShownIndex() >= 0) {
-        dragging_ = true;
-        edits_->BeginGroup();
-    }
+void TOverlayActions::PressTrack(int track, int key, bool keepPicked) {
+    const bool group = selection_.Count() > 1 && selection_.Contains(track, key);
+    if (group)
+        selection_.Focus(track, key);
+    else
+        selection_.Pick(track, key);
+    clickNarrows_ = group && !keepPicked;
+    if (key >= 0 && ShownIndex() >= 0) drag_.Start(*edits_, ShownIndex(), selection_, track, key);
 }
 
 void TOverlayActions::DragKey(double seconds, float value) {
-    const int effect = ShownIndex();
-    if (!dragging_ || effect < 0 || key_ < 0) return;
-    const TTimelineEdit& model = edits_->Model();
-    if (model.KeySeconds(effect, track_, key_) == seconds && model.KeyValue(effect, track_, key_) == value) return;
-    const TEditResult result = edits_->Apply(edit::TMoveKey{effect, track_, key_, seconds, value});
-    if (result.Ok) key_ = result.Key;
+    if (ShownIndex() >= 0) drag_.To(seconds, value);
 }
 
 void TOverlayActions::ReleaseTrack() {
-    if (dragging_ && edits_) edits_->EndGroup();
-    dragging_ = false;
+    const bool click = !drag_.Moved();
+    drag_.Stop();
+    if (click && std::exchange(clickNarrows_, false)) selection_.Pick(selection_.Track, selection_.Key);
+}
+
+void TOverlayActions::ToggleKey(int track, int key) {
+    if (!DraggingKey()) selection_.Toggle(track, key);
+}
+
+void TOverlayActions::ExtendToKey(int track, int key) {
+    if (!DraggingKey()) selection_.Extend(track, key);
+}
+
+void TOverlayActions::BandKeys(const std::vector<TSelectedKey>& kept, const std::vector<TSelectedKey>& keys) {
+    if (!DraggingKey()) selection_.Set(kept, keys);
+}
+
+void TOverlayActions::CopyKeys() {
+    const int effect = ShownIndex();
+    if (effect >= 0 && selection_.Count() > 0) clipboard_ = ::CopyKeys(edits_->Model(), effect, selection_);
+}
+
+void TOverlayActions::CutKeys() {
+    const int effect = ShownIndex();
+    // A drag holds its own group open; a cut or paste in it would be neither step of its own.
+    if (effect < 0 || selection_.Count() == 0 || DraggingKey()) return;
+    CopyKeys();
+    DeleteSelectedKeys(*edits_, effect, selection_);
+}
+
+std::string TOverlayActions::PasteKeys(double seconds) {
+    const int effect = ShownIndex();
+    if (effect < 0) return "no effect to paste into";
+    if (DraggingKey()) return "a drag is under way";
+    const TPasteResult result = ::PasteKeys(*edits_, effect, selection_.Track, clipboard_, seconds);
+    if (!result.Ok) return result.Error;
+    selection_.Set({}, result.Keys);
+    return {};
 }
 
 void TOverlayActions::InsertKey(double seconds) {
@@ -63,47 +95,49 @@ void TOverlayActions::InsertKey(double seconds) {
     const TEffectParameter* track = SelectedTrack();
     if (effect < 0 || !track) return;
     // Outside the effect's span the track has no value: the model refuses the time, and says so.
-    const float value = edits_->Model().ValueAt(effect, track_, seconds).value_or(track->MinValue);
-    const TEditResult result = edits_->Apply(edit::TInsertKey{effect, track_, seconds, value});
-    if (result.Ok) key_ = result.Key;
+    const float value = edits_->Model().ValueAt(effect, selection_.Track, seconds).value_or(track->MinValue);
+    const TEditResult result = edits_->Apply(edit::TInsertKey{effect, selection_.Track, seconds, value});
+    if (result.Ok) selection_.Pick(selection_.Track, result.Key);
 }
 
 void TOverlayActions::DeleteKey() {
     const int effect = ShownIndex();
     if (effect < 0) return;
-    if (edits_->Apply(edit::TDeleteKey{effect, track_, key_}).Ok) key_ = -1;
+    // Nothing picked: the session says there is no such key.
+    if (selection_.Count() == 0)
+        edits_->Apply(edit::TDeleteKey{effect, selection_.Track, selection_.Key});
+    else if (!DraggingKey())
+        DeleteSelectedKeys(*edits_, effect, selection_);
 }
 
 void TOverlayActions::SetInterpolation(int track, bool smooth) {
     const int effect = ShownIndex();
     if (effect < 0) return;
-    track_ = track;
+    selection_.Focus(track, track == selection_.Track ? selection_.Key : -1);
     edits_->Apply(edit::TSetInterpolation{effect, track, smooth});
 }
 
 void TOverlayActions::SelectKey(int track, int key) {
-    if (dragging_) return;
-    track_ = track;
-    key_ = key;
+    if (!DraggingKey()) selection_.Pick(track, key);
 }
 
 void TOverlayActions::NudgeValue(int steps, TNudgeSize size) {
     const int effect = ShownIndex();
     const TEffectParameter* track = SelectedTrack();
-    if (effect < 0 || !track || key_ < 0 || key_ >= track->KeyCount || steps == 0) return;
+    if (effect < 0 || !track || selection_.Key < 0 || selection_.Key >= track->KeyCount || steps == 0) return;
     const float low = std::min(track->MinValue, track->MaxValue), high = std::max(track->MinValue, track->MaxValue);
     const float step = (high - low) * kNudgeRangeShares[int(size)];
-    const float value = std::clamp(track->KeyValue(key_) + float(steps) * step, low, high);
-    edits_->Apply(edit::TSetKeyValue{effect, track_, key_, value});
+    const float value = std::clamp(track->KeyValue(selection_.Key) + float(steps) * step, low, high);
+    edits_->Apply(edit::TSetKeyValue{effect, selection_.Track, selection_.Key, value});
 }
 
 void TOverlayActions::NudgeTime(int direction, const std::vector<TRowMark>& rows) {
     const int effect = ShownIndex();
     const TEffectParameter* track = SelectedTrack();
-    if (effect < 0 || !track || key_ < 0 || key_ >= track->KeyCount || rows.empty()) return;
+    if (effect < 0 || !track || selection_.Key < 0 || selection_.Key >= track->KeyCount || rows.empty()) return;
     // A key put on a row reads back a hair off it (its time is kept as a position in the track).
     constexpr double kOnTheRowSeconds = 0.0005;
-    const double now = edits_->Model().KeySeconds(effect, track_, key_);
+    const double now = edits_->Model().KeySeconds(effect, selection_.Track, selection_.Key);
     auto before = [](const TRowMark& mark, double seconds) { return mark.Seconds < seconds; };
     std::optional<double> target;
     if (direction > 0) {
@@ -115,14 +149,25 @@ void TOverlayActions::NudgeTime(int direction, const std::vector<TRowMark>& rows
     }
     if (!target) return;
     // Outside the effect's span the model refuses, and the session says why.
-    const TEditResult result = edits_->Apply(edit::TMoveKey{effect, track_, key_, *target, std::nullopt});
-    if (result.Ok) key_ = result.Key;
+    const TEditResult result = edits_->Apply(edit::TMoveKey{effect, selection_.Track, selection_.Key, *target, std::nullopt});
+    if (result.Ok) selection_.KeyMoved(selection_.Track, selection_.Key, result.Key);
+}
+
+void TOverlayActions::SetKeyTime(int track, int key, double seconds) {
+    const int effect = ShownIndex();
+    if (effect < 0 || DraggingKey()) return;
+    const TEditResult result = edits_->Apply(edit::TMoveKey{effect, track, key, seconds, std::nullopt});
+    if (result.Ok) selection_.KeyMoved(track, key, result.Key);
+}
+
+void TOverlayActions::SetKeyValue(int track, int key, float value) {
+    const int effect = ShownIndex();
+    if (effect >= 0 && !DraggingKey()) edits_->Apply(edit::TSetKeyValue{effect, track, key, value});
 }
 
 void TOverlayActions::OpenValue(int track, int key) {
     if (ShownIndex() < 0) return;
-    track_ = track;
-    key_ = key;
+    selection_.Pick(track, key);
     const TEffectParameter* parameter = SelectedTrack();
     if (!parameter || key < 0 || key >= parameter->KeyCount) return;
     valueOpen_ = true;
@@ -132,7 +177,7 @@ void TOverlayActions::OpenValue(int track, int key) {
 void TOverlayActions::CommitValue() {
     const int effect = ShownIndex();
     if (!valueOpen_ || effect < 0) return;
-    if (edits_->Apply(edit::TSetKeyValue{effect, track_, key_, TypedValue}).Ok) valueOpen_ = false;
+    if (edits_->Apply(edit::TSetKeyValue{effect, selection_.Track, selection_.Key, TypedValue}).Ok) valueOpen_ = false;
 }
 
 void TOverlayActions::PressBar(const TTrackSet* effect, TBarEnd end) {

@@ -7,8 +7,11 @@
 //
 // Threads: GUI thread only.
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "shell/KeyClipboard.h"
+#include "shell/KeySelection.h"
 #include "shell/OverlayGeometry.h"
 
 class TEditCommands;
@@ -28,23 +31,41 @@ public:
     // the effect whose tracks are shown; another effect than the last clears the selection.
     void Begin(TEditCommands* edits, const TTrackSet* shown);
 
-    // The selection: a track of the shown effect and a key on it (-1: none).
-    int Track() const { return track_; }
-    int Key() const { return key_; }
+    // The selection: a track of the shown effect and the key clicked last on it (-1: none), and
+    // every picked key.
+    int Track() const { return selection_.Track; }
+    int Key() const { return selection_.Key; }
+    const TOverlaySelection& Selection() const { return selection_; }
 
     // --- the shown effect's tracks ---
     // A press on track `track` at its key `key` (-1: beside the keys) selects them; on a key it
-    // starts a drag, which is one undo step until ReleaseTrack.
-    void PressTrack(int track, int key);
-    // While dragging: the dragged key to `seconds` and `value` (the parameter's units). The mouse
-    // held still issues nothing.
+    // starts a drag, which is one undo step until ReleaseTrack. A key that is one of several picked
+    // keys keeps them picked, and they are dragged together; released without a move (a click), it
+    // is then the one picked key, unless `keepPicked` (a Shift+click that has just picked them).
+    void PressTrack(int track, int key, bool keepPicked = false);
+    // While dragging: the dragged key to `seconds` and `value` (the parameter's units), the other
+    // picked keys alongside. The mouse held still issues nothing.
     void DragKey(double seconds, float value);
+    // Ctrl+click on a key: it joins the picked keys or leaves them. Shift+click: the keys from the
+    // last clicked one to this one join them.
+    void ToggleKey(int track, int key);
+    void ExtendToKey(int track, int key);
+    // The rubber band over the tracks: `keys` picked, with `kept` (the keys picked before a band
+    // drawn with Ctrl or Shift held).
+    void BandKeys(const std::vector<TSelectedKey>& kept, const std::vector<TSelectedKey>& keys);
     void ReleaseTrack();
-    bool DraggingKey() const { return dragging_; }
+    bool DraggingKey() const { return drag_.Active(); }
     // Insert: a key on the selected track at `seconds` with the value the track has there; it
-    // becomes the selected key. Delete: the selected key.
+    // becomes the selected key. Delete: the picked keys, one undo step.
     void InsertKey(double seconds);
     void DeleteKey();
+    // Ctrl+C, Ctrl+X: the picked keys onto the clipboard (cut: and deleted, one undo step).
+    // Ctrl+V: the clipboard's keys at `seconds` into the shown effect, one undo step, and then they
+    // are the picked keys. Returns why nothing was pasted; empty when pasted.
+    void CopyKeys();
+    void CutKeys();
+    std::string PasteKeys(double seconds);
+    const TKeyClipboard& Clipboard() const { return clipboard_; }
     // Track `track` of the shown effect drawn smooth or with straight lines between its keys.
     void SetInterpolation(int track, bool smooth);
     // Selects key `key` of track `track` without starting a drag (the wheel over a key).
@@ -55,6 +76,14 @@ public:
     // The selected key to the start of the next music row of `rows` (direction 1) or of the one
     // before (-1); one undo step. Nothing without rows or past the last one.
     void NudgeTime(int direction, const std::vector<TRowMark>& rows);
+
+    // --- the key list ---
+    // Key `key` of track `track` to `seconds` (it may pass its neighbours; the selection goes with
+    // it), or its value to `value`. Refused ones are said by the session.
+    void SetKeyTime(int track, int key, double seconds);
+    void SetKeyValue(int track, int key, float value);
+    // There is a session to edit through (else the tracks are only shown).
+    bool Editable() const { return ShownIndex() >= 0; }
 
     // --- the value field, opened on a key (a double-click) ---
     void OpenValue(int track, int key);
@@ -92,9 +121,10 @@ private:
 
     TEditCommands* edits_ = nullptr;
     const TTrackSet* shown_ = nullptr;
-    int track_ = 0;
-    int key_ = -1;
-    bool dragging_ = false;
+    TOverlaySelection selection_;
+    TSelectionDrag drag_;
+    bool clickNarrows_ = false;  // the press was on one of several picked keys
+    TKeyClipboard clipboard_;
     bool valueOpen_ = false;
     const TTrackSet* barEffect_ = nullptr;
     TBarEnd barEnd_ = TBarEnd::None;

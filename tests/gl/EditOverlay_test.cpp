@@ -1,10 +1,12 @@
 // The real overlay, drawn on the offscreen GL context and driven by SDL events as the window hands
 // them on, against a stand-in edit session: a key dragged with the mouse is one group of moves,
-// Insert and Delete issue their commands, and the quit prompt's S answers it.
+// Insert and Delete issue their commands, and the quit prompt's S answers it; a rubber band over two
+// tracks, Ctrl+click, the picked keys dragged, copied and pasted; the key list typed into.
 #include "shell/EditOverlay.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,12 @@ constexpr float kBoxLeft = kWidth * 0.55f + 8, kBoxWidth = kWidth * 0.45f - 16;
 constexpr float kBoxTop = 30 + 8 + 13 + 4 + 13 + 4, kBoxInner = 46 - 4;
 float KeyX(float position) { return kBoxLeft + kBoxWidth * position / kTrackTimeSpan; }
 float KeyY(float percent) { return kBoxTop + 2 + kBoxInner * (1 - percent / 100); }
+// The second track's box lies one box, its spacing and the second track's name line lower.
+constexpr float kTrackPitch = 46 + 4 + 13 + 4;
+// The key list, left under the status line (its top at 94): its heading and the table's header
+// row, then a row of fields per key, 23 pixels apart; the time field, then the value field.
+constexpr float kListTimeX = 130, kListValueX = 270;
+float ListRowY(int key) { return 94 + 49 + 23.0f * float(key); }
 // The timeline panel takes the bottom 45 %: the time axis (0 to 224 s) right of the names, under it
 // the waveform, then the rows: the group's heading and the effect's bar.
 constexpr float kAxisLeft = 8 + 150, kAxisWidth = kWidth - 16 - 150;
@@ -61,6 +69,17 @@ protected:
         alpha->Keys[0] = alpha->Keys[1];
         alpha->Keys[4] = alpha->Keys[3];
         effect->Parameters.Add(std::move(alpha));
+        // Beta (0 .. 1) falls from 1 to 0 through 0.5 at 15 s.
+        auto beta = std::make_unique<TEffectParameter>("Beta", 0.0f, 1.0f);
+        beta->TrackStart = 100;
+        beta->TrackEnd = 200;
+        beta->KeyCount = 3;
+        beta->Keys[1] = {0, 100};
+        beta->Keys[2] = {250, 50};
+        beta->Keys[3] = {500, 0};
+        beta->Keys[0] = beta->Keys[1];
+        beta->Keys[4] = beta->Keys[3];
+        effect->Parameters.Add(std::move(beta));
         effect_ = effect.get();
         effects_.Add(std::move(effect));
         session_ = std::make_unique<TFakeEditSession>(std::vector<TTrackSet*>{effect_});
@@ -105,7 +124,59 @@ protected:
         overlay_->ProcessEvent(event);
         Frame();
     }
+    // A left click at (x, y), the mouse moved there first.
+    void Click(float x, float y) {
+        Mouse(SDL_MOUSEMOTION, x, y);
+        Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        Mouse(SDL_MOUSEBUTTONUP, x, y);
+    }
+    // A press at `from`, the mouse moved in `steps` to `to`, and released there.
+    void Drag(float fromX, float fromY, float toX, float toY, int steps = 6) {
+        Mouse(SDL_MOUSEMOTION, fromX, fromY);
+        Mouse(SDL_MOUSEBUTTONDOWN, fromX, fromY);
+        for (int step = 1; step <= steps; ++step)
+            Mouse(SDL_MOUSEMOTION, fromX + (toX - fromX) * float(step) / float(steps), fromY + (toY - fromY) * float(step) / float(steps));
+        Mouse(SDL_MOUSEBUTTONUP, toX, toY);
+    }
+    // A key pressed and released as the window hands it on: to the GUI, then to the overlay's keys.
+    // The GUI reads the modifiers from the keyboard's state, which is set for it.
+    TOverlayRequests Key(SDL_Keycode key, SDL_Scancode scancode, uint16_t modifiers = KMOD_NONE) {
+        SDL_SetModState(SDL_Keymod(modifiers));
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.mod = modifiers;
+        overlay_->ProcessEvent(event);
+        overlay_->HandleKey(key, modifiers);
+        const TOverlayRequests requests = Frame();
+        event.type = SDL_KEYUP;
+        overlay_->ProcessEvent(event);
+        SDL_SetModState(KMOD_NONE);
+        Frame();
+        return requests;
+    }
+    void Type(const char* text) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+        overlay_->ProcessEvent(event);
+        Frame();
+    }
+    // Ctrl or Shift held (for the GUI's clicks) or let go.
+    void Hold(SDL_Keycode key, SDL_Scancode scancode, SDL_Keymod modifier, bool held) {
+        SDL_SetModState(held ? modifier : KMOD_NONE);
+        SDL_Event event{};
+        event.type = held ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = scancode;
+        overlay_->ProcessEvent(event);
+        Frame();
+    }
+    void HoldCtrl(bool held) { Hold(SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL, held); }
+    void HoldShift(bool held) { Hold(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, held); }
     const TEffectParameter& Alpha() const { return effect_->Parameters.Items(0); }
+    const TEffectParameter& Beta() const { return effect_->Parameters.Items(1); }
 
     std::unique_ptr<platform::TApplication> application_;
     std::unique_ptr<TDisplayWindow> form_;
@@ -205,4 +276,94 @@ TEST_F(EditOverlayTest, AltArrowsAndTheWheelOverAKeyNudgeItsValueOneStepEach) {
     Frame();
     EXPECT_NEAR(Alpha().Keys[1].Value, 0.1f, 1e-3f);
     EXPECT_NEAR(Alpha().Keys[2].Value, 39.1f, 1e-3f);
+}
+
+TEST_F(EditOverlayTest, ARubberBandOverTwoTracksPicksTheirKeysAndTheyPasteAtThePlayhead) {
+    // From beside Alpha's keys, above and left of its middle key, to below and right of Beta's.
+    Drag(KeyX(200), KeyY(75), KeyX(300), KeyY(25) + kTrackPitch);
+    EXPECT_TRUE(session_->Commands.empty());  // a band is no edit
+    // Copied, and pasted at the playhead (12 s), each key onto the track of its name.
+    Key(SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL);
+    Key(SDLK_v, SDL_SCANCODE_V, KMOD_LCTRL);
+    EXPECT_EQ(session_->Calls, (TCalls{"begin", "insert", "insert", "end"}));
+    ASSERT_EQ(Alpha().KeyCount, 4);
+    ASSERT_EQ(Beta().KeyCount, 4);
+    EXPECT_FLOAT_EQ(Alpha().Keys[2].Time, 100);  // 12 s
+    EXPECT_FLOAT_EQ(Alpha().Keys[2].Value, 50);
+    EXPECT_FLOAT_EQ(Beta().Keys[2].Time, 100);
+    EXPECT_FLOAT_EQ(Beta().Keys[2].Value, 50);
+    // Again at the same place: keys are there already, so nothing is pasted and the reason goes to
+    // the window for the console and the status line.
+    const TOverlayRequests again = Key(SDLK_v, SDL_SCANCODE_V, KMOD_LCTRL);
+    EXPECT_NE(again.Refusal.find("already has a key at 12 s"), std::string::npos) << again.Refusal;
+    EXPECT_EQ(Alpha().KeyCount, 4);
+    // The pasted keys are picked: Delete takes both, in one step.
+    session_->Calls.clear();
+    Key(SDLK_DELETE, SDL_SCANCODE_DELETE);
+    EXPECT_EQ(session_->Calls, (TCalls{"begin", "delete", "delete", "end"}));
+    EXPECT_EQ(Alpha().KeyCount, 3);
+    EXPECT_EQ(Beta().KeyCount, 3);
+}
+
+TEST_F(EditOverlayTest, CtrlAndShiftClicksAddKeysAndThePickedKeysAreDraggedTogetherInOneStep) {
+    Click(KeyX(250), KeyY(50));
+    HoldCtrl(true);
+    Click(KeyX(0), KeyY(100) + kTrackPitch);  // Beta's first key
+    HoldCtrl(false);
+    session_->Calls.clear();
+    // Alpha's middle key dragged 56 pixels right (50 of 500, 1 s): Beta's first key goes with it.
+    Drag(KeyX(250), KeyY(50), KeyX(300), KeyY(50), 8);
+    ASSERT_GE(session_->Calls.size(), 3u);
+    EXPECT_EQ(session_->Calls.front(), "begin");
+    EXPECT_EQ(session_->Calls.back(), "end");
+    for (size_t c = 1; c + 1 < session_->Calls.size(); ++c) EXPECT_EQ(session_->Calls[c], "move") << c;
+    EXPECT_NEAR(Alpha().Keys[2].Time, 300, 2);
+    EXPECT_NEAR(Beta().Keys[1].Time, 50, 2);
+    EXPECT_NEAR(Beta().Keys[1].Value, 100, 3);
+    EXPECT_FLOAT_EQ(Alpha().Keys[1].Time, 0);  // not picked: stays
+    ASSERT_TRUE(session_->Edits().Undo().Ok);
+    EXPECT_FALSE(session_->Model().CanUndo());
+    EXPECT_EQ(Beta().Keys[1].Time, 0);
+
+    // Shift+click: the keys from the one clicked last to this one; Delete takes them.
+    Click(KeyX(250), KeyY(50));
+    HoldShift(true);
+    Click(KeyX(0), KeyY(0));
+    HoldShift(false);
+    Key(SDLK_DELETE, SDL_SCANCODE_DELETE);
+    ASSERT_EQ(Alpha().KeyCount, 1);
+    EXPECT_EQ(Alpha().Keys[1].Time, 500);
+    EXPECT_EQ(Beta().KeyCount, 3);
+}
+
+TEST_F(EditOverlayTest, TheKeyListSetsAKeysExactTimeAndValueAsCommands) {
+    // The selected track's keys are listed; a click on a field takes what is typed, Enter sets it.
+    Click(KeyX(250), KeyY(50));
+    session_->Calls.clear();
+    Click(kListTimeX, ListRowY(1));
+    EXPECT_TRUE(overlay_->Typing());  // Escape would leave the field, not end the program
+    Type("11.25");
+    Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    Frame();
+    EXPECT_FALSE(overlay_->Typing());  // Enter has left the field
+    EXPECT_EQ(session_->Calls, TCalls{"move"});
+    EXPECT_FLOAT_EQ(Alpha().Keys[2].Time, 62.5f);  // 11.25 s of 10 .. 20
+    EXPECT_FLOAT_EQ(Alpha().Keys[2].Value, 50);
+    Click(kListValueX, ListRowY(0));
+    Type("0.25");
+    Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(session_->Calls, (TCalls{"move", "set"}));
+    EXPECT_FLOAT_EQ(Alpha().Keys[1].Value, 25);
+    // Outside the range: refused by the session, the key stays.
+    Click(kListValueX, ListRowY(2));
+    Type("7");
+    Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    ASSERT_EQ(session_->Refusals.size(), 1u);
+    EXPECT_NE(session_->Refusals[0].find("range"), std::string::npos);
+    EXPECT_FLOAT_EQ(Alpha().Keys[3].Value, 100);
+    // Each one an undo step.
+    ASSERT_TRUE(session_->Edits().Undo().Ok);
+    ASSERT_TRUE(session_->Edits().Undo().Ok);
+    EXPECT_FALSE(session_->Model().CanUndo());
+    EXPECT_FLOAT_EQ(Alpha().Keys[2].Time, 250);
 }
