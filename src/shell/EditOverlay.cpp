@@ -555,7 +555,7 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
         const double labels = mark / labelStep;
         if (std::fabs(labels - std::round(labels)) < 1e-6) {
             char label[16];
-            std::snprintf(label, sizeof label, "%g", std::round(mark * 100) / 100);
+            std::snprintf(label, sizeof label, "%g", std::round(mark * 100) / 100 + 0.0);  // + 0.0: never "-0"
             axis->AddText(ImVec2(x + 2, origin.y), IM_COL32(200, 200, 200, 255), label);
         }
     }
@@ -563,18 +563,24 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
     DrawSongStrip(axis, axisLeft, origin.y + kAxisHeight, axisWidth, from, to);
     const float playhead = xOf(view.Time);
     axis->AddLine(ImVec2(playhead, origin.y), ImVec2(playhead, origin.y + kAxisHeight + kWaveHeight), kPlayheadColour, 2.0f);
-    // Each bookmark a flag at the axis's top with its name; hovered, its name and time.
+    // Each bookmark a flag at the axis's top with its name, as much of it as fits before the next
+    // one; hovered, its whole name and time.
     std::vector<float> bookmarkXs;
     if (view.Bookmarks) {
         const float mouseX = ImGui::GetIO().MousePos.x;
-        for (const TBookmark& bookmark : view.Bookmarks->List().Items()) {
+        const std::vector<TBookmark>& marks = view.Bookmarks->List().Items();
+        for (size_t b = 0; b < marks.size(); ++b) {
+            const TBookmark& bookmark = marks[b];
             if (bookmark.Seconds() < from || bookmark.Seconds() > to) continue;
             const float x = xOf(bookmark.Seconds());
             bookmarkXs.push_back(x);
             axis->AddTriangleFilled(ImVec2(x - 4, origin.y), ImVec2(x + 4, origin.y), ImVec2(x, origin.y + 7), kBookmarkColour);
             axis->AddLine(ImVec2(x, origin.y), ImVec2(x, origin.y + kAxisHeight + kWaveHeight), kBookmarkColour);
+            const float room = b + 1 < marks.size() ? xOf(marks[b + 1].Seconds()) - 2 : axisLeft + axisWidth;
+            axis->PushClipRect(ImVec2(x, origin.y), ImVec2(room, origin.y + kAxisHeight), true);
             axis->AddText(ImGui::GetFont(), kRowHeight - 1, ImVec2(x + 5, origin.y + kAxisHeight - kRowHeight), kBookmarkColour,
                           bookmark.Name.c_str());
+            axis->PopClipRect();
             if (axisHovered && std::fabs(mouseX - x) <= 4)
                 ImGui::SetTooltip("%s\n%.3f s (Page Down / Page Up: the next / previous)", bookmark.Name.c_str(),
                                   bookmark.Seconds());
