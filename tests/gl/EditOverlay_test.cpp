@@ -362,6 +362,17 @@ TEST_F(EditOverlayTest, BSetsANamedBookmarkAtThePlayheadPageKeysJumpAndShiftBDel
     ASSERT_EQ(marks.List().Count(), 2u);
     EXPECT_EQ(marks.List().Find("drop"), -1);
     EXPECT_EQ(fileText().find("drop"), std::string::npos) << fileText();
+    // Escape leaves a name being typed as it was, and only then may end the program.
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_b, KMOD_NONE));
+    Frame();
+    Frame();
+    overlay_->ProcessEvent(text);
+    Frame();
+    EXPECT_TRUE(overlay_->AskBeforeClosing());
+    Frame();
+    EXPECT_FALSE(overlay_->AskBeforeClosing());
+    ASSERT_EQ(marks.List().Count(), 3u);
+    EXPECT_EQ(marks.List().Items()[1].Name, "bookmark 1");
     // None of it is an edit of the timeline.
     EXPECT_TRUE(session_->Calls.empty());
     bookmarks_ = nullptr;
