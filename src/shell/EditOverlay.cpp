@@ -53,7 +53,7 @@ const ImU32 kBeatLineColour = IM_COL32(255, 255, 255, 60);
 const ImU32 kWaveColour = IM_COL32(110, 190, 130, 255);
 const ImU32 kRefusalColour = IM_COL32(255, 120, 100, 255);
 const ImU32 kBookmarkColour = IM_COL32(250, 120, 230, 255);
-const ImU32 kBookmarkLineColour = IM_COL32(250, 120, 230, 70);
+const ImU32 kBookmarkLineColour = IM_COL32(250, 120, 230, 120);
 
 // A notch of Ctrl+wheel shows this much less (or more) of an axis.
 constexpr double kZoomPerNotch = 1.25;
@@ -778,6 +778,14 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
         const float boxTop = corner.y;
         draw->PushClipRect(corner, ImVec2(corner.x + width, corner.y + kTrackHeight), true);
         DrawRowGrid(draw, corner.x, boxTop, width, kTrackHeight, track.SecondsAt(box.FromTime), track.SecondsAt(box.ToTime));
+        // The bookmarks through the curves too, for keys to be set on them.
+        if (view.Bookmarks)
+            for (const TBookmark& bookmark : view.Bookmarks->List().Items()) {
+                const float position = track.PositionAt(bookmark.Seconds());
+                if (position < box.FromTime || position > box.ToTime) continue;
+                const float x = KeyTimeToX(box, position);
+                draw->AddLine(ImVec2(x, boxTop), ImVec2(x, boxTop + kTrackHeight), kBookmarkLineColour);
+            }
         auto yOf = [&](float value) { return PercentToY(box, track.PercentOf(value)); };
         // The curve across the shown part of the track, sampled at the box's own positions.
         std::array<ImVec2, kCurveSamples> curve;
