@@ -297,7 +297,10 @@ void TEditOverlay::SetSong(std::vector<TRowMark> rows, const std::string& module
 void TEditOverlay::MoveViews(const TOverlayView& view, const TEffect* shown, TOverlayRequests& requests) {
     const double end = view.EndSeconds > 0 ? view.EndSeconds : 1;
     // The first frame, or a production of another length: all of it.
-    if (!(timeShown_.To > timeShown_.From) || timeShown_.To > end) timeShown_ = {0, end};
+    if (end != shownEnd_) {
+        shownEnd_ = end;
+        timeShown_ = {0, end};
+    }
     if (shown != curveEffect_) {
         curveEffect_ = shown;
         curveShown_ = {0, kTrackTimeSpan};

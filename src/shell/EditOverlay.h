@@ -163,6 +163,7 @@ private:
     // effect; its whole span again when another is shown). Where they were drawn last, for the wheel
     // and the middle button to find which one the pointer is over.
     TAxisSpan timeShown_{0, 0};
+    double shownEnd_ = 0;  // the timeline's end timeShown_ was made for
     TAxisSpan curveShown_{0, 500};
     const TEffect* curveEffect_ = nullptr;
     struct TRect {
