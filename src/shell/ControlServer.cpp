@@ -1,5 +1,6 @@
 #include "shell/ControlServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -243,6 +244,9 @@ std::string TControlServer::Execute(const std::string& line) {
         session_.DiscardRecovery();
         return "ok discarded";
     }
+    if (verb == "bookmarks" || verb == "bookmark" || verb == "rename-bookmark" || verb == "delete-bookmark" ||
+        verb == "jump-bookmark")
+        return BookmarkCommand(words);
     if (verb == "quit") {
         if (auto usage = arguments(0, "quit"); !usage.empty()) return usage;
         // Nothing is lost by quitting: unsaved edits go to the recovery folder.
@@ -251,6 +255,64 @@ std::string TControlServer::Execute(const std::string& line) {
         return kept.empty() ? "ok quit" : "ok quit, " + kept;
     }
     return "error: unknown command " + Quote(verb);
+}
+
+std::string TControlServer::BookmarkCommand(const std::vector<std::string>& words) {
+    TBookmarkActions& bookmarks = session_.Bookmarks();
+    const TBookmarkList& list = bookmarks.List();
+    const std::string& verb = words[0];
+    auto usage = [&](size_t count, const char* text) {
+        return words.size() == count + 1 ? std::string() : std::string("error: usage: ") + text;
+    };
+    // A bookmark by its name: -1 and `why` when there is none of that name.
+    auto named = [&](const std::string& name, std::string& why) {
+        const int index = list.Find(name);
+        if (index < 0) why = "error: no bookmark " + Quote(name);
+        return index;
+    };
+    auto described = [&](int index) {
+        const TBookmark& bookmark = list.Items()[size_t(index)];
+        return Quote(bookmark.Name) + " at " + Number(bookmark.Seconds());
+    };
+    if (verb == "bookmarks") {
+        if (auto why = usage(0, "bookmarks"); !why.empty()) return why;
+        std::string reply = "ok";
+        for (const TBookmark& bookmark : list.Items()) reply += " " + Number(bookmark.Seconds()) + " " + Quote(bookmark.Name);
+        return reply;
+    }
+    if (verb == "bookmark") {
+        if (auto why = usage(2, "bookmark SECONDS \"NAME\""); !why.empty()) return why;
+        double seconds = 0;
+        if (!ParseProtocolNumber(words[1], seconds)) return "error: not a number: " + words[1];
+        // Only the overlay's key names a bookmark itself; a name asked for here is the one given.
+        if (auto bad = BookmarkNameFault(words[2]); !bad.empty()) return "error: " + bad;
+        const TBookmarkResult result = bookmarks.Set(seconds, words[2]);
+        if (!result.Ok) return "error: " + result.Error;
+        return "ok bookmark " + described(result.Index) + result.NotKept;
+    }
+    std::string why;
+    if (verb == "rename-bookmark") {
+        if (auto bad = usage(2, "rename-bookmark \"NAME\" \"NEW NAME\""); !bad.empty()) return bad;
+        const int index = named(words[1], why);
+        if (index < 0) return why;
+        const TBookmarkResult result = bookmarks.Rename(index, words[2]);
+        if (!result.Ok) return "error: " + result.Error;
+        return "ok bookmark " + described(result.Index) + result.NotKept;
+    }
+    if (verb == "delete-bookmark") {
+        if (auto bad = usage(1, "delete-bookmark \"NAME\""); !bad.empty()) return bad;
+        const int index = named(words[1], why);
+        if (index < 0) return why;
+        const TBookmarkResult result = bookmarks.Delete(index);
+        return "ok deleted " + Quote(words[1]) + ", " + std::to_string(list.Count()) + " left" + result.NotKept;
+    }
+    // jump-bookmark
+    if (auto bad = usage(1, "jump-bookmark \"NAME\""); !bad.empty()) return bad;
+    const int index = named(words[1], why);
+    if (index < 0) return why;
+    const double seconds = std::min(list.Items()[size_t(index)].Seconds(), endSeconds_);
+    session_.Seek(seconds);
+    return "ok seek " + Number(seconds);
 }
 
 void TControlServer::Serve() {

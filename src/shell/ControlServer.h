@@ -54,6 +54,9 @@ public:
     std::string Execute(const std::string& line);
 
 private:
+    // The bookmark verbs (bookmarks, bookmark, rename-bookmark, delete-bookmark, jump-bookmark).
+    std::string BookmarkCommand(const std::vector<std::string>& words);
+
     TEditSession& session_;
     double endSeconds_;
     std::function<void()> quit_;

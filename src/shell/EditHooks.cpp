@@ -163,6 +163,7 @@ TOverlayView TEditHooks::OverlayView() const {
     view.Message = edit.Message();
     view.MessageIsRefusal = edit.MessageIsRefusal();
     view.RecoveredFiles = int(edit.PendingRecovery().size());
+    view.Bookmarks = &session_->Bookmarks();
     return view;
 }
 

@@ -83,6 +83,12 @@ TEditSession::TEditSession(const TEditTargets& targets, double startSeconds) : t
                "\"recover\" (or drop them with \"discard-recovery\")",
                int(found.size()), place.c_str());
     }
+    {
+        const std::string& folder = !targets_.TimelineFolder.empty() ? targets_.TimelineFolder : targets_.DataFolder;
+        const std::string path = folder.empty() ? std::string() : (std::filesystem::path(folder) / kBookmarkFileName).string();
+        bookmarks_ = TBookmarkActions(path, targets_.EndSeconds);
+        bookmarks_.Load();
+    }
     // Effects set GL state in Start and leave it (lighting, blending, fog), so the state a frame
     // starts with depends on which effects ran before. Each seek starts from the state the frame
     // loop began with, as a capture does, kept here on the attribute stack. The viewport is left

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/BookmarkActions.h"
 #include "shell/CameraEditor.h"
 #include "shell/EditCommands.h"
 #include "timeline/TimelineEdit.h"
@@ -149,6 +150,11 @@ public:
     // The last WriteRecovery could not keep every unsaved effect anywhere.
     bool RecoveryFailed() const { return recoveryFailed_; }
 
+    // The bookmarks on the time axis, kept in kBookmarkFileName in the timeline folder (beside the
+    // production's texts) or else in the data folder; read at the start. Apart from the edits: no
+    // undo step, never unsaved.
+    TBookmarkActions& Bookmarks() { return bookmarks_; }
+
     // Rereads every effect's parameter file (R). In archive mode there is nothing to reread. An
     // effect with unsaved edits is never replaced from disk: its edits stay, the console and the
     // status line say that its file changed, and the disk's version waits to be taken.
@@ -209,4 +215,5 @@ private:
     std::vector<std::optional<TEffectTracksState>> diskVersions_;  // per effect: the disk's, waiting
     bool recoveryFailed_ = false;
     std::string recoveryRefused_;
+    TBookmarkActions bookmarks_;
 };

@@ -16,6 +16,7 @@
 
 #include "effects/CameraEffect.h"
 #include "effects/Effect.h"
+#include "shell/BookmarkActions.h"
 #include "shell/EditCommands.h"
 #include "shell/GuiDrawing.h"
 #include "shell/SongStrip.h"
@@ -56,6 +57,17 @@ const ImU32 kWaveColour = IM_COL32(110, 190, 130, 255);
 const ImU32 kRefusalColour = IM_COL32(255, 120, 100, 255);
 const ImU32 kBandColour = IM_COL32(255, 200, 40, 200);
 const ImU32 kBandFillColour = IM_COL32(255, 200, 40, 40);
+
+const ImU32 kBookmarkColour = IM_COL32(250, 120, 230, 255);
+const ImU32 kBookmarkLineColour = IM_COL32(250, 120, 230, 120);
+
+// A notch of Ctrl+wheel shows this much less (or more) of an axis.
+constexpr double kZoomPerNotch = 1.25;
+// The closest zoom: a fifth of a second across a view, so keys a tenth of a second apart sit half
+// a view apart.
+constexpr double kMinShownSeconds = 0.2;
+constexpr float kMarkSpacing = 40.0f;   // pixels between the time axis's marks, at least
+constexpr float kLabelSpacing = 120.0f; // and between its labels
 
 // The GUI's number of an SDL mouse button (left 0, right 1, middle 2); -1 for the others.
 int GuiButton(uint8_t button) {
@@ -101,6 +113,26 @@ TEditOverlay::~TEditOverlay() {
 
 void TEditOverlay::ProcessEvent(const SDL_Event& event) {
     ImGui::SetCurrentContext(gui_);
+    // Ctrl+wheel zooms the view under the pointer: the GUI never sees it, so it neither scrolls a
+    // panel nor nudges the key under the pointer with it.
+    if (event.type == SDL_MOUSEWHEEL && (SDL_GetModState() & KMOD_CTRL) != 0) {
+        const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        zoomNotches_ += float(notches);
+        zoomX_ = mouseX_;
+        zoomY_ = mouseY_;
+        return;
+    }
+    // The middle button drags the view it was pressed on.
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_MIDDLE) {
+        panned_ = TPanned::Pending;
+        panStartX_ = float(event.button.x);
+        panStartY_ = float(event.button.y);
+        panPixels_ = 0;
+    } else if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_MIDDLE) {
+        if (panned_ != TPanned::None) panPixels_ += float(event.button.x) - mouseX_;
+    } else if (event.type == SDL_MOUSEMOTION && panned_ != TPanned::None) {
+        panPixels_ += float(event.motion.x) - mouseX_;
+    }
     // The system's double-click, counted by SDL: a slow frame may hold both clicks of a double-click,
     // and the GUI then sees one press.
     if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT && event.button.clicks >= 2) {
@@ -179,6 +211,7 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
         else
             actions_.NudgeValue(nudge.Steps, nudge.Size);
     }
+    MoveViews(view, shown, requests);
     if (!Visible) return requests;
     ImGui::SetCurrentContext(gui_);
     GuiDrawingNewFrame();
@@ -198,6 +231,7 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
         keyList_.Draw(*shown, actions_, kStatusHeight + kKeyListTop, std::min(kKeyListWidth, display.x * 0.3f),
                       display.y - std::floor(display.y * kTimelineShare) - 4);
     }
+    DrawBookmarkName(view);
     DrawPrompt(view, requests);
     doubleClick_ = false;
     ImGui::Render();
@@ -211,6 +245,10 @@ bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t modifiers) {
     // release together and the GUI would miss it.
     if (actions_.ValueOpen() && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
         commitValue_ = true;
+        return true;
+    }
+    if (nameSeconds_ >= 0 && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
+        commitName_ = true;
         return true;
     }
     // Typed into the value field, all but Ctrl+S: saving is not typing, and a user who saves with the
@@ -237,6 +275,20 @@ bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t modifiers) {
         keyList_.Visible = !keyList_.Visible;
         return true;
     }
+    if ((modifiers & KMOD_CTRL) != 0 && (key == SDLK_LEFT || key == SDLK_RIGHT)) {
+        keyJump_ = key == SDLK_RIGHT ? 1 : -1;
+        return true;
+    }
+    if ((modifiers & (KMOD_CTRL | KMOD_ALT)) == 0) {
+        const bool shift = (modifiers & KMOD_SHIFT) != 0;
+        switch (key) {
+            case SDLK_b: (shift ? deleteBookmark_ : setBookmark_) = true; return true;
+            case SDLK_PAGEDOWN: bookmarkJump_ = 1; return true;
+            case SDLK_PAGEUP: bookmarkJump_ = -1; return true;
+            case SDLK_f: (shift ? fitAll_ : fitEffect_) = true; return true;
+            default: break;
+        }
+    }
     switch (key) {
         case SDLK_INSERT:
         case SDLK_i: insertPending_ = true; return true;
@@ -246,6 +298,10 @@ bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t modifiers) {
 }
 
 bool TEditOverlay::AskBeforeClosing() {
+    if (nameSeconds_ >= 0) {  // Escape leaves the name as it was
+        nameSeconds_ = -1;
+        return true;
+    }
     if (!actions_.AskBeforeClosing()) return false;
     if (actions_.Asking()) Visible = true;
     return true;
@@ -263,6 +319,134 @@ void TEditOverlay::SetSong(std::vector<TRowMark> rows, const std::string& module
     peaks_.reset();
     peaksDrawn_ = false;
     if (!modulePath.empty()) peaks_ = std::make_unique<TSongPeaks>(modulePath, seconds);
+}
+
+void TEditOverlay::MoveViews(const TOverlayView& view, const TEffect* shown, TOverlayRequests& requests) {
+    const double end = view.EndSeconds > 0 ? view.EndSeconds : 1;
+    // The first frame, or a production of another length: all of it.
+    if (end != shownEnd_) {
+        shownEnd_ = end;
+        timeShown_ = {0, end};
+    }
+    if (shown != curveEffect_) {
+        curveEffect_ = shown;
+        curveShown_ = {0, kTrackTimeSpan};
+    }
+    const double curveMinimum = std::min(double(kTrackTimeSpan), kMinShownSeconds * 10 / double(curveSpanTenths_) * kTrackTimeSpan);
+    const TTimeAxis axis{timelineArea_.Left, timelineArea_.Right - timelineArea_.Left, timeShown_};
+    TTrackBox curves;
+    curves.Left = curveArea_.Left;
+    curves.Width = curveArea_.Right - curveArea_.Left;
+    curves.FromTime = float(curveShown_.From);
+    curves.ToTime = float(curveShown_.To);
+
+    if (zoomNotches_ != 0) {
+        const double factor = std::pow(kZoomPerNotch, double(zoomNotches_));
+        if (timelineArea_.Holds(zoomX_, zoomY_))
+            timeShown_ = ZoomAbout(timeShown_, XToSeconds(axis, zoomX_), factor, 0, end, kMinShownSeconds);
+        else if (curveArea_.Holds(zoomX_, zoomY_))
+            curveShown_ = ZoomAbout(curveShown_, XToKeyTime(curves, zoomX_), factor, 0, kTrackTimeSpan, curveMinimum);
+        zoomNotches_ = 0;
+    }
+    if (panned_ == TPanned::Pending)
+        panned_ = timelineArea_.Holds(panStartX_, panStartY_) ? TPanned::Timeline
+                  : curveArea_.Holds(panStartX_, panStartY_)  ? TPanned::Curves
+                                                              : TPanned::None;
+    // Dragged right, the view shows what was left of it.
+    if (panned_ == TPanned::Timeline && axis.Width > 0)
+        timeShown_ = PanBy(timeShown_, -double(panPixels_) / axis.Width * (timeShown_.To - timeShown_.From), 0, end);
+    if (panned_ == TPanned::Curves && curves.Width > 0)
+        curveShown_ = PanBy(curveShown_, -double(panPixels_) / curves.Width * (curveShown_.To - curveShown_.From), 0,
+                            kTrackTimeSpan);
+    panPixels_ = 0;
+    if (panned_ != TPanned::Pending && !buttonHeld_[2]) panned_ = TPanned::None;
+
+    if (std::exchange(fitAll_, false)) {
+        timeShown_ = {0, end};
+        curveShown_ = {0, kTrackTimeSpan};
+    }
+    if (std::exchange(fitEffect_, false) && shown) {
+        timeShown_ = FitSpan(TenthsToSeconds(float(shown->StartTime)), TenthsToSeconds(float(shown->EndTime)), 0, end,
+                             kMinShownSeconds);
+        curveShown_ = {0, kTrackTimeSpan};
+    }
+
+    // The jumps: the playhead to the next or previous bookmark, or key of the selected track (which
+    // the key then is), and the views along with it when it left them.
+    std::optional<double> jump;
+    if (const int direction = std::exchange(bookmarkJump_, 0); direction != 0 && view.Bookmarks)
+        jump = view.Bookmarks->Jump(view.Time, direction);
+    if (const int direction = std::exchange(keyJump_, 0);
+        direction != 0 && shown && actions_.Track() >= 0 && actions_.Track() < shown->Parameters.Count()) {
+        const TEffectParameter& track = shown->Parameters.Items(actions_.Track());
+        int key = -1;
+        if (const std::optional<double> at = AdjacentKeySeconds(track, view.Time, direction, &key)) {
+            jump = at;
+            actions_.SelectKey(actions_.Track(), key);
+            const double position = track.Keys[size_t(key) + 1].Time;
+            if (position < curveShown_.From || position > curveShown_.To)
+                curveShown_ = PanBy(curveShown_, position - (curveShown_.From + curveShown_.To) / 2, 0, kTrackTimeSpan);
+        }
+    }
+    if (jump) {
+        requests.Seek = *jump;
+        if (*jump < timeShown_.From || *jump > timeShown_.To)
+            timeShown_ = PanBy(timeShown_, *jump - (timeShown_.From + timeShown_.To) / 2, 0, end);
+    }
+
+    // B: a bookmark at the playhead, or the one there, opened for its name; Shift+B deletes it.
+    if (!view.Bookmarks) {
+        setBookmark_ = deleteBookmark_ = false;
+        nameSeconds_ = -1;
+        return;
+    }
+    TBookmarkActions& marks = *view.Bookmarks;
+    if (std::exchange(setBookmark_, false)) {
+        int index = marks.List().At(view.Time);
+        if (index < 0) index = marks.Set(view.Time).Index;
+        if (index >= 0) {
+            const TBookmark& bookmark = marks.List().Items()[size_t(index)];
+            nameSeconds_ = bookmark.Seconds();
+            nameText_.fill(0);
+            bookmark.Name.copy(nameText_.data(), nameText_.size() - 1);
+            focusName_ = true;
+        }
+    }
+    if (std::exchange(deleteBookmark_, false)) {
+        const int index = marks.List().At(view.Time);
+        if (index >= 0 && marks.Delete(index).Ok && marks.List().At(nameSeconds_) < 0) nameSeconds_ = -1;
+    }
+}
+
+void TEditOverlay::DrawBookmarkName(const TOverlayView& view) {
+    if (nameSeconds_ < 0 || !view.Bookmarks) return;
+    TBookmarkActions& marks = *view.Bookmarks;
+    const int index = marks.List().At(nameSeconds_);
+    if (index < 0) {  // deleted meanwhile (the socket)
+        nameSeconds_ = -1;
+        return;
+    }
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(0, display.y - std::floor(display.y * kTimelineShare) - 34));
+    ImGui::SetNextWindowSize(ImVec2(display.x * 0.54f, 0));
+    ImGui::SetNextWindowBgAlpha(0.95f);
+    ImGui::Begin("Bookmark", nullptr, kPanelFlags | ImGuiWindowFlags_NoScrollbar);
+    ImGui::Text("Bookmark at %.3f s:", nameSeconds_);
+    ImGui::SameLine();
+    if (focusName_) {
+        ImGui::SetKeyboardFocusHere();
+        focusName_ = false;
+    }
+    ImGui::SetNextItemWidth(display.x * 0.25f);
+    ImGui::InputText("##bookmark", nameText_.data(), nameText_.size(), ImGuiInputTextFlags_AutoSelectAll);
+    ImGui::SameLine();
+    ImGui::TextUnformatted("Enter names it, Escape leaves");
+    ImGui::End();
+    if (std::exchange(commitName_, false)) {
+        const std::string name = nameText_.data();
+        // A refused name keeps the field open; the status line says why.
+        if (name == marks.List().Items()[size_t(index)].Name || marks.Rename(index, name).Ok) nameSeconds_ = -1;
+    }
 }
 
 int TEditOverlay::ModelIndex(const TOverlayView& view, const TEffect* effect) const {
@@ -297,6 +481,11 @@ void TEditOverlay::DrawStatus(const TOverlayView& view) {
         ImGui::PushStyleColor(ImGuiCol_Text, view.MessageIsRefusal ? kRefusalColour : IM_COL32(230, 230, 160, 255));
         ImGui::TextUnformatted(view.Message.c_str());
         ImGui::PopStyleColor();
+    }
+    // The bookmarks' last change, or why their file was not read.
+    if (view.Bookmarks && !view.Bookmarks->Message().empty()) {
+        ImGui::SameLine();
+        ImGui::TextColored(ImVec4(0.98f, 0.6f, 0.9f, 1.0f), "%s", view.Bookmarks->Message().c_str());
     }
     ImGui::End();
     // The session's last message (a loop cleared, a camera save and why it failed) under the
@@ -335,7 +524,7 @@ void TEditOverlay::DrawRowGrid(ImDrawList* draw, float left, float top, float wi
     }
 }
 
-void TEditOverlay::DrawSongStrip(ImDrawList* draw, float left, float top, float width, double end) {
+void TEditOverlay::DrawSongStrip(ImDrawList* draw, float left, float top, float width, double from, double to) {
     draw->AddRectFilled(ImVec2(left, top), ImVec2(left + width, top + kWaveHeight), IM_COL32(20, 24, 22, 255));
     if (!peaks_ || !peaks_->Ready()) {
         if (peaks_) draw->AddText(ImVec2(left + 4, top + 3), IM_COL32(140, 140, 140, 255), "rendering the waveform...");
@@ -343,14 +532,15 @@ void TEditOverlay::DrawSongStrip(ImDrawList* draw, float left, float top, float 
     }
     peaksDrawn_ = true;
     const std::vector<float>& peaks = peaks_->Peaks();
-    if (peaks.empty() || !(end > 0)) return;
+    if (peaks.empty() || !(to > from) || from < 0) return;
     const float middle = top + kWaveHeight / 2;
-    const double perPixel = end / double(width) * kPeaksPerSecond;
+    const double perPixel = (to - from) / double(width) * kPeaksPerSecond;
+    const double first = from * kPeaksPerSecond;
     for (int column = 0; column < int(width); ++column) {
-        const auto from = size_t(double(column) * perPixel);
-        const auto to = std::max(from + 1, size_t(double(column + 1) * perPixel));
-        if (from >= peaks.size()) break;
-        const float peak = *std::max_element(peaks.begin() + long(from), peaks.begin() + long(std::min(to, peaks.size())));
+        const auto begin = size_t(first + double(column) * perPixel);
+        const auto stop = std::max(begin + 1, size_t(first + double(column + 1) * perPixel));
+        if (begin >= peaks.size()) break;
+        const float peak = *std::max_element(peaks.begin() + long(begin), peaks.begin() + long(std::min(stop, peaks.size())));
         const float half = std::max(peak * (kWaveHeight / 2 - 1), 0.5f);
         draw->AddLine(ImVec2(left + float(column) + 0.5f, middle - half), ImVec2(left + float(column) + 0.5f, middle + half),
                       kWaveColour);
@@ -368,39 +558,78 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float axisWidth = std::max(ImGui::GetContentRegionAvail().x - kLabelWidth, 10.0f);
     const float axisLeft = origin.x + kLabelWidth;
-    const double end = view.EndSeconds;
-    auto xOf = [&](double seconds) { return axisLeft + float(seconds / end) * axisWidth; };
-    auto secondsAt = [&](float x) { return std::clamp(double(x - axisLeft) / axisWidth * end, 0.0, end); };
+    // The one mapping of seconds to pixels that everything on the timeline is drawn and picked by.
+    const TTimeAxis time{axisLeft, axisWidth, timeShown_};
+    const double from = timeShown_.From, to = timeShown_.To;
+    auto xOf = [&](double seconds) { return SecondsToX(time, seconds); };
+    auto secondsAt = [&](float x) { return XToSeconds(time, x); };
+    timelineArea_ = {axisLeft, display.y - height, axisLeft + axisWidth, display.y};
 
-    // The axis: ten-second marks, the loop range, and the place to click or drag to seek.
+    // The axis: marks and labels as close as there is room for, the loop range, the bookmarks, and
+    // the place to click or drag to seek.
     ImDrawList* axis = ImGui::GetWindowDrawList();
     ImGui::SetCursorScreenPos(ImVec2(axisLeft, origin.y));
     ImGui::InvisibleButton("axis", ImVec2(axisWidth, kAxisHeight));
     if (ImGui::IsItemActive()) requests.Seek = secondsAt(ImGui::GetIO().MousePos.x);
+    const bool axisHovered = ImGui::IsItemHovered();
+    axis->PushClipRect(ImVec2(axisLeft, origin.y), ImVec2(axisLeft + axisWidth, origin.y + kAxisHeight + kWaveHeight), true);
     axis->AddRectFilled(ImVec2(axisLeft, origin.y), ImVec2(axisLeft + axisWidth, origin.y + kAxisHeight), kAxisColour);
     if (view.LoopStart >= 0 && view.LoopEnd > view.LoopStart)
         axis->AddRectFilled(ImVec2(xOf(view.LoopStart), origin.y), ImVec2(xOf(view.LoopEnd), origin.y + kAxisHeight), kLoopColour);
-    for (int second = 0; second <= int(end); second += 10) {
-        const float x = xOf(second);
+    const double secondsPerPixel = (to - from) / double(axisWidth);
+    const double markStep = MarkStepSeconds(secondsPerPixel, kMarkSpacing);
+    const double labelStep = MarkStepSeconds(secondsPerPixel, kLabelSpacing);
+    for (double mark = std::ceil(from / markStep - 1e-9) * markStep; mark <= to + 1e-9; mark += markStep) {
+        const float x = xOf(mark);
         axis->AddLine(ImVec2(x, origin.y + kAxisHeight - 5), ImVec2(x, origin.y + kAxisHeight), IM_COL32(200, 200, 200, 255));
-        if (second % 30 == 0) {
+        const double labels = mark / labelStep;
+        if (std::fabs(labels - std::round(labels)) < 1e-6) {
             char label[16];
-            std::snprintf(label, sizeof label, "%d", second);
+            std::snprintf(label, sizeof label, "%g", std::round(mark * 100) / 100 + 0.0);  // + 0.0: never "-0"
             axis->AddText(ImVec2(x + 2, origin.y), IM_COL32(200, 200, 200, 255), label);
         }
     }
     // Under the axis, the song's waveform: the hits keys are synced to.
-    DrawSongStrip(axis, axisLeft, origin.y + kAxisHeight, axisWidth, end);
+    DrawSongStrip(axis, axisLeft, origin.y + kAxisHeight, axisWidth, from, to);
     const float playhead = xOf(view.Time);
     axis->AddLine(ImVec2(playhead, origin.y), ImVec2(playhead, origin.y + kAxisHeight + kWaveHeight), kPlayheadColour, 2.0f);
+    // Each bookmark a flag at the axis's top with its name, as much of it as fits before the next
+    // one; hovered, its whole name and time.
+    std::vector<float> bookmarkXs;
+    if (view.Bookmarks) {
+        const float mouseX = ImGui::GetIO().MousePos.x;
+        const std::vector<TBookmark>& marks = view.Bookmarks->List().Items();
+        for (size_t b = 0; b < marks.size(); ++b) {
+            const TBookmark& bookmark = marks[b];
+            if (bookmark.Seconds() < from || bookmark.Seconds() > to) continue;
+            const float x = xOf(bookmark.Seconds());
+            bookmarkXs.push_back(x);
+            axis->AddTriangleFilled(ImVec2(x - 4, origin.y), ImVec2(x + 4, origin.y), ImVec2(x, origin.y + 7), kBookmarkColour);
+            axis->AddLine(ImVec2(x, origin.y), ImVec2(x, origin.y + kAxisHeight + kWaveHeight), kBookmarkColour);
+            const float room = b + 1 < marks.size() ? xOf(marks[b + 1].Seconds()) - 2 : axisLeft + axisWidth;
+            axis->PushClipRect(ImVec2(x, origin.y), ImVec2(room, origin.y + kAxisHeight), true);
+            axis->AddText(ImGui::GetFont(), kRowHeight - 1, ImVec2(x + 5, origin.y + kAxisHeight - kRowHeight), kBookmarkColour,
+                          bookmark.Name.c_str());
+            axis->PopClipRect();
+            if (axisHovered && std::fabs(mouseX - x) <= 4)
+                ImGui::SetTooltip("%s\n%.3f s (Page Down / Page Up: the next / previous)", bookmark.Name.c_str(),
+                                  bookmark.Seconds());
+        }
+    }
+    axis->PopClipRect();
 
     // One row per effect under its scene's heading, in the timeline's order.
     ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + kAxisHeight + kWaveHeight + 2));
     ImGui::BeginChild("rows", ImVec2(0, 0), false);
     ImDrawList* rows = ImGui::GetWindowDrawList();
     const ImVec2 childMin = ImGui::GetWindowPos();
+    // The bars, the grid and the marks are drawn only right of the names.
+    rows->PushClipRect(ImVec2(axisLeft, childMin.y), ImVec2(axisLeft + axisWidth, childMin.y + ImGui::GetWindowHeight()), true);
     // The music's rows behind the bars.
-    DrawRowGrid(rows, axisLeft, childMin.y, axisWidth, ImGui::GetWindowHeight(), 0, end);
+    DrawRowGrid(rows, axisLeft, childMin.y, axisWidth, ImGui::GetWindowHeight(), from, to);
+    for (const float x : bookmarkXs)
+        rows->AddLine(ImVec2(x, childMin.y), ImVec2(x, childMin.y + ImGui::GetWindowHeight()), kBookmarkLineColour);
+    rows->PopClipRect();
     const float now = float(view.Time);
     const bool shift = ImGui::GetIO().KeyShift;
     // The rows follow the playhead: when the first scene with an active effect changes (play
@@ -426,10 +655,17 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
                           active ? kActiveBarColour : IM_COL32(190, 190, 190, 255), effect->Name.c_str());
             const float left = xOf(TenthsToSeconds(float(effect->StartTime)));
             const float right = std::max(xOf(TenthsToSeconds(float(effect->EndTime))), left + 2);
+            // Zoomed in, a bar is held to the axis (its ends beyond it cannot be grabbed); one
+            // wholly outside has nothing to press.
+            const float shownLeft = std::max(left, axisLeft - kBarGrab), shownRight = std::min(right, axisLeft + axisWidth + kBarGrab);
+            if (shownRight < shownLeft) {
+                ImGui::SetCursorScreenPos(ImVec2(rowStart.x, rowStart.y + kRowHeight));
+                continue;
+            }
             // The button reaches a grab beyond either end, so the ends can be taken from outside.
-            ImGui::SetCursorScreenPos(ImVec2(left - kBarGrab, rowStart.y + 1));
+            ImGui::SetCursorScreenPos(ImVec2(shownLeft - kBarGrab, rowStart.y + 1));
             ImGui::PushID(effect);
-            const bool released = ImGui::InvisibleButton("bar", ImVec2(right - left + 2 * kBarGrab, kRowHeight - 2));
+            const bool released = ImGui::InvisibleButton("bar", ImVec2(shownRight - shownLeft + 2 * kBarGrab, kRowHeight - 2));
             const float mouseX = ImGui::GetIO().MousePos.x;
             const int index = ModelIndex(view, effect);
             if (ImGui::IsItemHovered() && index >= 0 && HitBarEnd(left, right, mouseX, kBarGrab) != TBarEnd::None)
@@ -443,15 +679,18 @@ void TEditOverlay::DrawTimeline(const TOverlayView& view, TOverlayRequests& requ
                 ImGui::SetTooltip("%s\n%s\n%.1f s to %.1f s", effect->Name.c_str(), EffectClassName(*effect).c_str(),
                                   TenthsToSeconds(float(effect->StartTime)), TenthsToSeconds(float(effect->EndTime)));
             ImGui::PopID();
+            rows->PushClipRect(ImVec2(axisLeft, rowStart.y), ImVec2(axisLeft + axisWidth, rowStart.y + kRowHeight), true);
             rows->AddRectFilled(ImVec2(left, rowStart.y + 1), ImVec2(right, rowStart.y + kRowHeight - 1),
                                 active ? kActiveBarColour : kBarColour);
             if (effect == Selected)
                 rows->AddRect(ImVec2(left - 1, rowStart.y), ImVec2(right + 1, rowStart.y + kRowHeight), kKeyColour);
+            rows->PopClipRect();
             ImGui::SetCursorScreenPos(ImVec2(rowStart.x, rowStart.y + kRowHeight));
         }
     }
     ImGui::Dummy(ImVec2(1, 1));
-    rows->AddLine(ImVec2(playhead, childMin.y), ImVec2(playhead, childMin.y + ImGui::GetWindowHeight()), kPlayheadColour, 1.0f);
+    if (playhead >= axisLeft && playhead <= axisLeft + axisWidth)
+        rows->AddLine(ImVec2(playhead, childMin.y), ImVec2(playhead, childMin.y + ImGui::GetWindowHeight()), kPlayheadColour, 1.0f);
     ImGui::EndChild();
     ImGui::End();
 }
@@ -513,7 +752,11 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
         ImGui::PushID(p);
         ImGui::InvisibleButton("track", ImVec2(width, kTrackHeight));
         ImGui::PopID();
+        // The one mapping of key positions and values to pixels that the track is drawn and picked by.
         TTrackBox box{corner.x, corner.y, width, kTrackHeight, 2};
+        box.FromTime = float(curveShown_.From);
+        box.ToTime = float(curveShown_.To);
+        curveArea_ = {corner.x, top, corner.x + width, bottom};
         // Each curve over the part of the range its keys use, so a track that moves a little does
         // not look flat; held while one of its keys is dragged, so the scale does not move under
         // the pointer.
@@ -529,6 +772,7 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
         const float span = track.TrackEnd - track.TrackStart;
         const float range = track.MaxValue - track.MinValue;
         if (!(span > 0) || range == 0) continue;
+        curveSpanTenths_ = span;
 
         // Press: the track is selected, and the key under the mouse; a drag moves that key and the
         // other picked keys (one undo step), snapped to the music's rows while Shift is held. With
@@ -558,13 +802,14 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
             }
         }
         if (band_ && p == bandTrack_ && !ImGui::IsItemActive()) bandEnded = true;
-        // The wheel over a key: its value up or down by a small step (Shift: medium, Ctrl: large).
+        // The wheel over a key: its value up or down by a small step (Shift: medium, Alt: large;
+        // Ctrl with the wheel zooms instead).
         if (ImGui::IsItemHovered() && index >= 0 && !actions_.DraggingKey()) {
             const int hovered = HitKey(track, box, io.MousePos.x, io.MousePos.y, kKeyGrab);
             wheelOverKey_ = wheelOverKey_ || hovered >= 0;
             if (hovered >= 0 && io.MouseWheel != 0) {
                 actions_.SelectKey(p, hovered);
-                actions_.NudgeValue(io.MouseWheel > 0 ? 1 : -1, io.KeyCtrl    ? TNudgeSize::Large
+                actions_.NudgeValue(io.MouseWheel > 0 ? 1 : -1, io.KeyAlt     ? TNudgeSize::Large
                                                                  : io.KeyShift ? TNudgeSize::Medium
                                                                                : TNudgeSize::Small);
             }
@@ -587,12 +832,23 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
         if (dragged && ImGui::IsItemDeactivated()) actions_.ReleaseTrack();
 
         const float boxTop = corner.y;
-        DrawRowGrid(draw, corner.x, boxTop, width, kTrackHeight, double(track.TrackStart) / 10.0, double(track.TrackEnd) / 10.0);
+        draw->PushClipRect(corner, ImVec2(corner.x + width, corner.y + kTrackHeight), true);
+        DrawRowGrid(draw, corner.x, boxTop, width, kTrackHeight, track.SecondsAt(box.FromTime), track.SecondsAt(box.ToTime));
+        // The bookmarks through the curves too, for keys to be set on them.
+        if (view.Bookmarks)
+            for (const TBookmark& bookmark : view.Bookmarks->List().Items()) {
+                const float position = track.PositionAt(bookmark.Seconds());
+                if (position < box.FromTime || position > box.ToTime) continue;
+                const float x = KeyTimeToX(box, position);
+                draw->AddLine(ImVec2(x, boxTop), ImVec2(x, boxTop + kTrackHeight), kBookmarkLineColour);
+            }
         auto yOf = [&](float value) { return PercentToY(box, track.PercentOf(value)); };
+        // The curve across the shown part of the track, sampled at the box's own positions.
         std::array<ImVec2, kCurveSamples> curve;
         for (int i = 0; i < kCurveSamples; ++i) {
-            const float t = track.TrackStart + span * float(i) / float(kCurveSamples - 1);
-            curve[size_t(i)] = ImVec2(box.Left + width * float(i) / float(kCurveSamples - 1), yOf(track.ValueAt(t)));
+            const float x = box.Left + width * float(i) / float(kCurveSamples - 1);
+            const float t = std::clamp(track.TrackStart + span * XToKeyTime(box, x) / kTrackTimeSpan, track.TrackStart, track.TrackEnd);
+            curve[size_t(i)] = ImVec2(x, yOf(track.ValueAt(t)));
         }
         draw->AddPolyline(curve.data(), kCurveSamples, kCurveColour, 0, 1.0f);
         // The values at the box's top and bottom, in the parameter's units.
@@ -616,10 +872,11 @@ void TEditOverlay::DrawTracks(const TEffect& effect, const TOverlayView& view) {
             }
         }
         if (inside) {
-            const float x = box.Left + width * (T - track.TrackStart) / span;
+            const float x = KeyTimeToX(box, (T - track.TrackStart) / span * kTrackTimeSpan);
             draw->AddLine(ImVec2(x, boxTop), ImVec2(x, boxTop + kTrackHeight), kPlayheadColour);
             draw->AddCircleFilled(ImVec2(x, yOf(track.ValueAt(T))), 3.5f, kPlayheadColour);
         }
+        draw->PopClipRect();
     }
     // A band shows its keys picked while it is drawn; a press and release in one place is a click.
     if (band_ && (bandHigh.x - bandLow.x >= kBandMinimum || bandHigh.y - bandLow.y >= kBandMinimum)) {

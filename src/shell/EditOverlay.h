@@ -21,6 +21,7 @@
 
 struct ImDrawList;
 struct ImGuiContext;
+class TBookmarkActions;
 class TEditCommands;
 class TEffect;
 class TEffectList;
@@ -53,6 +54,9 @@ struct TOverlayView {
     bool MessageIsRefusal = false;
     // Recovered edits of an earlier session wait in the recovery folder: the overlay asks once.
     int RecoveredFiles = 0;
+    // The session's bookmarks, drawn on the time axis and set, named and jumped to with the keys;
+    // none: no bookmarks.
+    TBookmarkActions* Bookmarks = nullptr;
 };
 
 // What the user asked for on the overlay during one Draw; the window carries it out.
@@ -84,8 +88,11 @@ public:
     TOverlayRequests Draw(const TOverlayView& view);
     // The overlay's keys (Insert or I, Delete; Alt+Up/Down nudge the selected key's value, with
     // Shift or Ctrl by larger steps, and Alt+Left/Right its time by a music row; Ctrl+C, Ctrl+X and
-    // Ctrl+V copy, cut and paste the picked keys; K shows or hides the key list); carried out at the
-    // next Draw. Returns whether the key was one of them. Keys typed into a field are the field's.
+    // Ctrl+V copy, cut and paste the picked keys; K shows or hides the key list; B sets a bookmark at
+    // the playhead and opens its name, Shift+B deletes it, Page Down / Page Up jump to the next /
+    // previous bookmark, Ctrl+Right / Ctrl+Left to the next / previous key of the selected track;
+    // F fits the views to the shown effect, Shift+F to everything); carried out at the next Draw.
+    // Returns whether the key was one of them. Keys typed into a field are the field's.
     bool HandleKey(SDL_Keycode key, uint16_t modifiers);
     // Escape or the window's close with unsaved changes: asks save, discard or go back in the
     // overlay (made visible). Returns false when there is nothing unsaved, so the program may end.
@@ -110,13 +117,17 @@ private:
     void DrawTimeline(const TOverlayView& view, TOverlayRequests& requests);
     void DrawTracks(const TEffect& effect, const TOverlayView& view);
     void DrawStatus(const TOverlayView& view);
-    void DrawSongStrip(ImDrawList* draw, float left, float top, float width, double end);
+    // The song's waveform over seconds from..to.
+    void DrawSongStrip(ImDrawList* draw, float left, float top, float width, double from, double to);
     void DrawPrompt(const TOverlayView& view, TOverlayRequests& requests);
     // The row grid over [left, left + width] showing seconds from..to, behind what follows.
     void DrawRowGrid(ImDrawList* draw, float left, float top, float width, float height, double from,
                      double to);
     // The model's number for an effect, or -1.
     int ModelIndex(const TOverlayView& view, const TEffect* effect) const;
+    // The zoom, pan, fits and jumps asked for since the last Draw, on the views and the playhead.
+    void MoveViews(const TOverlayView& view, const TEffect* shown, TOverlayRequests& requests);
+    void DrawBookmarkName(const TOverlayView& view);
 
     ImGuiContext* gui_ = nullptr;
     std::vector<TGroup> groups_;
@@ -165,6 +176,37 @@ private:
     bool focusValue_ = false;
     bool commitValue_ = false;       // Enter was pressed in the value field
     bool recoveryAsked_ = false;
+
+    // The views: the seconds the timeline shows and the key positions the curves show (of the shown
+    // effect; its whole span again when another is shown). Where they were drawn last, for the wheel
+    // and the middle button to find which one the pointer is over.
+    TAxisSpan timeShown_{0, 0};
+    double shownEnd_ = 0;  // the timeline's end timeShown_ was made for
+    TAxisSpan curveShown_{0, 500};
+    const TEffect* curveEffect_ = nullptr;
+    struct TRect {
+        float Left = 0, Top = 0, Right = 0, Bottom = 0;
+        bool Holds(float x, float y) const { return x >= Left && x <= Right && y >= Top && y <= Bottom; }
+    };
+    TRect timelineArea_, curveArea_;
+    float curveSpanTenths_ = 1;  // of the shown effect's tracks, for the curve view's closest zoom
+    // Ctrl+wheel notches (positive: closer) and the middle button's drag, taken from the events so
+    // the GUI neither scrolls with them nor nudges a key.
+    float zoomNotches_ = 0;
+    float zoomX_ = 0, zoomY_ = 0;
+    enum class TPanned { None, Pending, Timeline, Curves };
+    TPanned panned_ = TPanned::None;
+    float panStartX_ = 0, panStartY_ = 0;
+    float panPixels_ = 0;  // moved right since the last Draw
+    bool fitEffect_ = false, fitAll_ = false;
+    int bookmarkJump_ = 0;  // 1: the next, -1: the previous
+    int keyJump_ = 0;
+    bool setBookmark_ = false, deleteBookmark_ = false;
+    // The name field of a bookmark (B): which one, and what is typed.
+    double nameSeconds_ = -1;  // the named bookmark's time; negative: the field is closed
+    std::array<char, 96> nameText_{};
+    bool focusName_ = false;
+    bool commitName_ = false;
 };
 
 // The class of an effect as its type is named ("TWaterEffect").

@@ -2,14 +2,66 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "timeline/Track.h"
 
-float KeyTimeToX(const TTrackBox& box, float keyTime) { return box.Left + box.Width * keyTime / kTrackTimeSpan; }
+TAxisSpan ZoomAbout(const TAxisSpan& span, double anchor, double factor, double low, double high, double minWidth) {
+    const double width = span.To - span.From;
+    if (!(width > 0) || !(factor > 0) || !std::isfinite(anchor)) return span;
+    const double newWidth = std::clamp(width / factor, std::min(minWidth, high - low), high - low);
+    // The anchor keeps its share of the way across.
+    const double share = std::clamp((anchor - span.From) / width, 0.0, 1.0);
+    TAxisSpan zoomed{anchor - share * newWidth, anchor - share * newWidth + newWidth};
+    return PanBy(zoomed, 0, low, high);
+}
+
+TAxisSpan PanBy(const TAxisSpan& span, double delta, double low, double high) {
+    const double width = std::min(span.To - span.From, high - low);
+    if (!std::isfinite(delta)) delta = 0;
+    const double from = std::clamp(span.From + delta, low, high - width);
+    return {from, from + width};
+}
+
+TAxisSpan FitSpan(double from, double to, double low, double high, double minWidth) {
+    const double pad = (to - from) / 20;
+    TAxisSpan span{from - pad, to + pad};
+    if (span.To - span.From < minWidth) {
+        const double middle = (from + to) / 2;
+        span = {middle - minWidth / 2, middle + minWidth / 2};
+    }
+    if (span.To - span.From > high - low) return {low, high};
+    return PanBy(span, 0, low, high);
+}
+
+float SecondsToX(const TTimeAxis& axis, double seconds) {
+    const double width = axis.Shown.To - axis.Shown.From;
+    if (!(width > 0)) return axis.Left;
+    return axis.Left + float((seconds - axis.Shown.From) / width * double(axis.Width));
+}
+
+double XToSeconds(const TTimeAxis& axis, float x) {
+    if (!(axis.Width > 0)) return axis.Shown.From;
+    const double seconds = axis.Shown.From + double(x - axis.Left) / double(axis.Width) * (axis.Shown.To - axis.Shown.From);
+    return std::clamp(seconds, axis.Shown.From, axis.Shown.To);
+}
+
+double MarkStepSeconds(double secondsPerPixel, float minPixels) {
+    static constexpr double kSteps[] = {0.01, 0.05, 0.1, 0.5, 1, 5, 10, 30, 60, 120, 300, 600};
+    for (double step : kSteps)
+        if (step / secondsPerPixel >= double(minPixels)) return step;
+    return kSteps[std::size(kSteps) - 1];
+}
+
+float KeyTimeToX(const TTrackBox& box, float keyTime) {
+    const float shown = box.ToTime - box.FromTime;
+    if (!(shown > 0)) return box.Left;
+    return box.Left + box.Width * (keyTime - box.FromTime) / shown;
+}
 
 float XToKeyTime(const TTrackBox& box, float x) {
     if (!(box.Width > 0)) return 0;
-    return std::clamp((x - box.Left) / box.Width * kTrackTimeSpan, 0.0f, kTrackTimeSpan);
+    return std::clamp(box.FromTime + (x - box.Left) / box.Width * (box.ToTime - box.FromTime), 0.0f, kTrackTimeSpan);
 }
 
 float PercentToY(const TTrackBox& box, float percent) {

@@ -10,6 +10,7 @@
 #include "common/FileCheck.h"
 #include "common/OutputFile.h"
 #include "common/Stream.h"
+#include "timeline/Bookmarks.h"
 #include "timeline/ParameterFileText.h"
 #include "timeline/TrackCheck.h"
 
@@ -146,7 +147,8 @@ std::string SaveFolderFault(const std::string& folder) {
 
 namespace {
 
-// ".NAME.dat.XXXXXX" or ".NAME.txt.XXXXXX", the names the safe writer gives its temporaries.
+// ".NAME.dat.XXXXXX", ".NAME.txt.XXXXXX" or the bookmarks' ".bookmarks.list.XXXXXX", the names the
+// safe writer gives its temporaries.
 bool IsLeftoverTemporary(const std::string& name) {
     if (name.size() < 1 + 1 + 4 + 7 || name[0] != '.') return false;
     const std::string tail = name.substr(name.size() - 7);
@@ -154,7 +156,7 @@ bool IsLeftoverTemporary(const std::string& name) {
     for (size_t i = 1; i < tail.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(tail[i]))) return false;
     const std::string kind = name.substr(name.size() - 11, 4);
-    return kind == ".dat" || kind == ".txt";
+    return kind == ".dat" || kind == ".txt" || name == "." + std::string(kBookmarkFileName) + tail;
 }
 
 std::string TextOf(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }

@@ -47,7 +47,8 @@ std::string SourceTextName(const TTrackSet& effect);
 // a file cannot be made in it. Empty when it can.
 std::string SaveFolderFault(const std::string& folder);
 // Removes the temporary files a save or a recovery that was killed left in `folder`
-// (".NAME.dat.XXXXXX", ".NAME.txt.XXXXXX"; regular files only). Returns their names.
+// (".NAME.dat.XXXXXX", ".NAME.txt.XXXXXX", ".bookmarks.list.XXXXXX"; regular files only). Returns
+// their names.
 std::vector<std::string> RemoveLeftoverTemporaries(const std::string& folder);
 // The effects whose NAME.dat in the data folder and NAME.txt in the timeline folder hold different
 // tracks: a save ended between its two renames (or one file was changed without the other). One

@@ -5,8 +5,12 @@
 #include "shell/EditOverlay.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "engine/DisplayWindow.h"
 #include "engine/GLBinding.h"
 #include "platform/Window.h"
+#include "shell/BookmarkActions.h"
 #include "support/FakeEditSession.h"
 
 namespace {
@@ -102,6 +107,7 @@ protected:
         view.EndSeconds = 224;
         view.Edits = session_.get();
         view.Unsaved = session_->Model().UnsavedCount();
+        view.Bookmarks = bookmarks_;
         GL.glClear(GL_COLOR_BUFFER_BIT);
         const TOverlayRequests requests = overlay_->Draw(view);
         PresentDisplay();
@@ -177,6 +183,42 @@ protected:
     void HoldShift(bool held) { Hold(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, held); }
     const TEffectParameter& Alpha() const { return effect_->Parameters.Items(0); }
     const TEffectParameter& Beta() const { return effect_->Parameters.Items(1); }
+    // Notches of the wheel at (x, y), with Ctrl held when `ctrl`.
+    void Wheel(float x, float y, int notches, bool ctrl) {
+        Mouse(SDL_MOUSEMOTION, x, y);
+        SDL_SetModState(ctrl ? KMOD_LCTRL : KMOD_NONE);
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.y = notches;
+        overlay_->ProcessEvent(wheel);
+        SDL_SetModState(KMOD_NONE);
+        Frame();
+    }
+    void MiddleDrag(float x, float y, float dx) {
+        Mouse(SDL_MOUSEMOTION, x, y);
+        SDL_Event event{};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = SDL_BUTTON_MIDDLE;
+        event.button.state = SDL_PRESSED;
+        event.button.x = int(x);
+        event.button.y = int(y);
+        overlay_->ProcessEvent(event);
+        Frame();
+        for (int step = 1; step <= 4; ++step) {
+            SDL_Event motion{};
+            motion.type = SDL_MOUSEMOTION;
+            motion.motion.x = int(x + dx * float(step) / 4);
+            motion.motion.y = int(y);
+            motion.motion.state = SDL_BUTTON_MMASK;
+            overlay_->ProcessEvent(motion);
+            Frame();
+        }
+        event.type = SDL_MOUSEBUTTONUP;
+        event.button.state = SDL_RELEASED;
+        event.button.x = int(x + dx);
+        overlay_->ProcessEvent(event);
+        Frame();
+    }
 
     std::unique_ptr<platform::TApplication> application_;
     std::unique_ptr<TDisplayWindow> form_;
@@ -184,6 +226,7 @@ protected:
     TPlainEffect* effect_ = nullptr;
     std::unique_ptr<TFakeEditSession> session_;
     std::unique_ptr<TEditOverlay> overlay_;
+    TBookmarkActions* bookmarks_ = nullptr;
 };
 
 }  // namespace
@@ -366,4 +409,127 @@ TEST_F(EditOverlayTest, TheKeyListSetsAKeysExactTimeAndValueAsCommands) {
     ASSERT_TRUE(session_->Edits().Undo().Ok);
     EXPECT_FALSE(session_->Model().CanUndo());
     EXPECT_FLOAT_EQ(Alpha().Keys[2].Time, 250);
+}
+
+TEST_F(EditOverlayTest, ZoomedInWithCtrlAndTheWheelAKeyATenthOfASecondFromAnotherIsPickedAndAPanFollowsIt) {
+    // A key at 15.1 s beside the one at 15 s, at the same value: 5.6 pixels apart unzoomed.
+    ASSERT_TRUE(session_->Edits().Apply(edit::TInsertKey{0, 0, 15.1, 0.5f}).Ok);
+    ASSERT_EQ(Alpha().KeyCount, 4);
+    const float at15 = KeyX(250), y = KeyY(50);
+    const float apart = KeyX(Alpha().Keys[3].Time) - at15;
+    ASSERT_NEAR(apart, 5.6f, 0.1f);
+    // The wheel alone over a key nudges it; with Ctrl it zooms about the pointer and changes nothing.
+    Wheel(at15, y, 10, true);
+    EXPECT_TRUE(session_->Calls.empty());
+    const float zoomed = apart * 9.3132257f;  // 1.25 to the tenth
+    // Just off each key's dot on its far side, each is picked; Delete removes the later one only.
+    Click(at15 + zoomed + 4, y);
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_DELETE, KMOD_NONE));
+    Frame();
+    ASSERT_EQ(Alpha().KeyCount, 3);
+    EXPECT_FLOAT_EQ(Alpha().Keys[2].Time, 250);  // the one at 15 s stays
+    // Dragged 100 pixels right with the middle button, the view follows: the key at 15 s is there.
+    MiddleDrag(at15 - 200, y, 100);
+    Click(at15 + 100, y);
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_DELETE, KMOD_NONE));
+    Frame();
+    ASSERT_EQ(Alpha().KeyCount, 2);
+    EXPECT_FLOAT_EQ(Alpha().Keys[2].Time, 500);
+    // F fits the view to the effect again: the last key is back at the box's right end.
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_f, KMOD_NONE));
+    Frame();
+    Click(KeyX(500) - 3, KeyY(100));
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_DELETE, KMOD_NONE));
+    Frame();
+    EXPECT_EQ(Alpha().KeyCount, 1);
+    EXPECT_EQ(session_->Calls, (TCalls{"begin", "end", "delete", "begin", "end", "delete", "begin", "end", "delete"}));
+}
+
+TEST_F(EditOverlayTest, CtrlWithTheArrowsJumpsToTheSelectedTracksNextAndPreviousKeyAndSelectsIt) {
+    // The playhead is at 12 s; the keys are at 10, 15 and 20 s.
+    struct TCase {
+        SDL_Keycode Key;
+        double Seek;
+    } cases[] = {{SDLK_RIGHT, 15}, {SDLK_LEFT, 10}};
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(overlay_->HandleKey(c.Key, KMOD_LCTRL));
+        const TOverlayRequests requests = Frame();
+        ASSERT_TRUE(requests.Seek.has_value()) << c.Seek;
+        EXPECT_DOUBLE_EQ(*requests.Seek, c.Seek);
+    }
+    // The key jumped to is the selected one: Delete removes the one at 10 s.
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_DELETE, KMOD_NONE));
+    Frame();
+    ASSERT_EQ(Alpha().KeyCount, 2);
+    EXPECT_FLOAT_EQ(Alpha().Keys[1].Time, 250);
+    // Before the first key there is nowhere to go, and the frame asks for no seek.
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_LEFT, KMOD_LCTRL));
+    EXPECT_FALSE(Frame().Seek.has_value());
+}
+
+TEST_F(EditOverlayTest, BSetsANamedBookmarkAtThePlayheadPageKeysJumpAndShiftBDeletesItAllKeptInTheFile) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tarvex_overlay_marks_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / kBookmarkFileName).string();
+    TBookmarkActions marks(path, 224);
+    marks.Load();
+    bookmarks_ = &marks;
+    auto fileText = [&] {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_b, KMOD_NONE));
+    Frame();
+    ASSERT_EQ(marks.List().Count(), 1u);
+    EXPECT_EQ(marks.List().Items()[0].Name, "bookmark 1");
+    EXPECT_NE(fileText().find("12.000 \"bookmark 1\""), std::string::npos) << fileText();
+    // Its name is open for typing: what is typed replaces it, Enter sets it.
+    Frame();
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "drop");
+    overlay_->ProcessEvent(text);
+    Frame();
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_RETURN, KMOD_NONE));
+    Frame();
+    EXPECT_EQ(marks.List().Items()[0].Name, "drop");
+    EXPECT_NE(fileText().find("12.000 \"drop\""), std::string::npos) << fileText();
+    // Closed, the field gives the keys back to the overlay once the GUI has let go of it (two frames).
+    Frame();
+    Frame();
+
+    ASSERT_EQ(marks.Set(30, "later").Index, 1);
+    ASSERT_EQ(marks.Set(5, "earlier").Index, 0);
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_PAGEDOWN, KMOD_NONE));
+    TOverlayRequests requests = Frame();
+    ASSERT_TRUE(requests.Seek.has_value());
+    EXPECT_DOUBLE_EQ(*requests.Seek, 30);
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_PAGEUP, KMOD_NONE));
+    requests = Frame();
+    ASSERT_TRUE(requests.Seek.has_value());
+    EXPECT_DOUBLE_EQ(*requests.Seek, 5);
+
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_b, KMOD_LSHIFT));
+    Frame();
+    ASSERT_EQ(marks.List().Count(), 2u);
+    EXPECT_EQ(marks.List().Find("drop"), -1);
+    EXPECT_EQ(fileText().find("drop"), std::string::npos) << fileText();
+    // Escape leaves a name being typed as it was, and only then may end the program.
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_b, KMOD_NONE));
+    Frame();
+    Frame();
+    overlay_->ProcessEvent(text);
+    Frame();
+    EXPECT_TRUE(overlay_->AskBeforeClosing());
+    Frame();
+    EXPECT_FALSE(overlay_->AskBeforeClosing());
+    ASSERT_EQ(marks.List().Count(), 3u);
+    EXPECT_EQ(marks.List().Items()[1].Name, "bookmark 1");
+    // None of it is an edit of the timeline.
+    EXPECT_TRUE(session_->Calls.empty());
+    bookmarks_ = nullptr;
+    std::filesystem::remove_all(folder);
 }

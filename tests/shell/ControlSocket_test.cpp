@@ -820,3 +820,61 @@ TEST_F(ControlSocketTest, ALinkedRecoveryFolderIsRefusedInOneLineAndWhatItPoints
     EXPECT_EQ(answers[2], "ok time 0.000 paused unsaved 0");
     for (const char* name : {"Probe.dat", "Other.dat", ".Probe.dat.abc123"}) EXPECT_TRUE(fs::exists(elsewhere / name)) << name;
 }
+
+TEST_F(ControlSocketTest, BookmarksAreSetRenamedDeletedAndJumpedToAndTheNextSessionReadsThemBack) {
+    const fs::path file = folder_ / kBookmarkFileName;
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"bookmarks", "ok"},
+        {"bookmark 12.5 \"drop\"", "ok bookmark \"drop\" at 12.5"},
+        {"bookmark 3 \"say \\\"hi\\\"\"", "ok bookmark \"say \\\"hi\\\"\" at 3"},
+        {"bookmarks", "ok 3 \"say \\\"hi\\\"\" 12.5 \"drop\""},
+        {"bookmark 12.5004 \"again\"", "error: bookmark \"drop\" is already at 12.500 s"},
+        {"bookmark 30 \"drop\"", "error: a bookmark is already named \"drop\""},
+        {"bookmark 300 \"late\"", "error: outside the timeline 0 .. 224.000 s"},
+        {"bookmark ten \"x\"", "error: not a number: ten"},
+        {"bookmark 5 \"\"", "error: a bookmark needs a name"},
+        {"bookmark 5", "error: usage: bookmark SECONDS \"NAME\""},
+        {"rename-bookmark \"drop\" \"the drop\"", "ok bookmark \"the drop\" at 12.5"},
+        {"rename-bookmark \"gone\" \"x\"", "error: no bookmark \"gone\""},
+        {"jump-bookmark \"the drop\"", "ok seek 12.5"},
+        {"state", "ok time 12.500 paused unsaved 0"},
+        {"delete-bookmark \"say \\\"hi\\\"\"", "ok deleted \"say \\\"hi\\\"\", 1 left"},
+        {"delete-bookmark \"say \\\"hi\\\"\"", "error: no bookmark \"say \\\"hi\\\"\""},
+        {"bookmarks", "ok 12.5 \"the drop\""},
+    };
+    std::vector<std::string> lines;
+    for (const auto& row : table) lines.push_back(row.first);
+    const std::vector<std::string> answers = Talk(lines);
+    ASSERT_EQ(answers.size(), table.size());
+    for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(answers[i], table[i].second) << table[i].first;
+    // Written at once after each change, not waiting for a save; no edit was made, none is unsaved.
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\n12.500 \"the drop\"\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("say"), std::string::npos) << text;
+
+    LoopFinished = false;
+    ::close(client_);
+    client_ = -1;
+    const auto second = Talk({"bookmarks"});
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0], "ok 12.5 \"the drop\"");
+}
+
+TEST_F(ControlSocketTest, ADamagedBookmarkFileIsSaidInOneLineAndNeverWrittenOver) {
+    const fs::path file = folder_ / kBookmarkFileName;
+    const std::string damaged = "1 \"fine\"\n2 \"open\n";
+    std::ofstream(file, std::ios::binary) << damaged;
+    const auto answers = Talk({"bookmarks", "bookmark 4 \"new\"", "bookmarks"});
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[0], "ok");
+    EXPECT_EQ(answers[1], "ok bookmark \"new\" at 4, not saved: " + file.string() +
+                              " could not be read and is not written over");
+    EXPECT_EQ(answers[2], "ok 4 \"new\"");
+    int said = 0;
+    for (const std::string& line : Console().Lines())
+        said += line == "Bookmarks not read: " + file.string() + ": line 2: unfinished quote (the file is left as it is)";
+    EXPECT_EQ(said, 1);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), damaged);
+}

@@ -75,6 +75,108 @@ TEffectParameter TrackOf(std::vector<float> percents, bool smooth = false) {
     return track;
 }
 
+TEST(OverlayGeometry, ZoomedAndPannedViewsMapTimeToPixelsAndBack) {
+    // The time axis: 1000 pixels from x 100. Each row: the span shown, a time, its pixel.
+    struct TCase {
+        TAxisSpan Shown;
+        double Seconds;
+        float X;
+    };
+    const TCase cases[] = {
+        {{0, 200}, 0, 100}, {{0, 200}, 200, 1100}, {{0, 200}, 50, 350},
+        {{40, 60}, 50, 600}, {{40, 60}, 40.1, 105},  // zoomed: 50 pixels a second
+        {{49.9, 50.1}, 50, 600}, {{49.9, 50.1}, 50.05, 850},
+    };
+    for (const TCase& c : cases) {
+        const TTimeAxis axis{100, 1000, c.Shown};
+        EXPECT_NEAR(SecondsToX(axis, c.Seconds), c.X, 1e-3) << c.Seconds;
+        EXPECT_NEAR(XToSeconds(axis, c.X), c.Seconds, 1e-6) << c.X;
+    }
+    // A click beyond the axis is held to what it shows.
+    EXPECT_DOUBLE_EQ(XToSeconds({100, 1000, {40, 60}}, 0), 40);
+    EXPECT_DOUBLE_EQ(XToSeconds({100, 1000, {40, 60}}, 5000), 60);
+
+    // The curve box: key positions 200..300 across its 500 pixels, five pixels a position.
+    TTrackBox box = kBox;
+    box.FromTime = 200;
+    box.ToTime = 300;
+    EXPECT_FLOAT_EQ(KeyTimeToX(box, 250), 350);
+    EXPECT_FLOAT_EQ(KeyTimeToX(box, 200), 100);
+    EXPECT_FLOAT_EQ(KeyTimeToX(box, 0), -900);  // off the box to the left
+    EXPECT_FLOAT_EQ(XToKeyTime(box, 355), 251);
+    EXPECT_FLOAT_EQ(XToKeyTime(box, -5000), 0);  // a drag off the view is still held to the track
+}
+
+TEST(OverlayGeometry, ZoomKeepsThePointUnderThePointerAndPanAndFitStayInside) {
+    struct TCase {
+        const char* Name;
+        TAxisSpan Span;
+        double Anchor, Factor;
+        TAxisSpan Expected;
+    } cases[] = {
+        {"twice as close about the middle", {0, 200}, 100, 2, {50, 150}},
+        {"twice as close about a quarter", {0, 200}, 50, 2, {25, 125}},
+        {"out again, held to the start", {25, 125}, 50, 0.25, {0, 200}},
+        {"out past everything: all of it", {50, 150}, 100, 0.1, {0, 200}},
+        {"no closer than the narrowest", {99, 101}, 100, 100, {99.9, 100.1}},
+        {"at the end, the end stays", {100, 200}, 200, 4, {175, 200}},
+    };
+    for (const TCase& c : cases) {
+        const TAxisSpan zoomed = ZoomAbout(c.Span, c.Anchor, c.Factor, 0, 200, 0.2);
+        EXPECT_NEAR(zoomed.From, c.Expected.From, 1e-9) << c.Name;
+        EXPECT_NEAR(zoomed.To, c.Expected.To, 1e-9) << c.Name;
+    }
+    // The anchor keeps its pixel through a zoom in and out.
+    const TTimeAxis before{0, 800, {10, 90}};
+    const TTimeAxis after{0, 800, ZoomAbout(before.Shown, 30, 8, 0, 200, 0.2)};
+    EXPECT_NEAR(SecondsToX(after, 30), SecondsToX(before, 30), 1e-3);
+
+    EXPECT_NEAR(PanBy({10, 20}, 5, 0, 200).From, 15, 1e-9);
+    EXPECT_NEAR(PanBy({10, 20}, -50, 0, 200).From, 0, 1e-9);
+    EXPECT_NEAR(PanBy({10, 20}, 500, 0, 200).To, 200, 1e-9);
+    EXPECT_NEAR(PanBy({10, 20}, 500, 0, 200).From, 190, 1e-9);
+    // Fit: the range with a twentieth on either side, held inside, at least the narrowest.
+    EXPECT_NEAR(FitSpan(40, 60, 0, 200, 0.2).From, 39, 1e-9);
+    EXPECT_NEAR(FitSpan(40, 60, 0, 200, 0.2).To, 61, 1e-9);
+    EXPECT_NEAR(FitSpan(0, 20, 0, 200, 0.2).From, 0, 1e-9);
+    EXPECT_NEAR(FitSpan(0, 20, 0, 200, 0.2).To, 22, 1e-9);
+    EXPECT_NEAR(FitSpan(5, 5, 0, 200, 0.2).To - FitSpan(5, 5, 0, 200, 0.2).From, 0.2, 1e-9);
+    EXPECT_NEAR(FitSpan(0, 200, 0, 200, 0.2).To, 200, 1e-9);
+
+    // The axis's marks: the finest step with room between them.
+    EXPECT_DOUBLE_EQ(MarkStepSeconds(0.2, 40), 10);   // 224 s over about 1100 pixels
+    EXPECT_DOUBLE_EQ(MarkStepSeconds(0.2, 120), 30);
+    EXPECT_DOUBLE_EQ(MarkStepSeconds(0.001, 40), 0.05);
+}
+
+TEST(OverlayGeometry, TwoKeysATenthOfASecondApartArePickedApartOnceZoomedIn) {
+    // A 100 s track with keys at 50.0 s and 50.1 s (positions 250 and 250.5), halfway up.
+    TEffectParameter track("height", -10.0f, 10.0f, "m");
+    track.TrackStart = 0;
+    track.TrackEnd = 1000;
+    track.KeyCount = 2;
+    track.Keys[1] = {250, 50};
+    track.Keys[2] = {250.5f, 50};
+    track.Keys[0] = track.Keys[1];
+    track.Keys[3] = track.Keys[2];
+    const float y = PercentToY(kBox, 50);
+    // The whole track over 500 pixels: half a pixel apart, so a pointer one pixel off the first
+    // key's dot picks the second.
+    EXPECT_EQ(HitKey(track, kBox, KeyTimeToX(kBox, 250) + 1, y, 6), 1);
+    // Zoomed about the first key, 256 times over (eight Ctrl+wheel notches of a factor of two).
+    TAxisSpan shown{0, 500};
+    for (int notch = 0; notch < 8; ++notch) shown = ZoomAbout(shown, 250, 2, 0, 500, 1);
+    TTrackBox zoomed = kBox;
+    zoomed.FromTime = float(shown.From);
+    zoomed.ToTime = float(shown.To);
+    const float first = KeyTimeToX(zoomed, 250), second = KeyTimeToX(zoomed, 250.5f);
+    EXPECT_NEAR(first, KeyTimeToX(kBox, 250), 1e-3);  // the anchor stayed under the pointer
+    EXPECT_NEAR(second - first, 128, 1e-2);
+    EXPECT_EQ(HitKey(track, zoomed, first + 3, y, 6), 0);
+    EXPECT_EQ(HitKey(track, zoomed, second - 3, y, 6), 1);
+    EXPECT_EQ(HitKey(track, zoomed, (first + second) / 2, y, 6), -1);
+}
+
 TEST(OverlayGeometry, ACurveBoxShowsThePartOfTheRangeItsKeysUse) {
     const struct {
         const char* Label;

@@ -637,11 +637,13 @@ TEST(TimelineSave, StartUpFindsAnUnwritableTimelineFolderATornSaveAndLeftoverTem
     EXPECT_NE(torn[0].find("differ"), std::string::npos) << torn[0];
 
     // What a killed save left: its temporaries go, nothing else.
-    for (const char* name : {".Fade.dat.Ab3xYz", ".Other.txt.000000", ".hidden", ".Fade.dat.short", "Fade.dat.Ab3xYz"})
+    for (const char* name : {".Fade.dat.Ab3xYz", ".Other.txt.000000", ".hidden", ".Fade.dat.short", "Fade.dat.Ab3xYz",
+                             ".bookmarks.list.Q1w2E3", ".other.list.Q1w2E3"})
         std::ofstream(data.Path() / name) << "x";
     fs::create_symlink(data.Path() / "plain", data.Path() / ".Link.dat.abcdef");
     const std::vector<std::string> removed = RemoveLeftoverTemporaries(data.Path().string());
-    EXPECT_EQ(removed, (std::vector<std::string>{".Fade.dat.Ab3xYz", ".Other.txt.000000"}));
+    EXPECT_EQ(removed, (std::vector<std::string>{".Fade.dat.Ab3xYz", ".Other.txt.000000", ".bookmarks.list.Q1w2E3"}));
+    EXPECT_TRUE(fs::exists(data.Path() / ".other.list.Q1w2E3"));
     EXPECT_TRUE(fs::exists(data.Path() / ".hidden"));
     EXPECT_TRUE(fs::exists(data.Path() / "Fade.dat.Ab3xYz"));
     EXPECT_TRUE(fs::is_symlink(data.Path() / ".Link.dat.abcdef"));
