@@ -8,7 +8,7 @@
 
 #include "timeline/Track.h"
 
-struct TTrackSpec {
+struct TTestTrack {
     std::string Name;
     float MinValue = 0;
     float MaxValue = 1;
@@ -17,22 +17,22 @@ struct TTrackSpec {
 };
 
 inline std::unique_ptr<TTrackSet> MakeTrackSet(const std::string& name, int32_t start, int32_t end,
-                                               const std::vector<TTrackSpec>& tracks) {
+                                               const std::vector<TTestTrack>& tracks) {
     auto effect = std::make_unique<TTrackSet>();
     effect->Name = name;
     effect->StartTime = start;
     effect->EndTime = end;
-    for (const TTrackSpec& spec : tracks) {
-        auto track = std::make_unique<TEffectParameter>(spec.Name, spec.MinValue, spec.MaxValue, spec.ValueUnit);
-        track->TrackStart = float(start);
-        track->TrackEnd = float(end);
-        track->KeyCount = int32_t(spec.Keys.size());
-        for (size_t k = 0; k < spec.Keys.size(); ++k) track->Keys[k + 1] = spec.Keys[k];
-        if (!spec.Keys.empty()) {
-            track->Keys[0] = spec.Keys.front();
-            track->Keys[spec.Keys.size() + 1] = spec.Keys.back();
+    for (const TTestTrack& track : tracks) {
+        auto parameter = std::make_unique<TEffectParameter>(track.Name, track.MinValue, track.MaxValue, track.ValueUnit);
+        parameter->TrackStart = float(start);
+        parameter->TrackEnd = float(end);
+        parameter->KeyCount = int32_t(track.Keys.size());
+        for (size_t k = 0; k < track.Keys.size(); ++k) parameter->Keys[k + 1] = track.Keys[k];
+        if (!track.Keys.empty()) {
+            parameter->Keys[0] = track.Keys.front();
+            parameter->Keys[track.Keys.size() + 1] = track.Keys.back();
         }
-        effect->Parameters.Add(std::move(track));
+        effect->Parameters.Add(std::move(parameter));
     }
     return effect;
 }
