@@ -17,6 +17,8 @@
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
 #include "platform/System.h"
+#include "shell/LiveEffects.h"
+#include "shell/SceneScript.h"
 #include "shell/TimelineSeek.h"
 
 namespace {
@@ -49,7 +51,9 @@ TEditSession::TEditSession(const TEditTargets& targets, double startSeconds) : t
     if (EffectList) {
         std::vector<TTrackSet*> sets;
         for (int i = 0; i < EffectList->Count(); ++i) sets.push_back(&EffectList->Items(i));
-        edits_ = TTimelineEdit(std::move(sets));
+        // Over the production the effects were loaded from, its list is edited too.
+        live_ = std::make_unique<TEffectListEffects>();
+        edits_ = TTimelineEdit(std::move(sets), CurrentProduction(), live_.get());
     }
     diskVersions_.resize(size_t(edits_.EffectCount()));
     // What a save or a recovery killed half-way left: its temporary files go, and a save cut
@@ -364,6 +368,7 @@ void TEditSession::Follow(const TEditResult& result) {
     }
     message_.clear();
     refused_ = false;
+    if (result.ListChanged) FollowList();
     // The tracks are read afresh every frame; a new start or end changes which effects ran
     // before this moment, which only the run-up rebuilds. A bar dragged with the mouse retimes at
     // every move: its run-up waits for the release.
@@ -421,7 +426,7 @@ TEditResult TEditSession::Redo() {
 }
 
 TSaveResult TEditSession::Save() {
-    const TSaveResult result = SaveEdits(edits_, {targets_.DataFolder, targets_.TimelineFolder});
+    const TSaveResult result = SaveProduction(edits_, {targets_.DataFolder, targets_.TimelineFolder});
     message_ = result.Message;
     refused_ = false;
     Log(result.Message);
@@ -485,7 +490,10 @@ std::string TEditSession::WriteRecovery() {
     recoveryFailed_ = false;
     const int unsaved = edits_.UnsavedCount();
     if (unsaved == 0) return {};
-    const std::string effects = std::to_string(unsaved) + (unsaved == 1 ? " unsaved effect" : " unsaved effects");
+    const int unsavedEffects = int(edits_.UnsavedEffects().size());
+    const std::string effects =
+        std::to_string(unsavedEffects) + (unsavedEffects == 1 ? " unsaved effect" : " unsaved effects") +
+        (edits_.ProductionUnsaved() ? " and the effect list" : "");
     std::string line, failures;
     for (const std::string& place : RecoveryPlaces()) {
         std::string error;

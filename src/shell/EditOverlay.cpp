@@ -84,6 +84,7 @@ TEditOverlay::TEditOverlay(SDL_Window* window, const TEffectList* effects) {
     ImGui::GetStyle().WindowRounding = 0;
     ImGui_ImplSDL2_InitForOpenGL(window, nullptr);
     GuiDrawingInit();
+    effects_ = effects;
     BuildGroups(effects);
 }
 
@@ -137,6 +138,17 @@ bool TEditOverlay::WantsMouse() const {
 
 // A scene begins where a run of its cameras begins, and is named for its scenery; what precedes
 // the first camera is a group of its own.
+// The effect list edited (an effect added, deleted, moved or made again): the bars are grouped
+// afresh, and a pick that is gone is dropped before anything reads it.
+bool TEditOverlay::GroupsStale() const {
+    if (!effects_) return false;
+    int at = 0;
+    for (const TGroup& group : groups_)
+        for (const TEffect* effect : group.Effects)
+            if (at >= effects_->Count() || &effects_->Items(at++) != effect) return true;
+    return at != effects_->Count();
+}
+
 void TEditOverlay::BuildGroups(const TEffectList* effects) {
     groups_.clear();
     if (!effects) return;
@@ -160,6 +172,12 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     TOverlayRequests requests;
     frameMilliseconds_[size_t(frameCursor_)] = view.FrameSeconds * 1000.0f;
     frameCursor_ = (frameCursor_ + 1) % kFrameHistory;
+    if (GroupsStale()) {
+        BuildGroups(effects_);
+        bool selectedThere = false;
+        for (int i = 0; effects_ && i < effects_->Count(); ++i) selectedThere |= &effects_->Items(i) == Selected;
+        if (!selectedThere) Selected = nullptr;
+    }
     const TEffect* shown = Selected ? Selected : view.ActiveCamera;
     actions_.Begin(view.Edits, shown);
     // Keys pressed while the overlay was hidden act all the same: the selection is still there.

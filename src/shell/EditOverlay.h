@@ -98,6 +98,8 @@ private:
         std::string Name;
         std::vector<const TEffect*> Effects;
     };
+    bool GroupsStale() const;
+    const TEffectList* effects_ = nullptr;
     void BuildGroups(const TEffectList* effects);
     void DrawTimeline(const TOverlayView& view, TOverlayRequests& requests);
     void DrawTracks(const TEffect& effect, const TOverlayView& view);
