@@ -4,7 +4,11 @@
 // redo included.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +17,7 @@
 #include "effects/EffectTracks.h"
 #include "production/Production.h"
 #include "timeline/TimelineEdit.h"
+#include "timeline/TimelineSave.h"
 
 namespace {
 
@@ -303,3 +308,96 @@ TEST(ProductionEditTest, WithoutAProductionTheListIsNotEditable) {
 }
 
 }  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ProductionSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::remove_all(root_);
+        fs::create_directories(data_);
+        fs::create_directories(root_ / "sources" / "timeline");
+        // The files of the production as last saved.
+        std::ofstream(data_ / "production.txt") << kSmallProduction;
+        for (int e = 0; e < p_.Model.EffectCount(); ++e)
+            std::ofstream(data_ / (p_.Model.Effect(e).Name + ".dat")) << "as loaded";
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    fs::path root_ = fs::temp_directory_path() / ("tarvex_production_save_" + std::to_string(::getpid()));
+    fs::path data_ = root_ / "data";
+    TSaveTargets targets_{data_.string(), (root_ / "sources" / "timeline").string()};
+    TEditedProduction p_;
+};
+
+}  // namespace
+
+TEST_F(ProductionSaveTest, TheListIsSavedWithItsEffectsAndADeletedEffectsFileGoesOnlyWithTheSave) {
+    ASSERT_TRUE(p_.Model.Apply(edit::TDuplicateEffect{0, "View 2"}).Ok);
+    ASSERT_TRUE(p_.Model.Apply(edit::TDeleteEffect{4}).Ok);  // Title
+    ASSERT_TRUE(fs::exists(data_ / "Title.dat"));
+    // A delete undone before the save: its file stays.
+    ASSERT_TRUE(p_.Model.Apply(edit::TDeleteEffect{3}).Ok);  // Walker
+    ASSERT_TRUE(p_.Model.Undo().Ok);
+
+    const TSaveResult result = SaveProduction(p_.Model, targets_);
+    ASSERT_TRUE(result.Ok) << result.Message;
+    EXPECT_EQ(result.Message.rfind("saved the production and 1 effect into", 0), 0u) << result.Message;
+    EXPECT_NE(result.Message.find("removed the files of 1 deleted effect"), std::string::npos) << result.Message;
+    const std::string written = Text(data_ / "production.txt");
+    EXPECT_EQ(written, p_.Model.ProductionText());
+    EXPECT_EQ(Text(root_ / "sources" / "production.txt"), written);
+    EXPECT_TRUE(fs::exists(data_ / "View 2.dat"));
+    EXPECT_TRUE(fs::exists(root_ / "sources" / "timeline" / "View 2.txt"));
+    EXPECT_FALSE(fs::exists(data_ / "Title.dat"));
+    EXPECT_EQ(Text(data_ / "Walker.dat"), "as loaded");
+    EXPECT_EQ(p_.Model.UnsavedCount(), 0);
+    EXPECT_TRUE(p_.Model.DeletedSinceSave().empty());
+}
+
+TEST_F(ProductionSaveTest, AFileThatCannotBeWrittenLeavesEveryOldFileAndTheListUnsaved) {
+    ASSERT_TRUE(p_.Model.Apply(edit::TDuplicateEffect{0, "View 2"}).Ok);
+    ASSERT_TRUE(p_.Model.Apply(edit::TDeleteEffect{4}).Ok);
+    // The new effect's text has a folder in its place: no file of the save may be renamed.
+    fs::create_directories(root_ / "sources" / "timeline" / "View 2.txt");
+    const TSaveResult result = SaveProduction(p_.Model, targets_);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(result.Message.rfind("save failed:", 0), 0u) << result.Message;
+    EXPECT_EQ(Text(data_ / "production.txt"), kSmallProduction);
+    EXPECT_FALSE(fs::exists(root_ / "sources" / "production.txt"));
+    EXPECT_FALSE(fs::exists(data_ / "View 2.dat"));
+    EXPECT_TRUE(fs::exists(data_ / "Title.dat"));
+    EXPECT_TRUE(p_.Model.ProductionUnsaved());
+    EXPECT_EQ(p_.Model.UnsavedCount(), 2);
+    for (const auto& entry : fs::directory_iterator(data_))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary was left: " << entry.path();
+}
+
+TEST_F(ProductionSaveTest, TheRecoveryFolderKeepsTheListAndLoadingItBringsItBack) {
+    ASSERT_TRUE(p_.Model.Apply(edit::TDeleteEffect{4}).Ok);  // Title
+    ASSERT_TRUE(p_.Model.Apply(edit::TAddEffect{-1, Row("Extra", TEffectKind::Camera), 0, 50}).Ok);
+    ASSERT_TRUE(p_.Model.Apply(edit::TInsertKey{p_.Model.FindEffect("Extra"), 0, 2.0, 3.0f}).Ok);
+    const std::string folder = RecoveryFolder(data_.string());
+    std::string error;
+    const std::vector<std::string> written = WriteRecovery(p_.Model, folder, error);
+    EXPECT_TRUE(error.empty()) << error;
+    EXPECT_EQ(written.size(), 2u);  // the list and Extra
+    EXPECT_EQ(FindRecovery(folder).size(), 2u);
+
+    // The next session: the production as saved, the recovered list and tracks as one step each.
+    TEditedProduction next;
+    const std::string summary = LoadRecovery(next.Model, folder, [&](const TEditCommand& c) { return next.Model.Apply(c); });
+    EXPECT_EQ(summary, "recovered the effect list and 1 effect (unsaved until saved)");
+    EXPECT_EQ(next.ModelNames(), p_.ModelNames());
+    const int extra = next.Model.FindEffect("Extra");
+    ASSERT_GE(extra, 0);
+    EXPECT_EQ(next.Model.Snapshot(extra), p_.Model.Snapshot(p_.Model.FindEffect("Extra")));
+    EXPECT_TRUE(FindRecovery(folder).empty());
+    EXPECT_EQ(next.Model.UnsavedCount(), 2);
+}
