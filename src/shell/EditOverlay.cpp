@@ -178,6 +178,14 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
         for (int i = 0; effects_ && i < effects_->Count(); ++i) selectedThere |= &effects_->Items(i) == Selected;
         if (!selectedThere) Selected = nullptr;
     }
+    listActions_.Begin(view.Edits);
+    if (listVisible_) {
+        // An effect picked in the list shows its tracks.
+        const int picked = listActions_.Picked();
+        const TEffect* now = effects_ && picked >= 0 && picked < effects_->Count() ? &effects_->Items(picked) : nullptr;
+        if (now != listPicked_ && now) Selected = now;
+        listPicked_ = now;
+    }
     const TEffect* shown = Selected ? Selected : view.ActiveCamera;
     actions_.Begin(view.Edits, shown);
     // Keys pressed while the overlay was hidden act all the same: the selection is still there.
@@ -201,6 +209,8 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     ImGui::NewFrame();
     DrawStatus(view);
     DrawTimeline(view, requests);
+    if (listVisible_ && view.Edits)
+        listPanel_.Draw(listActions_, view.Edits->Model(), view.Time, view.EndSeconds, kStatusHeight + 4);
     // Until an effect is picked on the timeline, the tracks shown are the active camera's.
     if (shown) DrawTracks(*shown, view);
     DrawPrompt(view, requests);
@@ -234,6 +244,11 @@ bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t modifiers) {
         nudges_.push_back({time, key == SDLK_UP || key == SDLK_RIGHT ? 1 : -1, size});
         return true;
     }
+    if (key == SDLK_F2) {
+        listVisible_ = !listVisible_;
+        return true;
+    }
+    if (listVisible_ && TEffectListPanel::HandleKey(key, modifiers, listActions_)) return true;
     switch (key) {
         case SDLK_INSERT:
         case SDLK_i: insertPending_ = true; return true;

@@ -13,6 +13,9 @@
 class TFakeEditSession : public TEditCommands {
 public:
     explicit TFakeEditSession(std::vector<TTrackSet*> effects) : model_(std::move(effects)) {}
+    // Over a production's live effects, made and kept by `live`: the effect list is edited too.
+    TFakeEditSession(std::vector<TTrackSet*> effects, const TProduction& production, TLiveEffects* live)
+        : model_(std::move(effects), production, live) {}
     const TTimelineEdit& Model() const override { return model_; }
     TEditResult Apply(const TEditCommand& command) override {
         static const char* const kNames[] = {"insert",        "delete",       "move",          "set",

@@ -15,52 +15,12 @@
 #include <vector>
 
 #include "effects/EffectTracks.h"
+#include "support/FakeLiveEffects.h"
 #include "production/Production.h"
 #include "timeline/TimelineEdit.h"
 #include "timeline/TimelineSave.h"
 
 namespace {
-
-// Makes plain track sets with their kind's tracks and keeps the drawn order and what it was asked.
-class TFakeLiveEffects : public TLiveEffects {
-public:
-    TTrackSet* Make(const TProductionEffect& row) override {
-        auto set = std::make_unique<TTrackSet>();
-        set->Name = row.Name;
-        for (const TTrackLayout& layout : TrackLayoutOf(row.Kind)) {
-            auto track = std::make_unique<TEffectParameter>(layout.Name, layout.MinValue,
-                                                            layout.RangeFromContent ? 10.0f : layout.MaxValue);
-            track->KeyCount = 1;
-            track->Keys[0] = track->Keys[1] = track->Keys[2] = {0, track->PercentOf(layout.Rest)};
-            set->Parameters.Add(std::move(track));
-        }
-        TTrackSet* made = set.get();
-        owned_[made] = std::move(set);
-        Made.push_back(row.Name);
-        return made;
-    }
-    void Place(TTrackSet& effect, const TProductionEffect&) override { Placed.push_back(effect.Name); }
-    void Drop(TTrackSet* effect) override {
-        Dropped.push_back(effect->Name);
-        owned_.erase(effect);
-    }
-    void Arrange(const std::vector<TTrackSet*>& order, const std::vector<TProductionEffect>& rows) override {
-        Drawn = order;
-        ASSERT_EQ(order.size(), rows.size());
-        for (size_t e = 0; e < order.size(); ++e) EXPECT_EQ(order[e]->Name, rows[e].Name);
-    }
-    // The names in drawing order, as the last Arrange left them.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const TTrackSet* set : Drawn) names.push_back(set->Name);
-        return names;
-    }
-    std::vector<TTrackSet*> Drawn;
-    std::vector<std::string> Made, Placed, Dropped;
-
-private:
-    std::map<TTrackSet*, std::unique_ptr<TTrackSet>> owned_;
-};
 
 constexpr const char* kSmallProduction =
     "module song.dmf\nfade 25\nend 30\n"
@@ -72,25 +32,8 @@ constexpr const char* kSmallProduction =
 
 // A production, its live effects (each with one key on its first track) and the model over them.
 struct TEditedProduction {
-    explicit TEditedProduction(const char* text = kSmallProduction) : Production(ReadProduction(text, "test.txt")) {
-        std::vector<TTrackSet*> sets;
-        for (const TProductionEffect& row : Production.Effects) {
-            TTrackSet* set = Live.Make(row);
-            set->StartTime = 0;
-            set->EndTime = 300;
-            for (TEffectParameter& track : set->Parameters) {
-                track.TrackStart = 0;
-                track.TrackEnd = 300;
-            }
-            TEffectParameter& first = set->Parameters.Items(0);
-            first.KeyCount = 1;
-            first.Keys[0] = first.Keys[1] = first.Keys[2] = {100, 50};
-            sets.push_back(set);
-        }
-        Live.Drawn = sets;
-        Live.Made.clear();
-        Model = TTimelineEdit(sets, Production, &Live);
-    }
+    explicit TEditedProduction(const char* text = kSmallProduction)
+        : Production(ReadProduction(text, "test.txt")), Model(MakeLive(Live, Production.Effects), Production, &Live) {}
     std::vector<std::string> ModelNames() const {
         std::vector<std::string> names;
         for (int e = 0; e < Model.EffectCount(); ++e) names.push_back(Model.Effect(e).Name);
