@@ -292,7 +292,7 @@ void TEditSession::Reload(TWatchedFile& file) {
         Log(line);
         message_ = line;
     };
-    if (!ReadEffectFile(*file.Effect, path, false, disk, why)) {
+    if (!ReadEffectFile(*file.Effect, path, false, disk, why, edits_.LatestEnd())) {
         tell("Could not reload " + file.Name + ": " + why + "; the old tracks stay");
         return;
     }

@@ -219,7 +219,7 @@ std::string TTimelineEdit::Change(const edit::TSetKeyValue& c, TEffectTracksStat
 }
 
 std::string TTimelineEdit::Change(const edit::TRetime& c, TEffectTracksState& after, TEditResult&) const {
-    if (auto why = TimingFault(c.Start, c.End); !why.empty()) return why;
+    if (auto why = TimingFault(c.Start, c.End, latestEnd_); !why.empty()) return why;
     after.StartTime = c.Start;
     after.EndTime = c.End;
     for (auto& track : after.Tracks) {
@@ -231,7 +231,7 @@ std::string TTimelineEdit::Change(const edit::TRetime& c, TEffectTracksState& af
 
 std::string TTimelineEdit::Change(const edit::TLoadTracks& c, TEffectTracksState& after, TEditResult&) const {
     if (c.State.Tracks.size() != after.Tracks.size()) return "the state is of other tracks than the effect's";
-    if (auto why = TimingFault(c.State.StartTime, c.State.EndTime); !why.empty()) return why;
+    if (auto why = TimingFault(c.State.StartTime, c.State.EndTime, latestEnd_); !why.empty()) return why;
     for (const auto& track : c.State.Tracks) {
         if (track.Keys.size() > size_t(kMaxKeyCount))
             return "a track holds more than " + std::to_string(kMaxKeyCount) + " keys";

@@ -24,6 +24,7 @@
 #include "production/Production.h"
 #include "timeline/ProductionEdit.h"
 #include "timeline/Track.h"
+#include "timeline/TrackCheck.h"
 
 // The part of one effect's tracks a command changes, kept whole so undo puts back exactly the bits
 // that were there.
@@ -167,6 +168,9 @@ public:
     const TEffectTracksState& SavedState(int effect) const;
 
     // --- the production's list (timeline/ProductionEdit.cpp) ---
+    // The latest end an effect may have, in tenths of a second: the end of the production the model
+    // was made over, else the built-in production's.
+    int32_t LatestEnd() const { return latestEnd_; }
     // Whether the list can be edited: the model was made over a production.
     bool EditsProduction() const { return live_ != nullptr; }
     // The effect's row of the production and its identity.
@@ -268,6 +272,7 @@ private:
     TProduction production_;  // its module, fade and end; its effects are list_'s
     TEffectArrangement savedList_;
     TEffectId nextId_ = 1;
+    int32_t latestEnd_ = kLatestEffectEnd;
     // The span the TAddEffect being applied gives its effect.
     int32_t addStart_ = 0, addEnd_ = 100;
 };

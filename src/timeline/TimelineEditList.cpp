@@ -71,6 +71,7 @@ TTimelineEdit::TTimelineEdit(std::vector<TTrackSet*> effects, const TProduction&
     }
     savedList_ = list_;
     live_ = live;
+    latestEnd_ = LatestEffectEnd(production.EndSeconds);
 }
 
 int TTimelineEdit::FindId(TEffectId id) const {
@@ -135,7 +136,7 @@ std::string TTimelineEdit::ListFault(const TEffectArrangement& list) const {
 
 std::string TTimelineEdit::Change(const edit::TAddEffect& c, TListStep& step, TEditResult& result) {
     if (c.At < -1 || c.At > int(step.After.size())) return "no such place in the list";
-    if (auto why = TimingFault(c.Start, c.End); !why.empty()) return why;
+    if (auto why = TimingFault(c.Start, c.End, latestEnd_); !why.empty()) return why;
     const size_t at = c.At < 0 ? step.After.size() : size_t(c.At);
     TListEntry entry;
     entry.Id = NewId();

@@ -266,7 +266,7 @@ std::vector<std::string> FindTornSaves(const TTimelineEdit& model, const TSaveTa
 }
 
 bool ReadEffectFile(const TTrackSet& effect, const std::string& path, bool noLinks, TEffectTracksState& state,
-                    std::string& error) {
+                    std::string& error, int32_t latestEnd) {
     std::vector<uint8_t> bytes;
     if (!ReadRegularFile(path, kMaxParameterFileBytes, noLinks, bytes, error)) return false;
     TParameterFile file;
@@ -277,7 +277,7 @@ bool ReadEffectFile(const TTrackSet& effect, const std::string& path, bool noLin
         error = failure.what();
         return false;
     }
-    if (auto why = FileFitsEffect(effect, file); !why.empty()) {
+    if (auto why = FileFitsEffect(effect, file, latestEnd); !why.empty()) {
         error = path + ": " + why;
         return false;
     }
@@ -415,7 +415,7 @@ std::string LoadRecovery(const TTimelineEdit& model, const std::string& folder, 
             left.push_back(name + " (no such effect)");
             continue;
         }
-        if (!ReadEffectFile(model.Effect(e), path, true, state, why)) {
+        if (!ReadEffectFile(model.Effect(e), path, true, state, why, model.LatestEnd())) {
             left.push_back(name + " (" + why + ")");
             continue;
         }

@@ -12,6 +12,7 @@
 
 #include "timeline/ParameterFile.h"
 #include "timeline/TimelineEdit.h"
+#include "timeline/TrackCheck.h"
 
 inline constexpr const char* kRecoveryFolderName = ".tarvex-recovery";
 
@@ -68,8 +69,9 @@ std::vector<std::string> FindTornSaves(const TTimelineEdit& model, const TSaveTa
 // its size when larger than a parameter file can be), read whole, of that effect's name and
 // tracks, with every time and key sound (TrackCheck.h). False with `error` saying why; nothing is
 // changed either way. `noLinks` refuses a symbolic link at the path.
+// Its end is held to `latestEnd` (tenths of a second: the edited production's end).
 bool ReadEffectFile(const TTrackSet& effect, const std::string& path, bool noLinks, TEffectTracksState& state,
-                    std::string& error);
+                    std::string& error, int32_t latestEnd = kLatestEffectEnd);
 
 // The recovery folder for a data folder ("" = the working directory).
 std::string RecoveryFolder(const std::string& dataFolder);

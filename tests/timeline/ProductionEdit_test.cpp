@@ -137,6 +137,9 @@ TEST(ProductionEditTest, RefusesWhatTheProductionFileCouldNotSay_AndChangesNothi
         {"a field the kind needs", edit::TAddEffect{-1, character, 0, 10}, "texture: missing"},
         {"in the scene before any scenery", edit::TAddEffect{0, inScene, 0, 10}, "no scenery effect before it"},
         {"an end before the start", edit::TAddEffect{-1, Row("Late", TEffectKind::Camera), 20, 10}, "start"},
+        {"an end past the production's", edit::TAddEffect{-1, Row("Late", TEffectKind::Camera), 0, 301},
+         "the end 30.1 s is past the production's end 30 s"},
+        {"a retime past the production's end", edit::TRetime{0, 0, 301}, "past the production's end 30 s"},
         {"the scenery moved below its scene's effect", edit::TMoveEffect{1, 1}, "no scenery effect before it"},
         {"the scenery deleted under its scene's effect", edit::TDeleteEffect{1}, "no scenery effect before it"},
         {"the first drawn earlier", edit::TMoveEffect{0, -1}, "first already"},
@@ -237,6 +240,17 @@ TEST(ProductionEditTest, AReplacedListKeepsTheEffectsItNamesAndMakesTheOthers) {
     EXPECT_EQ(p.Model.KeyCount(2, 0), 2);  // Extra: resting keys at either end
     ASSERT_TRUE(p.Model.Undo().Ok);
     EXPECT_EQ(p.ModelNames(), (TNames{"View", "Ground", "Walker", "Title", "hello", "there"}));
+}
+
+TEST(ProductionEditTest, EffectsMayLastAsLongAsTheProductionTheModelEdits) {
+    TEditedProduction p("module song.dmf\nfade 240\nend 250.05\neffect View camera\n");
+    EXPECT_EQ(p.Model.LatestEnd(), 2500);
+    EXPECT_TRUE(p.Model.Apply(edit::TRetime{0, 0, 2500}).Ok);
+    EXPECT_FALSE(p.Model.Apply(edit::TRetime{0, 0, 2501}).Ok);
+    // Without a production: the built-in production's end.
+    TTrackSet set;
+    set.Name = "Alone";
+    EXPECT_EQ(TTimelineEdit({&set}).LatestEnd(), kLatestEffectEnd);
 }
 
 TEST(ProductionEditTest, WithoutAProductionTheListIsNotEditable) {
