@@ -290,8 +290,9 @@ TEST_F(EditorProgram, TheEffectListEditedAndSavedIsTheProductionCapturePlays) {
                    undone = root_ / "undone.png", saved = root_ / "saved.png", stills = root_ / "stills";
     fs::create_directories(sources / "timeline");
     const auto frame = [](const fs::path& path) { return "frame \"" + path.string() + "\""; };
+    const fs::path errors = root_ / "errors.txt";
     {
-        TEditor editor(data_, socket_, {"--timeline", (sources / "timeline").string()});
+        TEditor editor(data_, socket_, {"--timeline", (sources / "timeline").string()}, errors);
         ASSERT_TRUE(editor.Connected());
         EXPECT_EQ(editor.Ask("seek 30"), "ok seek 30");
         EXPECT_EQ(editor.Ask(frame(before)), "ok frame " + before.string());
@@ -314,6 +315,7 @@ TEST_F(EditorProgram, TheEffectListEditedAndSavedIsTheProductionCapturePlays) {
         EXPECT_EQ(editor.Ask("quit"), "ok quit");
         editor.Wait();
     }
+    EXPECT_NE(FileText(errors).find("1 asset could not be loaded: nothere.jpg"), std::string::npos) << FileText(errors);
     const std::vector<uint8_t> beforePixels = PngPixels(before);
     ASSERT_FALSE(beforePixels.empty());
     EXPECT_FALSE(PngPixels(added) == beforePixels) << "the new effect did not show";
@@ -341,7 +343,7 @@ TEST_F(EditorProgram, TheEffectListEditedAndSavedIsTheProductionCapturePlays) {
     EXPECT_TRUE(PngPixels(stills / "frame_030.000.png") == savedPixels) << "capture's picture differs from the editor's";
 }
 
-TEST_F(EditorProgram, AListEditTheProductionCouldNotHoldIsRefusedWithWhyAndChangesNothing) {
+TEST_F(EditorProgram, AListEditTheProductionCouldNotHoldIsRefusedWithWhyTheOthersAreUndoneStepByStep) {
     TEditor editor(data_, socket_);
     ASSERT_TRUE(editor.Connected());
     const std::string effects = editor.Ask("effects");
@@ -370,6 +372,26 @@ TEST_F(EditorProgram, AListEditTheProductionCouldNotHoldIsRefusedWithWhyAndChang
     for (const auto& c : cases) EXPECT_EQ(editor.Ask(c.Line).rfind(c.Says, 0), 0u) << c.Line;
     EXPECT_EQ(editor.Ask("effects"), effects);
     EXPECT_EQ(editor.Ask("undo"), "error: nothing to undo");
+    EXPECT_EQ(editor.Ask("state"), "ok time 0.000 paused unsaved 0");
+
+    // What the production can hold is taken, each one step that undo takes back.
+    const struct {
+        std::string Line;
+        const char* Answer;
+    } taken[] = {
+        {"duplicate-effect \"Camera 1 Szene 1\" \"Camera 4\"", "ok duplicated as \"Camera 4\" 3 of 84"},
+        {"set-files \"VY_szene1\" texture=dicker.jpg",
+         "ok \"VY_szene1\" character in-scene model=sc1-vy.md3 texture=dicker.jpg position="},
+        {"set-placement \"Text 1999\" position=0.5,0,-0.05 scale=2,2,2",
+         "ok \"Text 1999\" picture picture=1999.jpg mask=1999_m.jpg position=0.5,0,-0.05 scale=2,2,2"},
+        {"set-fog strand 0.1", "ok \"strand\" scenery mesh=strand fog=0.1"},
+        {"set-fog strand 0.1", "ok \"strand\" scenery mesh=strand fog=0.1, unchanged"},
+    };
+    for (const auto& t : taken) EXPECT_EQ(editor.Ask(t.Line).rfind(t.Answer, 0), 0u) << t.Line;
+    EXPECT_EQ(editor.Ask("state"), "ok time 0.000 paused unsaved 2");  // "Camera 4" and the list
+    for (int step = 0; step < 4; ++step) EXPECT_EQ(editor.Ask("undo").rfind("ok undo", 0), 0u);
+    EXPECT_EQ(editor.Ask("effects"), effects);
+    EXPECT_EQ(editor.Ask("effect strand"), "ok 5 of 83 \"strand\" scenery mesh=strand fog=0.3");
     EXPECT_EQ(editor.Ask("state"), "ok time 0.000 paused unsaved 0");
     EXPECT_EQ(editor.Ask("quit"), "ok quit");
     editor.Wait();
