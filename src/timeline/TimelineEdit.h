@@ -183,7 +183,8 @@ public:
     std::string ProductionText() const;
     // The list differs from the production last saved (or given).
     bool ProductionUnsaved() const;
-    // After production.txt was written: the list as it stands is the saved one.
+    // After production.txt was written: the list as it stands is the saved one, and an effect it no
+    // longer holds has no saved file (brought back by an undo, it is unsaved).
     void MarkProductionSaved();
     // The names of the effects of the saved production that the list no longer holds: their
     // parameter files are still on disk, until a save of the production.

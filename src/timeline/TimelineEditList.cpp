@@ -108,7 +108,13 @@ std::string TTimelineEdit::ProductionText() const { return WriteProduction(Produ
 
 bool TTimelineEdit::ProductionUnsaved() const { return live_ && !(list_ == savedList_); }
 
-void TTimelineEdit::MarkProductionSaved() { savedList_ = list_; }
+void TTimelineEdit::MarkProductionSaved() {
+    // The save removes the files of the effects the list no longer holds: one brought back by an
+    // undo has no file on disk, so it is unsaved.
+    for (const TListEntry& saved : savedList_)
+        if (FindId(saved.Id) < 0) saved_.erase(saved.Id);
+    savedList_ = list_;
+}
 
 std::vector<std::string> TTimelineEdit::DeletedSinceSave() const {
     std::vector<std::string> names;

@@ -316,6 +316,14 @@ TEST_F(ProductionSaveTest, TheListIsSavedWithItsEffectsAndADeletedEffectsFileGoe
     EXPECT_EQ(Text(data_ / "Walker.dat"), "as loaded");
     EXPECT_EQ(p_.Model.UnsavedCount(), 0);
     EXPECT_TRUE(p_.Model.DeletedSinceSave().empty());
+
+    // Title's delete undone after the save: its file is gone, so it is unsaved and saved again.
+    ASSERT_TRUE(p_.Model.Undo().Ok);
+    ASSERT_GE(p_.Model.FindEffect("Title"), 0);
+    EXPECT_TRUE(p_.Model.Unsaved(p_.Model.FindEffect("Title")));
+    ASSERT_TRUE(SaveProduction(p_.Model, targets_).Ok);
+    EXPECT_TRUE(fs::exists(data_ / "Title.dat"));
+    EXPECT_NE(Text(data_ / "production.txt").find("\"Title\""), std::string::npos);
 }
 
 TEST_F(ProductionSaveTest, AFileThatCannotBeWrittenLeavesEveryOldFileAndTheListUnsaved) {
