@@ -491,9 +491,11 @@ std::string TEditSession::WriteRecovery() {
     const int unsaved = edits_.UnsavedCount();
     if (unsaved == 0) return {};
     const int unsavedEffects = int(edits_.UnsavedEffects().size());
+    const std::string list = edits_.ProductionUnsaved() ? "the effect list" : "";
     const std::string effects =
-        std::to_string(unsavedEffects) + (unsavedEffects == 1 ? " unsaved effect" : " unsaved effects") +
-        (edits_.ProductionUnsaved() ? " and the effect list" : "");
+        unsavedEffects == 0 ? "the unsaved effect list"
+                            : std::to_string(unsavedEffects) + (unsavedEffects == 1 ? " unsaved effect" : " unsaved effects") +
+                                  (list.empty() ? "" : " and " + list);
     std::string line, failures;
     for (const std::string& place : RecoveryPlaces()) {
         std::string error;
