@@ -83,9 +83,12 @@ TEditSession::TEditSession(const TEditTargets& targets, double startSeconds) : t
         }
         if (found.empty()) continue;
         pendingRecovery_.insert(pendingRecovery_.end(), found.begin(), found.end());
-        LogFmt("%d unsaved effects of an earlier session are in %s: load them with the control socket's "
+        const bool list = std::any_of(found.begin(), found.end(), [](const std::string& path) {
+            return std::filesystem::path(path).filename() == kProductionFileName;
+        });
+        LogFmt("%d unsaved effects%s of an earlier session are in %s: load them with the control socket's "
                "\"recover\" (or drop them with \"discard-recovery\")",
-               int(found.size()), place.c_str());
+               int(found.size()) - (list ? 1 : 0), list ? " and the effect list" : "", place.c_str());
     }
     // Effects set GL state in Start and leave it (lighting, blending, fog), so the state a frame
     // starts with depends on which effects ran before. Each seek starts from the state the frame
