@@ -13,6 +13,7 @@
 #include "engine/FramePixels.h"
 #include "engine/GLBinding.h"
 #include "shell/EditMode.h"
+#include "shell/EffectListVerbs.h"
 
 namespace {
 
@@ -254,6 +255,7 @@ std::string TControlServer::Execute(const std::string& line) {
         if (quit_) quit_();
         return kept.empty() ? "ok quit" : "ok quit, " + kept;
     }
+    if (std::optional<std::string> reply = ExecuteEffectListVerb(session_, words, ParseProtocolNumber)) return *reply;
     return "error: unknown command " + Quote(verb);
 }
 

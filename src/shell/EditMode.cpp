@@ -17,6 +17,8 @@
 #include "music/DeviceOutput.h"
 #include "music/ModulePlayer.h"
 #include "platform/System.h"
+#include "shell/LiveEffects.h"
+#include "shell/SceneScript.h"
 #include "shell/TimelineSeek.h"
 
 namespace {
@@ -49,7 +51,9 @@ TEditSession::TEditSession(const TEditTargets& targets, double startSeconds) : t
     if (EffectList) {
         std::vector<TTrackSet*> sets;
         for (int i = 0; i < EffectList->Count(); ++i) sets.push_back(&EffectList->Items(i));
-        edits_ = TTimelineEdit(std::move(sets));
+        // Over the production the effects were loaded from, its list is edited too.
+        live_ = std::make_unique<TEffectListEffects>();
+        edits_ = TTimelineEdit(std::move(sets), CurrentProduction(), live_.get());
     }
     diskVersions_.resize(size_t(edits_.EffectCount()));
     // What a save or a recovery killed half-way left: its temporary files go, and a save cut
@@ -79,9 +83,12 @@ TEditSession::TEditSession(const TEditTargets& targets, double startSeconds) : t
         }
         if (found.empty()) continue;
         pendingRecovery_.insert(pendingRecovery_.end(), found.begin(), found.end());
-        LogFmt("%d unsaved effects of an earlier session are in %s: load them with the control socket's "
+        const bool list = std::any_of(found.begin(), found.end(), [](const std::string& path) {
+            return std::filesystem::path(path).filename() == kProductionFileName;
+        });
+        LogFmt("%d unsaved effects%s of an earlier session are in %s: load them with the control socket's "
                "\"recover\" (or drop them with \"discard-recovery\")",
-               int(found.size()), place.c_str());
+               int(found.size()) - (list ? 1 : 0), list ? " and the effect list" : "", place.c_str());
     }
     {
         const std::string& folder = !targets_.TimelineFolder.empty() ? targets_.TimelineFolder : targets_.DataFolder;
@@ -294,7 +301,7 @@ void TEditSession::Reload(TWatchedFile& file) {
         Log(line);
         message_ = line;
     };
-    if (!ReadEffectFile(*file.Effect, path, false, disk, why)) {
+    if (!ReadEffectFile(*file.Effect, path, false, disk, why, edits_.LatestEnd())) {
         tell("Could not reload " + file.Name + ": " + why + "; the old tracks stay");
         return;
     }
@@ -370,6 +377,7 @@ void TEditSession::Follow(const TEditResult& result) {
     }
     message_.clear();
     refused_ = false;
+    if (result.ListChanged) FollowList();
     // The tracks are read afresh every frame; a new start or end changes which effects ran
     // before this moment, which only the run-up rebuilds. A bar dragged with the mouse retimes at
     // every move: its run-up waits for the release.
@@ -429,7 +437,7 @@ TEditResult TEditSession::Redo() {
 }
 
 TSaveResult TEditSession::Save() {
-    const TSaveResult result = SaveEdits(edits_, {targets_.DataFolder, targets_.TimelineFolder});
+    const TSaveResult result = SaveProduction(edits_, {targets_.DataFolder, targets_.TimelineFolder});
     message_ = result.Message;
     refused_ = false;
     Log(result.Message);
@@ -493,7 +501,12 @@ std::string TEditSession::WriteRecovery() {
     recoveryFailed_ = false;
     const int unsaved = edits_.UnsavedCount();
     if (unsaved == 0) return {};
-    const std::string effects = std::to_string(unsaved) + (unsaved == 1 ? " unsaved effect" : " unsaved effects");
+    const int unsavedEffects = int(edits_.UnsavedEffects().size());
+    const std::string list = edits_.ProductionUnsaved() ? "the effect list" : "";
+    const std::string effects =
+        unsavedEffects == 0 ? "the unsaved effect list"
+                            : std::to_string(unsavedEffects) + (unsavedEffects == 1 ? " unsaved effect" : " unsaved effects") +
+                                  (list.empty() ? "" : " and " + list);
     std::string line, failures;
     for (const std::string& place : RecoveryPlaces()) {
         std::string error;

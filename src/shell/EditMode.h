@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 
 class TDeviceOutput;
 class TEffect;
+class TEffectListEffects;
 class TModulePlayer;
 
 inline constexpr double kEditFrameStepSeconds = 1.0 / 60.0;  // the '.' key
@@ -185,6 +187,9 @@ private:
     // reload, the recovered edits): a refusal is said, a new start or end runs the seek's run-up
     // again (deferred to the end of an open group).
     void Follow(const TEditResult& result);
+    // The effect list changed (shell/EditProduction.cpp): the watched files and the versions from
+    // disk that wait follow the effects to where they are now.
+    void FollowList();
     // The clock's reading of demo time: it runs on between frames while playing.
     double ClockTime() const;
     void StartMusic();
@@ -205,6 +210,7 @@ private:
     uint8_t fullVolume_ = 0;      // the music's volume before any fade
     std::vector<TWatchedFile> files_;
     int64_t lastPoll_ = 0;        // clock counter of the last look at the files
+    std::unique_ptr<TEffectListEffects> live_;  // makes and orders the effects the model adds and moves
     TTimelineEdit edits_;
     bool grouping_ = false;
     bool groupTimingChanged_ = false;  // a command of the open group moved an effect's start or end

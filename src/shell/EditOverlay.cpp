@@ -101,6 +101,7 @@ TEditOverlay::TEditOverlay(SDL_Window* window, const TEffectList* effects) {
     ImGui::GetStyle().WindowRounding = 0;
     ImGui_ImplSDL2_InitForOpenGL(window, nullptr);
     GuiDrawingInit();
+    effects_ = effects;
     BuildGroups(effects);
 }
 
@@ -174,6 +175,17 @@ bool TEditOverlay::WantsMouse() const {
 
 // A scene begins where a run of its cameras begins, and is named for its scenery; what precedes
 // the first camera is a group of its own.
+// The effect list edited (an effect added, deleted, moved or made again): the bars are grouped
+// afresh, and a pick that is gone is dropped before anything reads it.
+bool TEditOverlay::GroupsStale() const {
+    if (!effects_) return false;
+    int at = 0;
+    for (const TGroup& group : groups_)
+        for (const TEffect* effect : group.Effects)
+            if (at >= effects_->Count() || &effects_->Items(at++) != effect) return true;
+    return at != effects_->Count();
+}
+
 void TEditOverlay::BuildGroups(const TEffectList* effects) {
     groups_.clear();
     if (!effects) return;
@@ -197,6 +209,20 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     TOverlayRequests requests;
     frameMilliseconds_[size_t(frameCursor_)] = view.FrameSeconds * 1000.0f;
     frameCursor_ = (frameCursor_ + 1) % kFrameHistory;
+    if (GroupsStale()) {
+        BuildGroups(effects_);
+        bool selectedThere = false;
+        for (int i = 0; effects_ && i < effects_->Count(); ++i) selectedThere |= &effects_->Items(i) == Selected;
+        if (!selectedThere) Selected = nullptr;
+    }
+    listActions_.Begin(view.Edits);
+    if (listVisible_) {
+        // An effect picked in the list shows its tracks.
+        const int picked = listActions_.Picked();
+        const TEffect* now = effects_ && picked >= 0 && picked < effects_->Count() ? &effects_->Items(picked) : nullptr;
+        if (now != listPicked_ && now) Selected = now;
+        listPicked_ = now;
+    }
     const TEffect* shown = Selected ? Selected : view.ActiveCamera;
     actions_.Begin(view.Edits, shown);
     // Keys pressed while the overlay was hidden act all the same: the selection is still there.
@@ -224,6 +250,8 @@ TOverlayRequests TEditOverlay::Draw(const TOverlayView& view) {
     ImGui::NewFrame();
     DrawStatus(view);
     DrawTimeline(view, requests);
+    if (listVisible_ && view.Edits)
+        listPanel_.Draw(listActions_, view.Edits->Model(), view.Time, view.EndSeconds, kStatusHeight + 4);
     // Until an effect is picked on the timeline, the tracks shown are the active camera's.
     if (shown) DrawTracks(*shown, view);
     if (shown && keyList_.Visible) {
@@ -267,6 +295,12 @@ bool TEditOverlay::HandleKey(SDL_Keycode key, uint16_t modifiers) {
         nudges_.push_back({time, key == SDLK_UP || key == SDLK_RIGHT ? 1 : -1, size});
         return true;
     }
+    // The effect list, while shown, has first claim on its keys (Page Up/Down pick an effect there).
+    if (key == SDLK_F2) {
+        listVisible_ = !listVisible_;
+        return true;
+    }
+    if (listVisible_ && TEffectListPanel::HandleKey(key, modifiers, listActions_)) return true;
     if ((modifiers & KMOD_CTRL) != 0 && (key == SDLK_c || key == SDLK_x || key == SDLK_v)) {
         (key == SDLK_c ? copyPending_ : key == SDLK_x ? cutPending_ : pastePending_) = true;
         return true;

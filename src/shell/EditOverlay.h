@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/EffectListPanel.h"
 #include "shell/KeyListPanel.h"
 #include "shell/OverlayActions.h"
 #include "shell/OverlayGeometry.h"
@@ -113,6 +114,13 @@ private:
         std::string Name;
         std::vector<const TEffect*> Effects;
     };
+    bool GroupsStale() const;
+    const TEffectList* effects_ = nullptr;
+    // The effect list (F2), its gestures and what it picked last.
+    TEffectListActions listActions_;
+    TEffectListPanel listPanel_;
+    bool listVisible_ = false;
+    const TEffect* listPicked_ = nullptr;
     void BuildGroups(const TEffectList* effects);
     void DrawTimeline(const TOverlayView& view, TOverlayRequests& requests);
     void DrawTracks(const TEffect& effect, const TOverlayView& view);

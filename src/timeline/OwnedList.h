@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Exceptions.h"
@@ -55,6 +56,8 @@ public:
         return *items_[size_t(index)];
     }
     void Clear() { items_.clear(); }
+    // Every item handed over, in list order; the list is left empty.
+    std::vector<std::unique_ptr<T>> TakeAll() { return std::exchange(items_, {}); }
 
     // Adding to the list while walking it this way invalidates the walk; walk by index for that.
     TIterator begin() const { return TIterator(items_.begin()); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "common/MessageNumber.h"
@@ -50,7 +51,19 @@ bool TEffectTracksState::TTrackKeys::operator==(const TTrackKeys& other) const {
 }
 
 TTimelineEdit::TTimelineEdit(std::vector<TTrackSet*> effects) : effects_(std::move(effects)) {
-    for (int e = 0; e < EffectCount(); ++e) saved_.push_back(Snapshot(e));
+    for (int e = 0; e < EffectCount(); ++e) {
+        TListEntry entry;
+        entry.Id = NewId();
+        entry.Row.Name = effects_[size_t(e)]->Name;
+        list_.push_back(std::move(entry));
+        saved_[list_.back().Id] = Snapshot(e);
+    }
+}
+
+const TEffectTracksState& TTimelineEdit::SavedState(int effect) const {
+    static const TEffectTracksState kNeverSaved;
+    const auto found = saved_.find(Id(effect));
+    return found == saved_.end() ? kNeverSaved : found->second;
 }
 
 TEffectTracksState TTimelineEdit::Snapshot(int effect) const {
@@ -206,7 +219,7 @@ std::string TTimelineEdit::Change(const edit::TSetKeyValue& c, TEffectTracksStat
 }
 
 std::string TTimelineEdit::Change(const edit::TRetime& c, TEffectTracksState& after, TEditResult&) const {
-    if (auto why = TimingFault(c.Start, c.End); !why.empty()) return why;
+    if (auto why = TimingFault(c.Start, c.End, latestEnd_); !why.empty()) return why;
     after.StartTime = c.Start;
     after.EndTime = c.End;
     for (auto& track : after.Tracks) {
@@ -218,7 +231,7 @@ std::string TTimelineEdit::Change(const edit::TRetime& c, TEffectTracksState& af
 
 std::string TTimelineEdit::Change(const edit::TLoadTracks& c, TEffectTracksState& after, TEditResult&) const {
     if (c.State.Tracks.size() != after.Tracks.size()) return "the state is of other tracks than the effect's";
-    if (auto why = TimingFault(c.State.StartTime, c.State.EndTime); !why.empty()) return why;
+    if (auto why = TimingFault(c.State.StartTime, c.State.EndTime, latestEnd_); !why.empty()) return why;
     for (const auto& track : c.State.Tracks) {
         if (track.Keys.size() > size_t(kMaxKeyCount))
             return "a track holds more than " + std::to_string(kMaxKeyCount) + " keys";
@@ -238,18 +251,30 @@ std::string TTimelineEdit::Change(const edit::TSetInterpolation& c, TEffectTrack
 }
 
 TEditResult TTimelineEdit::Apply(const TEditCommand& command) {
+    if (std::visit([](const auto& c) { return kChangesTheList<std::decay_t<decltype(c)>>; }, command))
+        return ApplyToList(command);
     TEditResult result;
-    const int effect = std::visit([](const auto& c) { return c.Effect; }, command);
+    const int effect = std::visit(
+        [](const auto& c) {
+            if constexpr (kChangesTheList<std::decay_t<decltype(c)>>) return -1;
+            else return c.Effect;
+        },
+        command);
     if (effect < 0 || effect >= EffectCount()) {
         result.Error = "no such effect";
         return result;
     }
     result.Effect = effect;
     TStep step;
-    step.Effect = effect;
+    step.Effect = Id(effect);
     step.Before = Snapshot(effect);
     TEffectTracksState after = step.Before;
-    std::string why = std::visit([&](const auto& c) { return Change(c, after, result); }, command);
+    std::string why = std::visit(
+        [&](const auto& c) -> std::string {
+            if constexpr (kChangesTheList<std::decay_t<decltype(c)>>) return "not a command of one effect";
+            else return Change(c, after, result);
+        },
+        command);
     if (!why.empty()) {
         result.Key = -1;
         result.Error = std::move(why);
@@ -272,7 +297,7 @@ void TTimelineEdit::Record(TStep step) {
         // A drag issues a command at every mouse move; on the same effect as the one before, the
         // group keeps one step from the state before the first to the state after the last.
         std::vector<TStep>& group = undo_.back();
-        if (!group.empty() && group.back().Effect == step.Effect) {
+        if (!group.empty() && !group.back().List && !step.List && group.back().Effect == step.Effect) {
             group.back().After = std::move(step.After);
             group.back().TimingChanged = group.back().TimingChanged || step.TimingChanged;
         } else {
@@ -307,8 +332,14 @@ TEditResult TTimelineEdit::Undo() {
     std::vector<TStep> steps = std::move(undo_.back());
     undo_.pop_back();
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-        Restore(it->Effect, it->Before);
-        result.Effect = it->Effect;
+        if (it->List) {
+            Rearrange(it->List->Before, it->List->Tracks);
+            result.ListChanged = true;
+            result.Effect = -1;
+        } else if (const int e = FindId(it->Effect); e >= 0) {
+            Restore(e, it->Before);
+            result.Effect = e;
+        }
         result.TimingChanged = result.TimingChanged || it->TimingChanged;
     }
     redo_.push_back(std::move(steps));
@@ -327,8 +358,14 @@ TEditResult TTimelineEdit::Redo() {
     std::vector<TStep> steps = std::move(redo_.back());
     redo_.pop_back();
     for (const TStep& step : steps) {
-        Restore(step.Effect, step.After);
-        result.Effect = step.Effect;
+        if (step.List) {
+            Rearrange(step.List->After, step.List->Tracks);
+            result.ListChanged = true;
+            result.Effect = -1;
+        } else if (const int e = FindId(step.Effect); e >= 0) {
+            Restore(e, step.After);
+            result.Effect = e;
+        }
         result.TimingChanged = result.TimingChanged || step.TimingChanged;
     }
     undo_.push_back(std::move(steps));
@@ -341,10 +378,11 @@ TEditResult TTimelineEdit::Redo() {
 
 bool TTimelineEdit::Unsaved(int effect) const {
     if (effect < 0 || effect >= EffectCount()) return false;
-    return !(Snapshot(effect) == saved_[size_t(effect)]);
+    const auto saved = saved_.find(Id(effect));
+    return saved == saved_.end() || !(Snapshot(effect) == saved->second);
 }
 
-int TTimelineEdit::UnsavedCount() const { return int(UnsavedEffects().size()); }
+int TTimelineEdit::UnsavedCount() const { return int(UnsavedEffects().size()) + (ProductionUnsaved() ? 1 : 0); }
 
 std::vector<int> TTimelineEdit::UnsavedEffects() const {
     std::vector<int> list;
@@ -355,10 +393,10 @@ std::vector<int> TTimelineEdit::UnsavedEffects() const {
 
 void TTimelineEdit::MarkSaved(int effect) {
     if (effect < 0 || effect >= EffectCount()) return;
-    saved_[size_t(effect)] = Snapshot(effect);
+    saved_[Id(effect)] = Snapshot(effect);
 }
 
 void TTimelineEdit::OnDisk(int effect, const TEffectTracksState& state) {
     if (effect < 0 || effect >= EffectCount()) return;
-    saved_[size_t(effect)] = state;
+    saved_[Id(effect)] = state;
 }

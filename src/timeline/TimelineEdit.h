@@ -14,12 +14,17 @@
 //
 // Threads: one thread (the GUI thread in the program).
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "production/Production.h"
+#include "timeline/ProductionEdit.h"
 #include "timeline/Track.h"
+#include "timeline/TrackCheck.h"
 
 // The part of one effect's tracks a command changes, kept whole so undo puts back exactly the bits
 // that were there.
@@ -103,7 +108,9 @@ struct TLoadTracks {
 
 using TEditCommand =
     std::variant<edit::TInsertKey, edit::TDeleteKey, edit::TMoveKey, edit::TSetKeyValue, edit::TRetime,
-                 edit::TLoadTracks, edit::TSetInterpolation>;
+                 edit::TLoadTracks, edit::TSetInterpolation, edit::TAddEffect, edit::TDuplicateEffect,
+                 edit::TDeleteEffect, edit::TMoveEffect, edit::TSetEffectFiles, edit::TSetPlacement, edit::TSetFog,
+                 edit::TSetEffectList>;
 
 struct TEditResult {
     bool Ok = false;
@@ -112,6 +119,9 @@ struct TEditResult {
     int Key = -1;                // insert/move: the key's number after the command; else -1
     bool TimingChanged = false;  // start or end changed: the picture needs the seek's run-up again
     bool Changed = false;        // Ok and the tracks changed (one undo step); Ok and false: nothing to do
+    // The effect list changed (an effect came, went, moved or was made again): indices into it and
+    // addresses of its effects taken before may name other effects now. TimingChanged is set too.
+    bool ListChanged = false;
 };
 
 class TTimelineEdit {
@@ -120,6 +130,11 @@ public:
     // The effects edited, in timeline order; they must outlive the model. Their current tracks are
     // taken as saved.
     explicit TTimelineEdit(std::vector<TTrackSet*> effects);
+    // The same over a production's effects: `effects` are the live effects of `production`'s rows,
+    // one each in the same order (anything else: the list is not editable, as without a
+    // production), made and kept by `live`, which must outlive the model. The production as given
+    // is taken as saved.
+    TTimelineEdit(std::vector<TTrackSet*> effects, const TProduction& production, TLiveEffects* live);
 
     // --- commands ---
     // Checks and applies one command. A command that fails changes nothing. Applied commands
@@ -138,8 +153,9 @@ public:
 
     // --- unsaved state ---
     // An effect is unsaved while its tracks differ from what was last saved (or loaded): undoing
-    // back to the saved state makes it saved again.
+    // back to the saved state makes it saved again. An effect added since has never been saved.
     bool Unsaved(int effect) const;
+    // The unsaved effects, and one more while the production's list is unsaved.
     int UnsavedCount() const;
     std::vector<int> UnsavedEffects() const;
     // After the effect's file was written: its current tracks become the saved state.
@@ -148,7 +164,31 @@ public:
     // the saved state from now on. The tracks and the undo history are left as they are.
     void OnDisk(int effect, const TEffectTracksState& state);
     // What the model last took as the effect's file on disk.
-    const TEffectTracksState& SavedState(int effect) const { return saved_[size_t(effect)]; }
+    // An effect never saved has an empty state (no tracks, start and end -1).
+    const TEffectTracksState& SavedState(int effect) const;
+
+    // --- the production's list (timeline/ProductionEdit.cpp) ---
+    // The latest end an effect may have, in tenths of a second: the end of the production the model
+    // was made over, else the built-in production's.
+    int32_t LatestEnd() const { return latestEnd_; }
+    // Whether the list can be edited: the model was made over a production.
+    bool EditsProduction() const { return live_ != nullptr; }
+    // The effect's row of the production and its identity.
+    const TProductionEffect& Row(int effect) const { return list_[size_t(effect)].Row; }
+    TEffectId Id(int effect) const { return list_[size_t(effect)].Id; }
+    // The effect's index now; -1 when it is not in the list.
+    int FindId(TEffectId id) const;
+    // The production as it stands (its module, fade and end as given) and its file's text.
+    TProduction Production() const;
+    std::string ProductionText() const;
+    // The list differs from the production last saved (or given).
+    bool ProductionUnsaved() const;
+    // After production.txt was written: the list as it stands is the saved one, and an effect it no
+    // longer holds has no saved file (brought back by an undo, it is unsaved).
+    void MarkProductionSaved();
+    // The names of the effects of the saved production that the list no longer holds: their
+    // parameter files are still on disk, until a save of the production.
+    std::vector<std::string> DeletedSinceSave() const;
 
     // --- lookups and queries ---
     int EffectCount() const { return int(effects_.size()); }
@@ -169,11 +209,20 @@ public:
     TEffectTracksState Snapshot(int effect) const;
 
 private:
+    // A step of the list: the list before and after, and the tracks of each effect that one of them
+    // lacks, to make it again.
+    struct TListStep {
+        TEffectArrangement Before;
+        TEffectArrangement After;
+        std::vector<std::pair<TEffectId, TEffectTracksState>> Tracks;
+    };
+    // One undone step: an effect's tracks, or (List set) the list.
     struct TStep {
-        int Effect = -1;
+        TEffectId Effect = 0;
         TEffectTracksState Before;
         TEffectTracksState After;
         bool TimingChanged = false;
+        std::shared_ptr<const TListStep> List;
     };
     // One handler per command: checks it against the effect's tracks and writes the change into
     // `after` (a copy of the effect's state). An empty string: done; else why not.
@@ -190,13 +239,43 @@ private:
     std::string CheckTime(int effect, const TEffectParameter& track, double seconds, float& position) const;
     void Restore(int effect, const TEffectTracksState& state);
     void Record(TStep step);
+    // The list commands' handlers (timeline/ProductionEdit.cpp): each writes the list it asks for
+    // into step.After, a copy of the list as it stands (and into step.Tracks the tracks of an
+    // effect it makes from another's); an empty string: done, else why not.
+    TEditResult ApplyToList(const TEditCommand& command);
+    std::string Change(const edit::TAddEffect& command, TListStep& step, TEditResult& result);
+    std::string Change(const edit::TDuplicateEffect& command, TListStep& step, TEditResult& result);
+    std::string Change(const edit::TDeleteEffect& command, TListStep& step, TEditResult& result);
+    std::string Change(const edit::TMoveEffect& command, TListStep& step, TEditResult& result);
+    std::string Change(const edit::TSetEffectFiles& command, TListStep& step, TEditResult& result);
+    std::string Change(const edit::TSetPlacement& command, TListStep& step, TEditResult& result);
+    std::string Change(const edit::TSetFog& command, TListStep& step, TEditResult& result);
+    std::string Change(const edit::TSetEffectList& command, TListStep& step, TEditResult& result);
+    // Why the production with `list` would not read back (the production file reader's own
+    // checks); empty when it would.
+    std::string ListFault(const TEffectArrangement& list) const;
+    TProduction ProductionOf(const TEffectArrangement& list) const;
+    // Makes the live list `list`: effects it lacks are dropped, new ones made (with their `tracks`,
+    // or resting keys from restStart to restEnd when none are given), rebuilt ones keep their tracks.
+    void Rearrange(const TEffectArrangement& list, const std::vector<std::pair<TEffectId, TEffectTracksState>>& tracks,
+                   int32_t restStart = 0, int32_t restEnd = 100);
+    void RestKeys(int effect, int32_t start, int32_t end);
+    TEffectId NewId() { return nextId_++; }
 
     std::vector<TTrackSet*> effects_;
-    std::vector<TEffectTracksState> saved_;  // per effect
+    TEffectArrangement list_;                       // per effect, in step with effects_
+    std::map<TEffectId, TEffectTracksState> saved_;  // what was last saved of each effect; none: never saved
     std::vector<std::vector<TStep>> undo_;   // each entry one undo step (one or more commands)
     std::vector<std::vector<TStep>> redo_;
     bool grouping_ = false;
     bool groupOpen_ = false;  // the current group already has an undo entry
+    TLiveEffects* live_ = nullptr;
+    TProduction production_;  // its module, fade and end; its effects are list_'s
+    TEffectArrangement savedList_;
+    TEffectId nextId_ = 1;
+    int32_t latestEnd_ = kLatestEffectEnd;
+    // The span the TAddEffect being applied gives its effect.
+    int32_t addStart_ = 0, addEnd_ = 100;
 };
 
 // Keys of the track editor, also handled by edit mode: Ctrl+Z undo, Ctrl+Shift+Z and Ctrl+Y redo,

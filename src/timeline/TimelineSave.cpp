@@ -133,6 +133,73 @@ TSaveResult SaveEffects(TTimelineEdit& model, const TSaveTargets& targets, const
     return result;
 }
 
+std::string ProductionSourceFolder(const std::string& timelineFolder) {
+    fs::path folder = fs::path(timelineFolder).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path();
+    return folder.parent_path().string();
+}
+
+TSaveResult SaveProduction(TTimelineEdit& model, const TSaveTargets& targets) {
+    const std::vector<std::string> deleted = model.DeletedSinceSave();
+    if (!model.ProductionUnsaved() && deleted.empty()) return SaveEdits(model, targets);
+    TSaveResult result;
+    if (targets.DataFolder.empty()) {
+        result.Message = kNoFolderToSaveTo;
+        return result;
+    }
+    const std::vector<int> unsaved = model.UnsavedEffects();
+    const bool texts = !targets.TimelineFolder.empty();
+    std::vector<TPendingFile> files((1 + unsaved.size()) * (texts ? 2 : 1));
+    size_t next = 0;
+    const auto add = [&](std::string path, std::vector<uint8_t> bytes) {
+        files[next].Path = std::move(path);
+        files[next++].Bytes = std::move(bytes);
+    };
+    const std::vector<uint8_t> production = Bytes(model.ProductionText());
+    add(Join(targets.DataFolder, kProductionFileName), production);
+    if (texts) add(Join(ProductionSourceFolder(targets.TimelineFolder), kProductionFileName), production);
+    for (int e : unsaved) {
+        const TTrackSet& effect = model.Effect(e);
+        add(Join(targets.DataFolder, ParameterFileName(effect)), WriteParameterFile(effect));
+        if (texts) add(Join(targets.TimelineFolder, SourceTextName(effect)), Bytes(EffectSourceText(effect)));
+    }
+    std::string error;
+    if (!WriteTogether(files, error)) {
+        result.Errors.push_back(error);
+        result.Message = "save failed: " + error + " (the production and its edits kept; the old files are unchanged)";
+        return result;
+    }
+    for (const TPendingFile& file : files) result.Written.push_back(file.Path);
+    for (int e : unsaved) model.MarkSaved(e);
+    model.MarkProductionSaved();
+    // The production on disk no longer names them: their files go with them.
+    std::vector<std::string> removed;
+    for (const std::string& name : deleted) {
+        TTrackSet gone;
+        gone.Name = name;
+        for (const std::string& path : {Join(targets.DataFolder, ParameterFileName(gone)),
+                                        targets.TimelineFolder.empty() ? std::string()
+                                                                       : Join(targets.TimelineFolder, SourceTextName(gone))}) {
+            // A file, or a link in the data folder (removing it leaves what it points at alone);
+            // nothing else of that name is ours to remove.
+            std::error_code code;
+            const fs::file_status status = fs::symlink_status(path, code);
+            if (path.empty() || !(fs::is_regular_file(status) || fs::is_symlink(status))) continue;
+            if (fs::remove(path, code)) removed.push_back(path);
+        }
+    }
+    const std::string where = targets.TimelineFolder.empty()
+                                  ? " into " + targets.DataFolder
+                                  : " into " + targets.DataFolder + " and " + ProductionSourceFolder(targets.TimelineFolder);
+    const int count = int(unsaved.size());
+    result.Ok = true;
+    result.Message = "saved the production and " + std::to_string(count) + (count == 1 ? " effect" : " effects") + where;
+    if (!removed.empty())
+        result.Message += "; removed the files of " + std::to_string(deleted.size()) +
+                          (deleted.size() == 1 ? " deleted effect" : " deleted effects");
+    return result;
+}
+
 std::string SaveFolderFault(const std::string& folder) {
     std::error_code code;
     const fs::file_status status = fs::status(folder, code);
@@ -201,7 +268,7 @@ std::vector<std::string> FindTornSaves(const TTimelineEdit& model, const TSaveTa
 }
 
 bool ReadEffectFile(const TTrackSet& effect, const std::string& path, bool noLinks, TEffectTracksState& state,
-                    std::string& error) {
+                    std::string& error, int32_t latestEnd) {
     std::vector<uint8_t> bytes;
     if (!ReadRegularFile(path, kMaxParameterFileBytes, noLinks, bytes, error)) return false;
     TParameterFile file;
@@ -212,7 +279,7 @@ bool ReadEffectFile(const TTrackSet& effect, const std::string& path, bool noLin
         error = failure.what();
         return false;
     }
-    if (auto why = FileFitsEffect(effect, file); !why.empty()) {
+    if (auto why = FileFitsEffect(effect, file, latestEnd); !why.empty()) {
         error = path + ": " + why;
         return false;
     }
@@ -253,7 +320,7 @@ std::string UserRecoveryFolder(const std::string& stateFolder, const std::string
 std::vector<std::string> WriteRecovery(const TTimelineEdit& model, const std::string& folder, std::string& error) {
     std::vector<std::string> written;
     const std::vector<int> unsaved = model.UnsavedEffects();
-    if (unsaved.empty()) return written;
+    if (unsaved.empty() && !model.ProductionUnsaved()) return written;
     std::error_code code;
     fs::create_directories(folder, code);
     if (code) {
@@ -261,6 +328,16 @@ std::vector<std::string> WriteRecovery(const TTimelineEdit& model, const std::st
         return written;
     }
     if (!IsOwnFolder(folder, error)) return written;
+    if (model.ProductionUnsaved()) {
+        const std::string path = Join(folder, kProductionFileName);
+        std::string why;
+        std::error_code existsError;
+        const bool there = fs::exists(fs::symlink_status(path, existsError));
+        if ((!there || IsOwnRegularFile(path, why)) && WriteFileSafely(path, Bytes(model.ProductionText()), why))
+            written.push_back(path);
+        else
+            error = why;
+    }
     for (int e : unsaved) {
         const TTrackSet& effect = model.Effect(e);
         const std::string path = Join(folder, ParameterFileName(effect));
@@ -285,7 +362,8 @@ std::vector<std::string> FindRecovery(const std::string& folder, std::string& er
     }
     for (fs::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
         std::string why;
-        if (it->path().extension() == ".dat" && IsOwnRegularFile(it->path().string(), why))
+        const bool production = it->path().filename() == kProductionFileName;
+        if ((production || it->path().extension() == ".dat") && IsOwnRegularFile(it->path().string(), why))
             files.push_back(it->path().string());
     }
     std::sort(files.begin(), files.end());
@@ -303,8 +381,34 @@ std::string LoadRecovery(const TTimelineEdit& model, const std::string& folder, 
     if (!error.empty()) return error;
     int loaded = 0;
     std::vector<std::string> left;
+    std::string listLine;
+    for (const std::string& path : found) {
+        if (fs::path(path).filename() != kProductionFileName) continue;
+        // The list first: the effects it adds are there for their parameter files below.
+        std::vector<uint8_t> bytes;
+        std::string why;
+        if (!ReadRegularFile(path, kMaxProductionFileBytes, true, bytes, why)) {
+            left.push_back(std::string(kProductionFileName) + " (" + why + ")");
+            break;
+        }
+        try {
+            const TProduction recovered = ReadProduction(TextOf(bytes), path);
+            const TEditResult result = apply(edit::TSetEffectList{recovered.Effects});
+            if (!result.Ok) {
+                left.push_back(std::string(kProductionFileName) + " (" + result.Error + ")");
+                break;
+            }
+        } catch (const TProductionError& failure) {
+            left.push_back(std::string(kProductionFileName) + " (" + failure.what() + ")");
+            break;
+        }
+        std::error_code code;
+        fs::remove(path, code);
+        listLine = "the effect list and ";
+    }
     for (const std::string& path : found) {
         const std::string name = fs::path(path).filename().string();
+        if (name == kProductionFileName) continue;
         // The effect the file is named for; the file itself must then be that effect's.
         const int e = model.FindEffect(fs::path(path).stem().string());
         TEffectTracksState state;
@@ -313,7 +417,7 @@ std::string LoadRecovery(const TTimelineEdit& model, const std::string& folder, 
             left.push_back(name + " (no such effect)");
             continue;
         }
-        if (!ReadEffectFile(model.Effect(e), path, true, state, why)) {
+        if (!ReadEffectFile(model.Effect(e), path, true, state, why, model.LatestEnd())) {
             left.push_back(name + " (" + why + ")");
             continue;
         }
@@ -326,7 +430,7 @@ std::string LoadRecovery(const TTimelineEdit& model, const std::string& folder, 
         fs::remove(path, code);
         ++loaded;
     }
-    std::string summary = "recovered " + std::to_string(loaded) + (loaded == 1 ? " effect" : " effects") +
+    std::string summary = "recovered " + listLine + std::to_string(loaded) + (loaded == 1 ? " effect" : " effects") +
                           " (unsaved until saved)";
     for (size_t i = 0; i < left.size(); ++i) summary += (i == 0 ? "; not loaded: " : ", ") + left[i];
     return summary;

@@ -12,6 +12,7 @@
 
 #include "timeline/ParameterFile.h"
 #include "timeline/TimelineEdit.h"
+#include "timeline/TrackCheck.h"
 
 inline constexpr const char* kRecoveryFolderName = ".tarvex-recovery";
 
@@ -36,6 +37,16 @@ TSaveResult SaveEdits(TTimelineEdit& model, const TSaveTargets& targets);
 // active camera as it stands.
 TSaveResult SaveEffects(TTimelineEdit& model, const TSaveTargets& targets, const std::vector<int>& effects);
 
+// Ctrl+S: SaveEdits, and while the effect list is unsaved (an effect added, deleted, moved or
+// changed) also production.txt, into the data folder and, with a timeline folder, into the
+// production's source folder (the folder that holds the timeline folder, as content/ holds
+// content/timeline). Every file of the save is written and checked before any is renamed over its
+// old one; then the parameter files of the effects deleted since the last save are removed (until
+// then an undo of the delete finds them as they were).
+TSaveResult SaveProduction(TTimelineEdit& model, const TSaveTargets& targets);
+// The folder the production's source text is written to for a timeline folder.
+std::string ProductionSourceFolder(const std::string& timelineFolder);
+
 // The text of an effect's parameter file as the production's source keeps it: a header saying the
 // editor wrote it, then the text form.
 std::string EffectSourceText(const TTrackSet& effect);
@@ -59,8 +70,9 @@ std::vector<std::string> FindTornSaves(const TTimelineEdit& model, const TSaveTa
 // its size when larger than a parameter file can be), read whole, of that effect's name and
 // tracks, with every time and key sound (TrackCheck.h). False with `error` saying why; nothing is
 // changed either way. `noLinks` refuses a symbolic link at the path.
+// Its end is held to `latestEnd` (tenths of a second: the edited production's end).
 bool ReadEffectFile(const TTrackSet& effect, const std::string& path, bool noLinks, TEffectTracksState& state,
-                    std::string& error);
+                    std::string& error, int32_t latestEnd = kLatestEffectEnd);
 
 // The recovery folder for a data folder ("" = the working directory).
 std::string RecoveryFolder(const std::string& dataFolder);
@@ -72,15 +84,19 @@ std::string UserRecoveryFolder(const std::string& stateFolder, const std::string
 // and only the regular files of this user in it are read or removed; anything else there is left
 // alone. Each of the functions below refuses a folder that is not so with `error` set.
 //
-// Writes every unsaved effect's parameter file into `folder` (made when missing), safely. It
+// Writes every unsaved effect's parameter file into `folder` (made when missing), safely, and
+// production.txt when the effect list is unsaved. It
 // allocates: call it from the frame loop after a signal was noted, not from the handler. Returns
 // the paths written; `error` set on any failure.
 std::vector<std::string> WriteRecovery(const TTimelineEdit& model, const std::string& folder, std::string& error);
-// The parameter files waiting in `folder` (full paths, sorted); empty when none or refused.
+// The parameter files (and a production.txt) waiting in `folder` (full paths, sorted); empty when
+// none or refused.
 std::vector<std::string> FindRecovery(const std::string& folder, std::string& error);
 std::vector<std::string> FindRecovery(const std::string& folder);
 // Loads the recovered files into the model's effects of the same name, as one undoable step per
-// effect (so they are unsaved until saved), then removes the files loaded. Returns a one-line
+// effect (so they are unsaved until saved), then removes the files loaded. A recovered
+// production.txt goes first, as one edit::TSetEffectList, so the effects it adds are there for
+// their files. Returns a one-line
 // summary; files that do not fit an effect are left in place and named in it, with why. Each
 // effect's tracks go in as one edit::TLoadTracks through `apply` (the edit session's Apply, which
 // carries out what the change means for the picture).

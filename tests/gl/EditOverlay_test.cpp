@@ -20,7 +20,9 @@
 #include "engine/GLBinding.h"
 #include "platform/Window.h"
 #include "shell/BookmarkActions.h"
+#include "production/Production.h"
 #include "support/FakeEditSession.h"
+#include "support/FakeLiveEffects.h"
 
 namespace {
 
@@ -532,4 +534,40 @@ TEST_F(EditOverlayTest, BSetsANamedBookmarkAtThePlayheadPageKeysJumpAndShiftBDel
     EXPECT_TRUE(session_->Calls.empty());
     bookmarks_ = nullptr;
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(EditOverlayTest, F2ShowsTheEffectListWhoseKeysPickMoveDuplicateAndDeleteEffects) {
+    const TProduction production = ReadProduction(
+        "module song.dmf\nfade 25\nend 30\neffect View camera\neffect Ground scenery mesh=strand\n"
+        "effect Title picture picture=title.jpg\n",
+        "test.txt");
+    TFakeLiveEffects live;
+    session_ = std::make_unique<TFakeEditSession>(MakeLive(live, production.Effects), production, &live);
+    const auto names = [&] {
+        TCalls list;
+        for (int e = 0; e < session_->Model().EffectCount(); ++e) list.push_back(session_->Model().Effect(e).Name);
+        return list;
+    };
+    // Hidden, the list's keys are not the overlay's (Page Down would jump to a bookmark).
+    EXPECT_FALSE(overlay_->HandleKey(SDLK_d, KMOD_CTRL));
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_F2, KMOD_NONE));
+    Frame();
+    EXPECT_TRUE(overlay_->HandleKey(SDLK_PAGEDOWN, KMOD_NONE));  // picks View
+    Frame();
+    EXPECT_TRUE(overlay_->HandleKey(SDLK_PAGEDOWN, KMOD_SHIFT));  // View below Ground
+    Frame();
+    EXPECT_EQ(names(), (TCalls{"Ground", "View", "Title"}));
+    EXPECT_TRUE(overlay_->HandleKey(SDLK_d, KMOD_CTRL));
+    Frame();
+    EXPECT_EQ(names(), (TCalls{"Ground", "View", "View 2", "Title"}));
+    EXPECT_TRUE(overlay_->HandleKey(SDLK_DELETE, KMOD_CTRL));  // the copy, picked once made
+    Frame();
+    EXPECT_EQ(names(), (TCalls{"Ground", "View", "Title"}));
+    EXPECT_EQ(session_->Calls, (TCalls{"move-effect", "duplicate-effect", "delete-effect"}));
+    // Delete alone is still the selected key's, never an effect's.
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_DELETE, KMOD_NONE));
+    Frame();
+    EXPECT_EQ(names(), (TCalls{"Ground", "View", "Title"}));
+    ASSERT_TRUE(overlay_->HandleKey(SDLK_F2, KMOD_NONE));
+    EXPECT_FALSE(overlay_->HandleKey(SDLK_d, KMOD_CTRL));
 }

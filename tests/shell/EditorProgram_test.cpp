@@ -270,3 +270,160 @@ TEST_F(EditorProgram, ATimelineFolderThatCannotTakeASaveIsRefusedBeforeTheEditor
         EXPECT_EQ(said, "tarvex: --timeline " + folder.string() + ": " + reason + "\n");
     }
 }
+
+namespace {
+
+std::string FileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+constexpr const char* kNewTitle = "add-effect \"Title 2\" picture 20 40 picture=july.jpg mask=july_m.jpg";
+
+}  // namespace
+
+// An effect added, moved and deleted through the socket shows at once (undo gives back the picture
+// before it, to the bit); a save writes the production beside the parameter files, removes the
+// deleted effect's file, and capture then plays the saved production as the editor showed it.
+TEST_F(EditorProgram, TheEffectListEditedAndSavedIsTheProductionCapturePlays) {
+    const fs::path sources = root_ / "sources", before = root_ / "before.png", added = root_ / "added.png",
+                   undone = root_ / "undone.png", saved = root_ / "saved.png", stills = root_ / "stills";
+    fs::create_directories(sources / "timeline");
+    const auto frame = [](const fs::path& path) { return "frame \"" + path.string() + "\""; };
+    const fs::path errors = root_ / "errors.txt";
+    {
+        TEditor editor(data_, socket_, {"--timeline", (sources / "timeline").string()}, errors);
+        ASSERT_TRUE(editor.Connected());
+        EXPECT_EQ(editor.Ask("seek 30"), "ok seek 30");
+        EXPECT_EQ(editor.Ask(frame(before)), "ok frame " + before.string());
+        EXPECT_EQ(editor.Ask(kNewTitle), "ok added \"Title 2\" 84 of 84");
+        EXPECT_EQ(editor.Ask(frame(added)), "ok frame " + added.string());
+        EXPECT_EQ(editor.Ask("state"), "ok time 30.000 paused unsaved 2");  // the new effect and the list
+        EXPECT_EQ(editor.Ask("undo"), "ok undo, 0 unsaved");
+        EXPECT_EQ(editor.Ask(frame(undone)), "ok frame " + undone.string());
+        EXPECT_EQ(editor.Ask("redo"), "ok redo, 2 unsaved");
+        EXPECT_EQ(editor.Ask("move-effect \"Title 2\" up"), "ok moved \"Title 2\" to 83 of 84");
+        EXPECT_EQ(editor.Ask("effect \"Title 2\""), "ok 83 of 84 \"Title 2\" picture picture=july.jpg mask=july_m.jpg");
+        // A picture the data lacks is a missing asset: the effect is made, the show goes on.
+        EXPECT_EQ(editor.Ask("add-effect Ghost picture 0 10 picture=nothere.jpg"), "ok added \"Ghost\" 85 of 85");
+        EXPECT_EQ(editor.Ask("state").rfind("ok time 30.000", 0), 0u);
+        EXPECT_EQ(editor.Ask("delete-effect Ghost"), "ok deleted \"Ghost\", 84 effects");
+        EXPECT_EQ(editor.Ask("delete-effect \"Text 1999\""), "ok deleted \"Text 1999\", 83 effects");
+        EXPECT_EQ(editor.Ask("save").rfind("ok saved the production and 1 effect into", 0), 0u);
+        EXPECT_EQ(editor.Ask("state"), "ok time 30.000 paused unsaved 0");
+        EXPECT_EQ(editor.Ask(frame(saved)), "ok frame " + saved.string());
+        EXPECT_EQ(editor.Ask("quit"), "ok quit");
+        editor.Wait();
+    }
+    EXPECT_NE(FileText(errors).find("1 asset could not be loaded: nothere.jpg"), std::string::npos) << FileText(errors);
+    const std::vector<uint8_t> beforePixels = PngPixels(before);
+    ASSERT_FALSE(beforePixels.empty());
+    EXPECT_FALSE(PngPixels(added) == beforePixels) << "the new effect did not show";
+    EXPECT_TRUE(PngPixels(undone) == beforePixels) << "the undo did not give the picture back";
+
+    // The production beside the parameter files, in the data folder and the sources.
+    ASSERT_FALSE(fs::is_symlink(data_ / "production.txt"));
+    const std::string production = FileText(data_ / "production.txt");
+    EXPECT_EQ(FileText(sources / "production.txt"), production);
+    EXPECT_NE(production.find("effect \"Title 2\" picture picture=july.jpg mask=july_m.jpg\n"), std::string::npos);
+    EXPECT_EQ(production.find("\"Text 1999\""), std::string::npos);
+    EXPECT_EQ(production.find("Ghost"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(data_ / "Title 2.dat"));
+    EXPECT_TRUE(fs::is_regular_file(sources / "timeline" / "Title 2.txt"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data_ / "Text 1999.dat")));
+    EXPECT_TRUE(fs::is_regular_file(fs::path(TARVEX_CONTENT_DIR) / "Text 1999.dat"));  // the build's is untouched
+    EXPECT_TRUE(fs::is_regular_file(fs::path(TARVEX_CONTENT_DIR) / "production.txt"));
+
+    ASSERT_EQ(Shell(std::string("SDL_VIDEODRIVER=offscreen '") + CAPTURE_EXECUTABLE + "' --renderer " +
+                    RendererName(SelectedRenderer()) + " --times 30 --data '" + data_.string() + "/' -o '" +
+                    stills.string() + "' >/dev/null 2>&1"),
+              0);
+    const std::vector<uint8_t> savedPixels = PngPixels(saved);
+    ASSERT_FALSE(savedPixels.empty());
+    EXPECT_TRUE(PngPixels(stills / "frame_030.000.png") == savedPixels) << "capture's picture differs from the editor's";
+}
+
+TEST_F(EditorProgram, AListEditTheProductionCouldNotHoldIsRefusedWithWhyTheOthersAreUndoneStepByStep) {
+    TEditor editor(data_, socket_);
+    ASSERT_TRUE(editor.Connected());
+    const std::string effects = editor.Ask("effects");
+    ASSERT_EQ(effects.rfind("ok 83 \"pklogo\" \"Camera 1 Szene 1\"", 0), 0u) << effects;
+    const struct {
+        std::string Line;
+        const char* Says;
+    } cases[] = {
+        {"add-effect Spare camra 0 10", "error: unknown kind \"camra\" (camera, scenery,"},
+        {"add-effect strand camera 0 10", "error: an effect named \"strand\" is already in the production"},
+        {"add-effect Early fire 0 10 at=1 in-scene", "error: in-scene: no scenery effect before it to be its scene"},
+        {"add-effect Walker character 0 10 model=sc1-vy.md3", "error: texture: missing (a character effect needs it)"},
+        {"add-effect Late camera 10 5", "error: the start must be at least 0 and before the end"},
+        {"add-effect Odd camera 0 1.25", "error: start and end are kept in tenths of a second"},
+        {"add-effect Far camera 0 10 at=99", "error: at: a place from 1 to 84"},
+        {"add-effect Flat scenery 0 10 mesh=strand colour=red", "error: unknown field \"colour\""},
+        {"duplicate-effect strand ../strand", "error: name: \"../strand\" is not a plain file name"},
+        {"move-effect pklogo up", "error: \"pklogo\" is drawn first already"},
+        {"move-effect pklogo sideways", "error: up or down, not sideways"},
+        {"delete-effect strand", "error: in-scene: no scenery effect before it to be its scene"},
+        {"delete-effect nobody", "error: no effect \"nobody\""},
+        {"set-fog \"Text 1999\" 0.5", "error: fog: not read by a picture effect"},
+        {"set-files strand model=sc1-vy.md3", "error: model: not read by a scenery effect"},
+        {"set-placement strand position=1,2", "error: not three numbers x,y,z: 1,2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(editor.Ask(c.Line).rfind(c.Says, 0), 0u) << c.Line;
+    EXPECT_EQ(editor.Ask("effects"), effects);
+    EXPECT_EQ(editor.Ask("undo"), "error: nothing to undo");
+    EXPECT_EQ(editor.Ask("state"), "ok time 0.000 paused unsaved 0");
+
+    // What the production can hold is taken, each one step that undo takes back.
+    const struct {
+        std::string Line;
+        const char* Answer;
+    } taken[] = {
+        {"duplicate-effect \"Camera 1 Szene 1\" \"Camera 4\"", "ok duplicated as \"Camera 4\" 3 of 84"},
+        {"set-files \"VY_szene1\" texture=dicker.jpg",
+         "ok \"VY_szene1\" character in-scene model=sc1-vy.md3 texture=dicker.jpg position="},
+        {"set-placement \"Text 1999\" position=0.5,0,-0.05 scale=2,2,2",
+         "ok \"Text 1999\" picture picture=1999.jpg mask=1999_m.jpg position=0.5,0,-0.05 scale=2,2,2"},
+        {"set-fog strand 0.1", "ok \"strand\" scenery mesh=strand fog=0.1"},
+        {"set-fog strand 0.1", "ok \"strand\" scenery mesh=strand fog=0.1, unchanged"},
+    };
+    for (const auto& t : taken) EXPECT_EQ(editor.Ask(t.Line).rfind(t.Answer, 0), 0u) << t.Line;
+    EXPECT_EQ(editor.Ask("state"), "ok time 0.000 paused unsaved 2");  // "Camera 4" and the list
+    for (int step = 0; step < 4; ++step) EXPECT_EQ(editor.Ask("undo").rfind("ok undo", 0), 0u);
+    EXPECT_EQ(editor.Ask("effects"), effects);
+    EXPECT_EQ(editor.Ask("effect strand"), "ok 5 of 83 \"strand\" scenery mesh=strand fog=0.3");
+    EXPECT_EQ(editor.Ask("state"), "ok time 0.000 paused unsaved 0");
+    EXPECT_EQ(editor.Ask("quit"), "ok quit");
+    editor.Wait();
+}
+
+// SIGTERM with the list changed: the recovery folder keeps the list and the new effect's tracks,
+// and the next session recovers both as unsaved edits.
+TEST_F(EditorProgram, SigtermKeepsTheUnsavedEffectListForTheNextSession) {
+    {
+        TEditor editor(data_, socket_);
+        ASSERT_TRUE(editor.Connected());
+        EXPECT_EQ(editor.Ask("delete-effect \"Text 1999\"").rfind("ok deleted", 0), 0u);
+        EXPECT_EQ(editor.Ask("add-effect Extra camera 0 10").rfind("ok added", 0), 0u);
+        EXPECT_EQ(editor.Ask("key Extra \"X-Position\" 0.5 2.5").rfind("ok key 2 of 3", 0), 0u);
+        editor.Signal(SIGTERM);
+        const int status = editor.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_TRUE(fs::is_regular_file(data_ / ".tarvex-recovery" / "production.txt"));
+    EXPECT_TRUE(fs::is_regular_file(data_ / ".tarvex-recovery" / "Extra.dat"));
+    EXPECT_TRUE(fs::is_symlink(data_ / "production.txt"));  // nothing saved unasked
+    EXPECT_TRUE(fs::is_symlink(data_ / "Text 1999.dat"));
+
+    TEditor editor(data_, socket_);
+    ASSERT_TRUE(editor.Connected());
+    EXPECT_EQ(editor.Ask("effect Extra"), "error: no effect \"Extra\"");
+    EXPECT_EQ(editor.Ask("recover").rfind("ok recovered the effect list and 1 effect", 0), 0u);
+    EXPECT_EQ(editor.Ask("effect Extra"), "ok 83 of 83 \"Extra\" camera");
+    EXPECT_EQ(editor.Ask("effect \"Text 1999\""), "error: no effect \"Text 1999\"");
+    EXPECT_EQ(editor.Ask("value Extra \"X-Position\" 0.5"), "ok 2.5");
+    EXPECT_EQ(editor.Ask("state"), "ok time 0.000 paused unsaved 2");
+    EXPECT_FALSE(fs::exists(data_ / ".tarvex-recovery" / "production.txt"));
+    EXPECT_EQ(editor.Ask("quit").rfind("ok quit", 0), 0u);
+    editor.Wait();
+}

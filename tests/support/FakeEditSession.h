@@ -13,9 +13,15 @@
 class TFakeEditSession : public TEditCommands {
 public:
     explicit TFakeEditSession(std::vector<TTrackSet*> effects) : model_(std::move(effects)) {}
+    // Over a production's live effects, made and kept by `live`: the effect list is edited too.
+    TFakeEditSession(std::vector<TTrackSet*> effects, const TProduction& production, TLiveEffects* live)
+        : model_(std::move(effects), production, live) {}
     const TTimelineEdit& Model() const override { return model_; }
     TEditResult Apply(const TEditCommand& command) override {
-        static const char* const kNames[] = {"insert", "delete", "move", "set", "retime", "set-tracks", "interpolation"};
+        static const char* const kNames[] = {"insert",        "delete",       "move",          "set",
+                                             "retime",        "set-tracks",   "interpolation", "add-effect",
+                                             "duplicate-effect", "delete-effect", "move-effect", "set-files",
+                                             "set-placement", "set-fog",      "set-effect-list"};
         static_assert(std::size(kNames) == std::variant_size_v<TEditCommand>);
         Calls.push_back(kNames[command.index()]);
         Commands.push_back(command);
