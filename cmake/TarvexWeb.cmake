@@ -86,7 +86,8 @@ add_custom_target(web_site ALL
   VERBATIM)
 
 # dmfplay under Node, with the real file system: `node build-web/node/dmfplay.js SONG --wav OUT`.
-add_executable(dmfplay_node ${PROJECT_SOURCE_DIR}/tools/dmfplay/DmfPlayMain.cpp ${PROJECT_SOURCE_DIR}/tools/dmfplay/DevicePlay.cpp)
+add_executable(dmfplay_node ${PROJECT_SOURCE_DIR}/tools/dmfplay/DmfPlayMain.cpp ${PROJECT_SOURCE_DIR}/tools/dmfplay/DevicePlay.cpp
+  ${PROJECT_SOURCE_DIR}/src/platform/NodeProcessWeb.cpp)
 target_include_directories(dmfplay_node PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(dmfplay_node PRIVATE tarvex_music tarvex_audio tarvex_platform_os tarvex_toolcommon)
 target_link_options(dmfplay_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
