@@ -4,6 +4,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 WINDOWS_BUILD ?= build-windows
+WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
 ARGS ?=
 CMAKE_FLAGS ?=
@@ -17,7 +18,7 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:detect_stack_use_aft
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all deps configure build run test test-sanitize test-tsan install package clean deps-windows windows test-windows
+.PHONY: all deps configure build run test test-sanitize test-tsan install package clean deps-windows windows test-windows test-web
 
 all: build
 
@@ -95,6 +96,26 @@ test-windows: windows
 	cd $(WINDOWS_BUILD) && \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --no-tests=error -j$(JOBS) \
 	  -E '$(WINDOWS_TEST_EXCLUDE)' 
+
+# The web build's tests (tests/web/run.js): the site folder served on localhost and played in Debian's
+# Chromium, headless on its software WebGL 2 (TARVEX_CHROMIUM may name another Chromium), driven by
+# playwright-core; the capture mode's stills against the native capture's, the song rendered under Node
+# against the native dmfplay's. The npm packages, pinned by tests/web/package-lock.json, are installed
+# into $(WEB_BUILD)/test-npm once, and again only when the lock file changes.
+WEB_TEST_NPM = $(WEB_BUILD)/test-npm
+WEB_TEST_NODE = NODE_PATH=$(abspath $(WEB_TEST_NPM))/node_modules node
+
+$(WEB_TEST_NPM)/installed: tests/web/package.json tests/web/package-lock.json
+	mkdir -p $(WEB_TEST_NPM)
+	cp tests/web/package.json tests/web/package-lock.json $(WEB_TEST_NPM)/
+	cd $(WEB_TEST_NPM) && npm ci --ignore-scripts --no-audit --no-fund
+	touch $@
+
+test-web: web $(WEB_TEST_NPM)/installed
+	cmake --build $(BUILD) -j$(JOBS) --target capture dmfplay
+	$(WEB_TEST_NODE) --test tests/web/stills.test.js
+	$(WEB_TEST_NODE) tests/web/run.js --site $(WEB_BUILD)/site --bin $(BUILD)/bin \
+	  --song $(BUILD)/content/DO6DAZO.DMF --node-dmfplay $(WEB_BUILD)/node/dmfplay.js --out $(WEB_BUILD)/test-out
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(WINDOWS_BUILD)
