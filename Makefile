@@ -18,7 +18,7 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:detect_stack_use_aft
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all deps configure build run test test-sanitize test-tsan install package clean deps-windows windows test-windows test-web
+.PHONY: all deps configure build run test test-sanitize test-tsan install package clean deps-windows windows test-windows test-web bench-web
 
 all: build
 
@@ -116,6 +116,12 @@ test-web: web $(WEB_TEST_NPM)/installed
 	$(WEB_TEST_NODE) --test tests/web/stills.test.js
 	$(WEB_TEST_NODE) tests/web/run.js --site $(WEB_BUILD)/site --bin $(BUILD)/bin \
 	  --song $(BUILD)/content/DO6DAZO.DMF --node-dmfplay $(WEB_BUILD)/node/dmfplay.js --out $(WEB_BUILD)/test-out
+
+# The page's frame rate in headless Chromium against demo_bench's at the same size, in one run
+# (bench/web/page_bench.js; ARGS="--size 1280x720 --span 60" and the like).
+bench-web: web $(WEB_TEST_NPM)/installed
+	cmake --build $(BUILD) -j$(JOBS) --target demo_bench
+	$(WEB_TEST_NODE) bench/web/page_bench.js --site $(WEB_BUILD)/site --bin $(BUILD)/bin $(ARGS)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(WINDOWS_BUILD)

@@ -188,6 +188,9 @@ async function playCase({ context, site, options, problems }) {
     const after = await waitForState(page, ['start'], 10000);
     check(problems, after === 'start', `Escape left the state at ${after}`);
     check(problems, await page.locator('#start').isVisible(), 'the start page is not shown after Escape');
+    await page.click('#quit');
+    const quit = await waitForState(page, ['done'], 10000);
+    check(problems, quit === 'done', `Quit left the state at ${quit}`);
     check(problems, log.errors.length === 0, `the console had errors: ${log.errors.join(' | ')}`);
     console.log(`  played to ${playing.title}; first frame ${Math.round(playing.stats ? playing.stats.firstFrameMs : NaN)} ms after Go`);
     await page.close();
@@ -261,7 +264,7 @@ async function songCase({ options, problems }) {
 
 const kCases = [
     { name: 'capture', title: 'the capture mode\'s stills match the native gles3 stills', run: captureCase, browser: true },
-    { name: 'play', title: 'a run clicked through: Go, the gauge, play with sound, Escape', run: playCase, browser: true },
+    { name: 'play', title: 'a run clicked through: Go, the gauge, play with sound, Escape, Quit', run: playCase, browser: true },
     { name: 'bad-input', title: 'a missing or damaged archive is said in one sentence', run: badInputCase, browser: true },
     { name: 'no-webgl2', title: 'a browser without WebGL 2 is told so in one sentence', run: noWebGl2Case },
     { name: 'song', title: 'the song under Node is the native render byte for byte', run: songCase },
