@@ -25,8 +25,11 @@ all: build
 deps:
 	scripts/install-deps
 
+# The Windows and web builds configure this build again before they take its programs; CI runs them
+# side by side, so two configure runs on one folder wait for each other.
 configure: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	mkdir -p $(BUILD)
+	flock $(BUILD)/.configure-lock cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
