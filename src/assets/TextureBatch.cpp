@@ -31,7 +31,7 @@ std::vector<uint8_t> ReadPictureBytes(const std::string& fileName) {
 }  // namespace
 
 TTextureBatch::TTextureBatch(unsigned workerCount) {
-    for (unsigned i = 0; i < std::max(workerCount, 1u); ++i) workers_.emplace_back([this] { Work(); });
+    for (unsigned i = 0; i < workerCount; ++i) workers_.emplace_back([this] { Work(); });
 }
 
 TTextureBatch::~TTextureBatch() {
@@ -98,6 +98,14 @@ void TTextureBatch::Work() {
     }
 }
 
+// Without workers the GL thread decodes a job itself, just before its upload.
+void TTextureBatch::DecodeHere(TJob& job) {
+    if (job.Taken) return;
+    job.Taken = true;
+    Make(job);
+    job.Done = true;
+}
+
 // The steps of a load one by one, from the bytes read already.
 void TTextureBatch::Make(TJob& job) {
     TTextureImage& image = *job.Decoded;
@@ -151,6 +159,7 @@ void TTextureBatch::Upload(TJob& job) {
 void TTextureBatch::UploadFinished() {
     while (nextUpload_ < jobs_.size()) {
         TJob& job = *jobs_[nextUpload_];
+        if (workers_.empty()) DecodeHere(job);
         {
             std::lock_guard lock(mutex_);
             if (!job.Done) return;
@@ -163,6 +172,7 @@ void TTextureBatch::UploadFinished() {
 void TTextureBatch::Finish() {
     while (nextUpload_ < jobs_.size()) {
         TJob& job = *jobs_[nextUpload_];
+        if (workers_.empty()) DecodeHere(job);
         {
             std::unique_lock lock(mutex_);
             jobDone_.wait(lock, [&job] { return job.Done; });

@@ -25,7 +25,8 @@
 
 class TTextureBatch {
 public:
-    // Starts workerCount workers (at least one).
+    // Starts workerCount workers; with none (a system without threads) the calling thread decodes
+    // each picture itself when it is uploaded.
     explicit TTextureBatch(unsigned workerCount);
     // Stops the workers; pictures not uploaded yet stay without a texture image.
     ~TTextureBatch();
@@ -61,6 +62,7 @@ private:
     };
     void Work();
     static void Make(TJob& job);
+    void DecodeHere(TJob& job);
     void Upload(TJob& job);
 
     std::vector<std::unique_ptr<TJob>> jobs_;

@@ -1,6 +1,5 @@
 #include "platform/System.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -72,18 +71,6 @@ std::string UserDecimalSeparator() {
 
 int CreateNewPrivateFile(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-}
-
-void* LoadLibrary(const std::string& fileName) {
-    return dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
-
-void* LibrarySymbol(void* library, const char* name) {
-    return library ? dlsym(library, name) : nullptr;
-}
-
-void FreeLibrary(void* library) {
-    if (library) dlclose(library);
 }
 
 }  // namespace platform

@@ -16,6 +16,16 @@ namespace {
 // enough that the device thread wakes no more than about 90 times a second.
 constexpr Uint16 kDeviceBufferFrames = 512;
 
+// SetWaveOutFeed's; empty unless a system without threads installed one.
+struct TFeed {
+    std::function<void()> Feed;
+    Uint16 BufferFrames = kDeviceBufferFrames;
+};
+TFeed& InstalledFeed() {
+    static TFeed feed;
+    return feed;
+}
+
 // Thread ownership: the queue (head_, tail_, headOffset_) and playing_ belong to SDL's audio thread
 // while we do not hold the device lock; Write, Reset and Close take the lock to touch them. The
 // counters are written by the audio thread only.
@@ -34,7 +44,7 @@ public:
         wanted.freq = format.Rate;
         wanted.format = format.Bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
         wanted.channels = Uint8(format.Channels);
-        wanted.samples = kDeviceBufferFrames;
+        wanted.samples = InstalledFeed().BufferFrames;
         wanted.callback = &TSdlWaveOutDevice::FillThunk;
         wanted.userdata = this;
         SDL_AudioSpec obtained{};
@@ -105,6 +115,7 @@ public:
 
 private:
     static void SDLCALL FillThunk(void* self, Uint8* stream, int length) {
+        if (const std::function<void()>& feed = InstalledFeed().Feed) feed();
         static_cast<TSdlWaveOutDevice*>(self)->Fill(stream, size_t(length));
     }
 
@@ -196,6 +207,11 @@ TWaveOutOpenResult WaveOutOpen(std::unique_ptr<TWaveOutDevice>& device, const TW
     const WaveOutOpener& opener = InstalledOpener();
     if (opener) return opener(device, format, callback, instance);
     return OpenSdlWaveOut(device, format, callback, instance);
+}
+
+void SetWaveOutFeed(std::function<void()> feed, uint16_t bufferFrames) {
+    const bool any = bool(feed);
+    InstalledFeed() = {std::move(feed), any ? Uint16(bufferFrames) : kDeviceBufferFrames};
 }
 
 std::string WaveOutDriverName() {

@@ -94,6 +94,13 @@ WaveOutOpener SetWaveOutOpener(WaveOutOpener opener);
 TWaveOutOpenResult OpenSdlWaveOut(std::unique_ptr<TWaveOutDevice>& device, const TWaveFormat& format,
                                   WaveOutCallback callback, void* instance);
 
+// For a system that runs no threads of the program's own (a browser page): the device's callback,
+// on the main thread, first runs `feed`, which writes the blocks the callback is about to play, and
+// the device asks for `bufferFrames` frames at a time, enough to bridge the longest stretch the
+// main thread spends drawing a frame. Set before the device opens; an empty feed restores the
+// device's own buffer size and a callback that only plays what was written.
+void SetWaveOutFeed(std::function<void()> feed, uint16_t bufferFrames);
+
 // The SDL audio driver in use ("pulseaudio", "alsa", "dummy", ...), or "none" when audio is not
 // running.
 std::string WaveOutDriverName();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "common/FloatText.h"
 #include "production/Production.h"
 
 namespace {
@@ -88,9 +89,7 @@ std::string CheckName(const std::string& text, const std::string& field) {
 
 float Number(const std::string& text, const std::string& field) {
     float value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || !std::isfinite(value))
+    if (!ParseFloatText(text, value) || !std::isfinite(value))
         throw TLineError(field, "\"" + text + "\" is not a number");
     return value;
 }

@@ -107,6 +107,7 @@ TDemoWindow::TDemoWindow(int clientWidth, int clientHeight)
 }
 
 TDemoWindow::~TDemoWindow() {
+    sceneLoad_.reset();
     hooks_.reset();
     AudioOut.reset();
     // The effects own textures and display lists of this window's context, which the base class
@@ -125,11 +126,26 @@ void TDemoWindow::StartAudioOutput() {
 }
 
 void TDemoWindow::LoadDemoData() {
-    const bool device = !hooks_ || hooks_->UsesSoundDevice();
-    LoadSceneScript(Assets, Music, [this, device] {
-        if (device) StartAudioOutput();
-    });
+    while (LoadDemoDataStep()) {
+    }
+}
+
+bool TDemoWindow::LoadDemoDataStep() {
+    if (!sceneLoad_) {
+        const bool device = !hooks_ || hooks_->UsesSoundDevice();
+        sceneLoad_ = std::make_unique<TSceneLoad>(Assets, Music, [this, device] {
+            if (device) StartAudioOutput();
+        });
+    }
+    try {
+        if (sceneLoad_->Step()) return true;
+    } catch (...) {
+        sceneLoad_.reset();
+        throw;
+    }
+    sceneLoad_.reset();
     if (hooks_ && !hooks_->TimelineLoaded(*this)) RequestQuit();
+    return false;
 }
 
 void TDemoWindow::InitDemo(bool fullScreen) {

@@ -19,6 +19,7 @@
 
 class TModulePlayer;
 class TDeviceOutput;
+class TSceneLoad;
 
 // Shared state of the demo window (one instance each).
 extern bool LoopFinished;    // the frame loop has ended; the window may now close
@@ -66,6 +67,9 @@ public:
     // output once the music is loaded (unless the hooks mix the song themselves), then tells the
     // hooks. Virtual so a test can add to the timeline or stand in one of its own.
     virtual void LoadDemoData();
+    // The same load one step per call, for a host that must get control back between the steps (a
+    // browser draws the gauge only then): true while steps remain. A step that raises ends the load.
+    bool LoadDemoDataStep();
     // Runs the frame loop to its end, then writes "mainloop leave".
     void Go();
     // The blocking frame loop: BeginLoop, Frame until it returns false, EndLoop.
@@ -121,6 +125,7 @@ public:
 
 private:
     std::unique_ptr<TFrameHooks> hooks_;
+    std::unique_ptr<TSceneLoad> sceneLoad_;  // while LoadDemoDataStep has steps to run
     bool quitRequested_ = false;
     bool loopEnded_ = false;  // a loop has run to its end: the next one starts without its quit
     int64_t previousSample_ = 0;  // clock counter at the end of the frame before

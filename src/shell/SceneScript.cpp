@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "assets/Archive.h"
@@ -15,6 +15,7 @@
 #include "effects/FireEffect.h"
 #include "engine/Console.h"
 #include "music/ModulePlayer.h"
+#include "platform/WorkerThreads.h"
 #include "production/Production.h"
 #include "shell/SceneScript.h"
 #include "shell/ProgressThread.h"
@@ -58,42 +59,71 @@ int TimelineEffectCount() { return int(CurrentProduction().Effects.size()); }
 
 int LoadStepCount() { return ProductionLoadStepCount(CurrentProduction()); }
 
+TSceneLoad::TSceneLoad(const TAssetSource& assets, std::unique_ptr<TModulePlayer>& music,
+                       std::function<void()> musicLoaded)
+    : assets_(assets), music_(music), musicLoaded_(std::move(musicLoaded)) {}
+
+TSceneLoad::~TSceneLoad() {
+    if (TextureBatch == textures_.get()) TextureBatch = nullptr;
+}
+
+bool TSceneLoad::Step() {
+    switch (stage_) {
+    case TStage::Song: {
+        Loader = std::make_unique<TLoader>(assets_);
+        LoadCounter = 0;
+        production_ = &ChooseProduction(*Loader);
+        LoadStepTotal = ProductionLoadStepCount(*production_);
+        music_ = LoadSong(*Loader, production_->MusicModule);
+        ++LoadCounter;
+        stage_ = TStage::SoundOutput;
+        return true;
+    }
+    case TStage::SoundOutput:
+        if (musicLoaded_) musicLoaded_();
+        ++LoadCounter;
+        // Pictures are decoded on worker threads while this thread reads the next ones and uploads
+        // the finished ones after every step; a system without threads decodes them at the upload.
+        textures_ = std::make_unique<TTextureBatch>(platform::WorkerThreadCount());
+        TextureBatch = textures_.get();
+        EffectList = std::make_unique<TEffectList>();
+        stage_ = TStage::Effects;
+        return true;
+    case TStage::Effects:
+        // The rows up to the next that ends a load step.
+        while (nextRow_ < production_->Effects.size()) {
+            const TProductionEffect& row = production_->Effects[nextRow_++];
+            std::unique_ptr<TEffect> effect = MakeEffect(row, row.InScene ? sceneRoot_ : nullptr);
+            if (row.Kind == TEffectKind::Scenery) sceneRoot_ = effect.get();
+            EffectList->Add(std::move(effect));
+            if (row.EndsLoadStep) {
+                textures_->UploadFinished();
+                ++LoadCounter;
+                return true;
+            }
+        }
+        stage_ = TStage::Parameters;
+        return true;
+    case TStage::Parameters:
+        for (TEffect& effect : *EffectList) Loader->LoadStream(effect.Name + ".dat", ParameterFileReader(effect));
+        textures_->Finish();
+        // The fire's warm-up is done here, not in the frame where the fire appears.
+        for (TEffect& effect : *EffectList)
+            if (auto* fire = dynamic_cast<TFireEffect*>(&effect)) fire->PrepareWarmUp();
+        TextureBatch = nullptr;
+        textures_.reset();
+        ++LoadCounter;
+        stage_ = TStage::Done;
+        return false;
+    case TStage::Done:
+        break;
+    }
+    return false;
+}
+
 void LoadSceneScript(const TAssetSource& assets, std::unique_ptr<TModulePlayer>& music,
                      const std::function<void()>& musicLoaded) {
-    Loader = std::make_unique<TLoader>(assets);
-    LoadCounter = 0;
-    const TProduction& production = ChooseProduction(*Loader);
-    LoadStepTotal = ProductionLoadStepCount(production);
-
-    music = LoadSong(*Loader, production.MusicModule);
-    ++LoadCounter;
-    if (musicLoaded) musicLoaded();
-    ++LoadCounter;
-
-    // Pictures are decoded on worker threads while this thread reads the next ones and uploads
-    // the finished ones after every step.
-    TTextureBatch textures(std::max(std::thread::hardware_concurrency(), 1u));
-    struct TOpenBatch {
-        explicit TOpenBatch(TTextureBatch& batch) { TextureBatch = &batch; }
-        ~TOpenBatch() { TextureBatch = nullptr; }
-    } openBatch(textures);
-
-    EffectList = std::make_unique<TEffectList>();
-    TEffect* sceneRoot = nullptr;
-    for (const TProductionEffect& row : production.Effects) {
-        std::unique_ptr<TEffect> effect = MakeEffect(row, row.InScene ? sceneRoot : nullptr);
-        if (row.Kind == TEffectKind::Scenery) sceneRoot = effect.get();
-        EffectList->Add(std::move(effect));
-        if (row.EndsLoadStep) {
-            textures.UploadFinished();
-            ++LoadCounter;
-        }
+    TSceneLoad load(assets, music, musicLoaded);
+    while (load.Step()) {
     }
-
-    for (TEffect& effect : *EffectList) Loader->LoadStream(effect.Name + ".dat", ParameterFileReader(effect));
-    textures.Finish();
-    // The fire's warm-up is done here, not in the frame where the fire appears.
-    for (TEffect& effect : *EffectList)
-        if (auto* fire = dynamic_cast<TFireEffect*>(&effect)) fire->PrepareWarmUp();
-    ++LoadCounter;
 }

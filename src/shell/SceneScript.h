@@ -6,6 +6,8 @@
 #include "assets/AssetSource.h"
 
 class TModulePlayer;
+class TTextureBatch;
+class TEffect;
 
 struct TProduction;
 
@@ -31,3 +33,29 @@ TProduction SourceProduction(const TAssetSource& assets);
 // are missing or damaged are logged and listed by the loader; the timeline is built whole anyway.
 void LoadSceneScript(const TAssetSource& assets, std::unique_ptr<TModulePlayer>& music,
                      const std::function<void()>& musicLoaded);
+
+// The same load one step at a time, for a host that must get control back between the steps (a
+// browser shows the gauge's progress only then): every Step runs what LoadSceneScript runs up to
+// the next count of LoadCounter. Step raises what the load raises; the load is not to be stepped on
+// after that.
+class TSceneLoad {
+public:
+    TSceneLoad(const TAssetSource& assets, std::unique_ptr<TModulePlayer>& music, std::function<void()> musicLoaded);
+    ~TSceneLoad();
+    TSceneLoad(const TSceneLoad&) = delete;
+    TSceneLoad& operator=(const TSceneLoad&) = delete;
+
+    // Runs the next step; false once the last one has run.
+    bool Step();
+
+private:
+    enum class TStage { Song, SoundOutput, Effects, Parameters, Done };
+    TAssetSource assets_;
+    std::unique_ptr<TModulePlayer>& music_;
+    std::function<void()> musicLoaded_;
+    TStage stage_ = TStage::Song;
+    const TProduction* production_ = nullptr;
+    size_t nextRow_ = 0;
+    TEffect* sceneRoot_ = nullptr;
+    std::unique_ptr<TTextureBatch> textures_;
+};

@@ -2,10 +2,12 @@
 // the texture names at once and the uploads in the order the textures were asked for.
 #include "assets/TextureBatch.h"
 
+#include <optional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -58,16 +60,17 @@ protected:
         fs::remove_all(folder_);
     }
 
-    // The textures of kRequests, one by one or through a batch of workerCount workers, with the
-    // console lines the load wrote; each load has a loader of its own.
-    std::vector<std::unique_ptr<TTextureImage>> Load(unsigned workerCount, std::vector<std::string>& lines) {
+    // The textures of kRequests, one by one (no count) or through a batch of workerCount workers
+    // (none: decoded on this thread at the upload), with the console lines the load wrote; each
+    // load has a loader of its own.
+    std::vector<std::unique_ptr<TTextureImage>> Load(std::optional<unsigned> workerCount, std::vector<std::string>& lines) {
         Loader = std::make_unique<TLoader>(TAssetSource::Folder(folder_.string() + "/"));
         const size_t firstLine = Console().Count();
         std::vector<std::unique_ptr<TTextureImage>> images;
-        if (workerCount == 0) {
+        if (!workerCount) {
             for (const TRequest& request : kRequests) images.push_back(MakeTexture(request.File, request.Mask));
         } else {
-            TTextureBatch batch(workerCount);
+            TTextureBatch batch(*workerCount);
             TextureBatch = &batch;
             for (const TRequest& request : kRequests) {
                 images.push_back(MakeTexture(request.File, request.Mask));
@@ -90,14 +93,14 @@ TEST_F(TextureBatchTest, GivesThePicturesAndLinesOfALoadOneByOne) {
     // A context that takes 64 pixels a side: the plates go up level by level, the odd one by GLU.
     GL.glGetIntegerv = [](GLenum, GLint* value) { *value = 64; };
     std::vector<std::string> expectedLines;
-    const auto expected = Load(0, expectedLines);
+    const auto expected = Load(std::nullopt, expectedLines);
     const auto expectedUploads = recorder.CallsNamed("glTexImage2D");
     // A picture that is there but does not decode is unloaded as a missing one is, with the reason.
     const std::string prefix = "Unable to load " + folder_.string() + "/";
     EXPECT_THAT(expectedLines, ElementsAre(prefix + "missing.jpg", prefix + "garbage.jpg: Not a JPEG file: starts with 0x5a 0x5a",
                                            prefix + "cut_m.jpg: Premature end of JPEG file"));
     EXPECT_THAT(Loader->UnloadedAssets(), ElementsAre("missing.jpg", "garbage.jpg", "cut_m.jpg"));
-    for (const unsigned workers : {1u, 3u}) {
+    for (const unsigned workers : {0u, 1u, 3u}) {
         SCOPED_TRACE(workers);
         recorder.Clear();
         std::vector<std::string> lines;
