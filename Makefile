@@ -5,6 +5,7 @@ SANITIZE_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 WINDOWS_BUILD ?= build-windows
 WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 JOBS ?= $(shell nproc)
 ARGS ?=
 CMAKE_FLAGS ?=
@@ -18,7 +19,7 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:detect_stack_use_aft
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all deps configure build run test test-sanitize test-tsan install package clean deps-windows windows test-windows test-web bench-web
+.PHONY: all deps configure build run test test-sanitize test-tsan install package clean deps-windows windows test-windows deps-web web serve-web test-web bench-web
 
 all: build
 
@@ -100,6 +101,30 @@ test-windows: windows
 	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --no-tests=error -j$(JOBS) \
 	  -E '$(WINDOWS_TEST_EXCLUDE)' 
 
+# The browser build, with emscripten into $(WEB_BUILD) (see the README's "In a browser"): the page,
+# the program as WebAssembly and data.plk in $(WEB_BUILD)/site, and dmfplay for Node in
+# $(WEB_BUILD)/node. scripts/install-deps-web builds SDL2, zlib and libjpeg-turbo for the web from
+# Debian's sources once per machine, into ~/.cache/tarvex/web-deps/ (keyed by the source versions,
+# emscripten's and the recipe), linked as $(WEB_BUILD)/deps. The content and its archive come from
+# the native build. emcc finds Debian's acorn through NODE_PATH.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+WEB_CMAKE = $(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	-DTARVEX_WEB_PREFIX=$(CURDIR)/$(WEB_BUILD)/deps/prefix \
+	-DTARVEX_HOST_BUILD=$(abspath $(BUILD))
+
+deps-web:
+	JOBS=$(JOBS) scripts/install-deps-web $(WEB_BUILD)/deps
+
+web: configure deps-web
+	cmake --build $(BUILD) -j$(JOBS) --target meshgen data_archive
+	$(WEB_CMAKE)
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS) --target tarvex_web web_site dmfplay_node
+
+# Any plain static server will do; this is Python's, on this machine only.
+serve-web: web
+	@echo "The demo is at http://localhost:$(WEB_PORT)/ (Ctrl+C ends the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+
 # The web build's tests (tests/web/run.js): the site folder served on localhost and played in Debian's
 # Chromium, headless on its software WebGL 2 (TARVEX_CHROMIUM may name another Chromium), driven by
 # playwright-core; the capture mode's stills against the native capture's, the song rendered under Node
@@ -127,4 +152,4 @@ bench-web: web $(WEB_TEST_NPM)/installed
 	$(WEB_TEST_NODE) bench/web/page_bench.js --site $(WEB_BUILD)/site --bin $(BUILD)/bin $(ARGS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)

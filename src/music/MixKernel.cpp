@@ -326,7 +326,8 @@ void WalkVoice(TVoice& voice, int frames, Segment&& segment) {
 template <uint8_t Format>
 void MixVoiceAs(TVoice& voice, const TVoiceGains& gains, float* mix, int frames) {
     constexpr uint32_t kFrameBytes = TFrame<Format>::kBytes;
-    const uint64_t end = voice.End;
+    // Only the wide kernels read it; a build without them (the web's) has none.
+    [[maybe_unused]] const uint64_t end = voice.End;
     WalkVoice<kFrameBytes>(voice, frames, [&](uint64_t pos, uint32_t frac, uint32_t step, int count, int done) {
         // Widest first: AVX2 eights, SSE2 fours, then single frames; each picks up where the last stopped.
         int wide = 0;
