@@ -70,7 +70,7 @@ target_link_options(tarvex_web PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFULL_ES3=1
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=8388608
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
-  "-sEXPORTED_FUNCTIONS=[_main,_tarvex_play,_tarvex_capture,_tarvex_stop]"
+  "-sEXPORTED_FUNCTIONS=[_main,_tarvex_play,_tarvex_capture,_tarvex_stop,_tarvex_escape]"
   "-sEXPORTED_RUNTIME_METHODS=[ccall,FS]"
   # The names start with '$', which no shell quoting carries through CMake and Ninja intact: they
   # come from a file.

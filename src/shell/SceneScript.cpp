@@ -102,8 +102,9 @@ bool TSceneLoad::Step() {
                 return true;
             }
         }
+        // The rows are all made: the parameter files are this call's step.
         stage_ = TStage::Parameters;
-        return true;
+        [[fallthrough]];
     case TStage::Parameters:
         for (TEffect& effect : *EffectList) Loader->LoadStream(effect.Name + ".dat", ParameterFileReader(effect));
         textures_->Finish();

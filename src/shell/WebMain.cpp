@@ -6,6 +6,7 @@
 // What the page calls (exported C functions):
 //   tarvex_play(archive, sound)            load, then play until Escape or the timeline's end
 //   tarvex_capture(archive, times, w, h)   the stills of the capture tool at those demo times
+//   tarvex_escape()                        ends the play as Escape does (back to the start page)
 //   tarvex_stop()                          ends the run under way (the page's Quit)
 // What it is told (functions of the page's script): tarvexPageState(state), tarvexPageGauge(steps,
 // total), tarvexPageFrame(demoTime, underruns), tarvexPageStill(time, png), tarvexPageError(sentence),
@@ -306,6 +307,11 @@ EMSCRIPTEN_KEEPALIVE void tarvex_capture(const char* archive, const char* timeTe
     } catch (const std::exception& failure) {
         Fail("The capture could not start: " + std::string(failure.what()) + ".", &failure);
     }
+}
+
+EMSCRIPTEN_KEEPALIVE void tarvex_escape() {
+    // As Escape in the demo window: the run ends before its next frame.
+    if (page.phase == TPhase::Playing && !page.stills) page.window->RequestQuit();
 }
 
 EMSCRIPTEN_KEEPALIVE void tarvex_stop() {

@@ -8,6 +8,7 @@
 #include <set>
 #include <typeinfo>
 #include <unistd.h>
+#include <vector>
 
 #include "assets/Loader.h"
 #include "common/ByteWriter.h"
@@ -225,4 +226,28 @@ TEST_F(SceneScriptTest, AnEmptyDataFolderStillBuildsEveryEffect) {
     for (const std::string& line : Console().Lines())
         reported = reported || line == "Unable to load " + form_->Assets.Path + ProductionEffects().front().Name + ".dat";
     EXPECT_TRUE(reported);
+}
+
+// The load one step per call, as a browser page runs it between its frames: every call counts one
+// load step, the sound output starts with the second, and the last builds what the whole load builds.
+TEST_F(SceneScriptTest, StepByStepEachCallCountsOneLoadStep) {
+    std::vector<int32_t> counts;
+    bool outputAfterSecond = false;
+    while (true) {
+        const bool more = form_->LoadDemoDataStep();
+        counts.push_back(LoadCounter.load());
+        if (counts.size() == 2) outputAfterSecond = form_->AudioOut != nullptr;
+        if (!more) break;
+        ASSERT_LT(counts.size(), 1000u) << "the load never ends";
+    }
+    std::vector<int32_t> expected(68);
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = int32_t(i + 1);
+    EXPECT_EQ(counts, expected);
+    EXPECT_EQ(LoadStepTotal.load(), 68);
+    EXPECT_TRUE(outputAfterSecond);
+    EXPECT_EQ(EffectList->Count(), 83);
+    // A second load by steps starts again from the first step.
+    form_->AudioOut.reset();
+    EXPECT_TRUE(form_->LoadDemoDataStep());
+    EXPECT_EQ(LoadCounter.load(), 1);
 }
