@@ -41,7 +41,10 @@ function watch(page) {
     const log = { errors: [], lines: [] };
     page.on('console', (message) => {
         log.lines.push(`${message.type()}: ${message.text()}`);
-        if (message.type() === 'error') log.errors.push(message.text());
+        if (message.type() === 'error') {
+            const where = message.location() && message.location().url;
+            log.errors.push(message.text() + (where ? ` (${where})` : ''));
+        }
     });
     page.on('pageerror', (error) => log.errors.push(`uncaught: ${error.message}`));
     return log;
