@@ -24,11 +24,12 @@ const kErrorTimeoutMs = 60000;     // bad input must be said within this, never 
 const kPlaySeconds = 4;            // demo time played before the screenshot
 
 function parseArguments(argv) {
-    const options = { out: 'build-web/test-out', only: null };
+    const options = { site: null, bin: null, song: null, nodeDmfplay: null, out: 'build-web/test-out', only: null };
     for (let i = 0; i < argv.length; i += 2) {
-        const key = argv[i].replace(/^--/, '');
+        const key = argv[i].replace(/^--/, '').replace(/-(.)/g, (_, c) => c.toUpperCase());
+        if (!argv[i].startsWith('--') || !(key in options)) throw new Error(`unknown option ${argv[i]}`);
         if (i + 1 >= argv.length) throw new Error(`${argv[i]} needs a value`);
-        options[key.replace(/-(.)/g, (_, c) => c.toUpperCase())] = argv[i + 1];
+        options[key] = argv[i + 1];
     }
     for (const needed of ['site', 'bin', 'song', 'nodeDmfplay'])
         if (!options[needed]) throw new Error(`--${needed.replace(/[A-Z]/g, (c) => '-' + c.toLowerCase())} is needed`);
@@ -63,13 +64,12 @@ async function pageState(page) {
 // when the time ran out.
 async function waitForState(page, states, timeoutMs) {
     try {
-        const handle = await page.waitForFunction((wanted) => window.tarvex && wanted.includes(window.tarvex.state), states,
-                                                  { timeout: timeoutMs, polling: 100 });
-        return await handle.jsonValue().then(() => pageState(page));
+        await page.waitForFunction((wanted) => window.tarvex && wanted.includes(window.tarvex.state), states,
+                                   { timeout: timeoutMs, polling: 100 });
     } catch (error) {
         if (error.name !== 'TimeoutError') throw error;
-        return pageState(page);
     }
+    return pageState(page);
 }
 
 // One sentence: a single line, ending as a sentence does, neither empty nor a page of text.
