@@ -141,7 +141,7 @@ $(WEB_TEST_NPM)/installed: tests/web/package.json tests/web/package-lock.json
 
 test-web: web $(WEB_TEST_NPM)/installed
 	cmake --build $(BUILD) -j$(JOBS) --target capture dmfplay
-	$(WEB_TEST_NODE) --test tests/web/stills.test.js
+	$(WEB_TEST_NODE) --test tests/web/stills.test.js tests/web/serve.test.js
 	$(WEB_TEST_NODE) tests/web/run.js --site $(WEB_BUILD)/site --bin $(BUILD)/bin \
 	  --song $(BUILD)/content/DO6DAZO.DMF --node-dmfplay $(WEB_BUILD)/node/dmfplay.js --out $(WEB_BUILD)/test-out
 
