@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -41,7 +42,10 @@ bool ParseFloatText(std::string_view text, float& value) {
     errno = 0;
     char* stop = nullptr;
     const float parsed = std::strtof(copy.c_str(), &stop);
-    if (errno == ERANGE || stop != copy.c_str() + copy.size()) return false;
+    if (stop != copy.c_str() + copy.size()) return false;
+    // strtof says ERANGE for an overflow, an underflow to zero and a subnormal result alike;
+    // from_chars takes the subnormal.
+    if (errno == ERANGE && (parsed == 0.0f || std::isinf(parsed))) return false;
     value = parsed;
     return true;
 }

@@ -3,6 +3,7 @@
 // browser runs on the main thread between frames, first tops the queue up to MaxQueued + 1 blocks
 // and then plays from it, so the mixer runs exactly when the device needs sound.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -19,8 +20,9 @@ namespace {
 constexpr uint16_t kCallbackFrames = 4096;
 constexpr const char* kOutputStoppedMessage = "Sound output stopped: ";
 
-// The output being fed; null while none runs.
-TOutputThread* feeding = nullptr;
+// The output being fed; null while none runs. Atomic for the native test that runs this feeding on
+// SDL's audio thread; a page has the one thread.
+std::atomic<TOutputThread*> feeding{nullptr};
 
 void Stopped(const std::string& why) {
     feeding = nullptr;
@@ -30,7 +32,7 @@ void Stopped(const std::string& why) {
 // On the device's callback. A device that failed raises from Write; that ends the feeding and
 // nothing else, as a failed device ends the feeding thread elsewhere.
 void Feed() {
-    TOutputThread* output = feeding;
+    TOutputThread* output = feeding.load();
     if (output == nullptr) return;
     try {
         while (TWaveOutPlayer::InFlight.load() <= output->MaxQueued) {
@@ -65,7 +67,7 @@ TOutputThread::~TOutputThread() {
 }
 
 void TOutputThread::Resume() {
-    if (feeding == this || finished_) return;
+    if (feeding.load() == this || finished_) return;
     try {
         Player->Flush();
         Block = std::make_unique<uint8_t[]>(size_t(std::max<int32_t>(BlockBytes, 0)));
@@ -77,7 +79,8 @@ void TOutputThread::Resume() {
 }
 
 void TOutputThread::WaitFor() {
-    if (feeding != this) return;
+    if (feeding.load() != this) return;
+    // The device's reset waits for a callback under way, so no feeding touches the player after it.
     feeding = nullptr;
     try {
         Player->Reset();

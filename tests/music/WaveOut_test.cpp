@@ -1,5 +1,7 @@
 // The output on SDL's own audio drivers: "disk" writes what the device plays to a file, an unknown
-// driver stands for a machine without a sound card.
+// driver stands for a machine without a sound card. Built twice: with the feeding thread, and
+// (TARVEX_TEST_CALLBACK_FEED) with the feeding a system without threads runs from the device's
+// callback (music/OutputThreadWeb.cpp, the web build's), whose cases have a suite name of their own.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,6 +15,12 @@
 #include "engine/Console.h"
 #include "music/MusicFixtures.h"
 #include "music/DeviceOutput.h"
+
+#ifdef TARVEX_TEST_CALLBACK_FEED
+#define WAVE_OUT_TEST(name) TEST(WaveOutCallbackFeedTest, name)
+#else
+#define WAVE_OUT_TEST(name) TEST(WaveOutDeviceTest, name)
+#endif
 
 namespace {
 
@@ -33,7 +41,7 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(WaveOutDeviceTest, DiskDriverReceivesExactlyWhatRenderProducedInOrder) {
+WAVE_OUT_TEST(DiskDriverReceivesExactlyWhatRenderProducedInOrder) {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("tarvex-audio-" + std::to_string(getpid()) + ".raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -84,7 +92,7 @@ TEST(WaveOutDeviceTest, DiskDriverReceivesExactlyWhatRenderProducedInOrder) {
     EXPECT_EQ(withoutSilence, expected);
 }
 
-TEST(WaveOutDeviceTest, WithoutAUsableDriverTheSilentDriverTakesOverAndSaysSo) {
+WAVE_OUT_TEST(WithoutAUsableDriverTheSilentDriverTakesOverAndSaysSo) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     const size_t linesBefore = Console().Count();
     auto module = LoadModule(SimpleModule());
