@@ -19,15 +19,18 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:detect_stack_use_aft
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all deps configure build run test test-sanitize test-tsan install package clean deps-windows windows test-windows deps-web web serve-web
+.PHONY: all deps configure build run test test-sanitize test-tsan install package clean deps-windows windows test-windows deps-web web serve-web test-web bench-web
 
 all: build
 
 deps:
 	scripts/install-deps
 
+# The Windows and web builds configure this build again before they take its programs; CI runs them
+# side by side, so two configure runs on one folder wait for each other.
 configure: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	mkdir -p $(BUILD)
+	flock $(BUILD)/.configure-lock cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
@@ -121,6 +124,32 @@ web: configure deps-web
 serve-web: web
 	@echo "The demo is at http://localhost:$(WEB_PORT)/ (Ctrl+C ends the server)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+
+# The web build's tests (tests/web/run.js): the site folder served on localhost and played in Debian's
+# Chromium, headless on its software WebGL 2 (TARVEX_CHROMIUM may name another Chromium), driven by
+# playwright-core; the capture mode's stills against the native capture's, the song rendered under Node
+# against the native dmfplay's. The npm packages, pinned by tests/web/package-lock.json, are installed
+# into $(WEB_BUILD)/test-npm once, and again only when the lock file changes.
+WEB_TEST_NPM = $(WEB_BUILD)/test-npm
+WEB_TEST_NODE = NODE_PATH=$(abspath $(WEB_TEST_NPM))/node_modules node
+
+$(WEB_TEST_NPM)/installed: tests/web/package.json tests/web/package-lock.json
+	mkdir -p $(WEB_TEST_NPM)
+	cp tests/web/package.json tests/web/package-lock.json $(WEB_TEST_NPM)/
+	cd $(WEB_TEST_NPM) && npm ci --ignore-scripts --no-audit --no-fund
+	touch $@
+
+test-web: web $(WEB_TEST_NPM)/installed
+	cmake --build $(BUILD) -j$(JOBS) --target capture dmfplay
+	$(WEB_TEST_NODE) --test tests/web/stills.test.js tests/web/serve.test.js
+	$(WEB_TEST_NODE) tests/web/run.js --site $(WEB_BUILD)/site --bin $(BUILD)/bin \
+	  --song $(BUILD)/content/DO6DAZO.DMF --node-dmfplay $(WEB_BUILD)/node/dmfplay.js --out $(WEB_BUILD)/test-out
+
+# The page's frame rate in headless Chromium against demo_bench's at the same size, in one run
+# (bench/web/page_bench.js; ARGS="--size 1280x720 --span 60" and the like).
+bench-web: web $(WEB_TEST_NPM)/installed
+	cmake --build $(BUILD) -j$(JOBS) --target demo_bench
+	$(WEB_TEST_NODE) bench/web/page_bench.js --site $(WEB_BUILD)/site --bin $(BUILD)/bin $(ARGS)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)
