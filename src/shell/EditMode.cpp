@@ -409,17 +409,24 @@ void TEditSession::EndGroup() {
 }
 
 void TEditSession::CameraDragStarted(TEffect& camera) {
-    dragEffect_ = edits_.IndexOf(&camera);
-    if (dragEffect_ >= 0) BeginGroup();
+    const int effect = edits_.IndexOf(&camera);
+    if (effect < 0) return;
+    dragCamera_ = edits_.Id(effect);
+    dragCameraTracks_ = &edits_.Effect(effect);
+    BeginGroup();
 }
 
 void TEditSession::CameraKeyDragged(int track, int key, float value) {
-    if (dragEffect_ >= 0) Apply(edit::TSetKeyValue{dragEffect_, track, key, value});
+    if (!dragCamera_) return;
+    // Gone from the list (deleted, or made again with other files) since the press: nothing to move.
+    const int effect = edits_.FindId(*dragCamera_);
+    if (effect >= 0 && &edits_.Effect(effect) == dragCameraTracks_) Apply(edit::TSetKeyValue{effect, track, key, value});
 }
 
 void TEditSession::CameraDragEnded() {
-    if (dragEffect_ >= 0) EndGroup();
-    dragEffect_ = -1;
+    if (dragCamera_) EndGroup();
+    dragCamera_.reset();
+    dragCameraTracks_ = nullptr;
 }
 
 TEditResult TEditSession::Undo() {

@@ -214,7 +214,10 @@ private:
     TTimelineEdit edits_;
     bool grouping_ = false;
     bool groupTimingChanged_ = false;  // a command of the open group moved an effect's start or end
-    int dragEffect_ = -1;  // the camera being dragged, in the edit model; -1: none
+    // The camera being dragged, by its identity in the edit model (the socket may add, delete or
+    // move effects during the drag, which renumbers them); nullopt: none.
+    std::optional<TEffectId> dragCamera_;
+    const TTrackSet* dragCameraTracks_ = nullptr;  // and the object pressed on, which a remake replaces
     std::string message_;
     bool refused_ = false;             // message_ is why an edit was refused
     std::vector<std::string> pendingRecovery_;
