@@ -6,6 +6,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/ErrorLog.h"
 
@@ -16,6 +19,28 @@ std::string ReadFile(const std::string& path) {
     text << file.rdbuf();
     return text.str();
 }
+
+// The error log is written to the working directory, which the test cases (run side by side, and
+// beside the same cases of another build) would share: each works in a folder of its own.
+class TOwnFolder {
+public:
+    TOwnFolder() {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("tarvex-errorlog-" + std::to_string(::getpid()) + "-" + test->name());
+        std::filesystem::create_directories(folder_);
+        std::filesystem::current_path(folder_);
+    }
+    ~TOwnFolder() {
+        std::filesystem::current_path(before_);
+        std::filesystem::remove_all(folder_);
+    }
+    const std::filesystem::path& Path() const { return folder_; }
+
+private:
+    std::filesystem::path before_ = std::filesystem::current_path();
+    std::filesystem::path folder_;
+};
 }  // namespace
 
 TEST(Console, BannerIsTheFirstLineAndFormattingWorks) {
@@ -28,6 +53,7 @@ TEST(Console, BannerIsTheFirstLineAndFormattingWorks) {
 }
 
 TEST(ErrorLog, TwoFailuresLeaveALogHoldingBothMessages) {
+    const TOwnFolder folder;
     ConsoleShutdown();
     ConsoleStartup();
     ErrorStartup();
@@ -44,6 +70,7 @@ TEST(ErrorLog, TwoFailuresLeaveALogHoldingBothMessages) {
 }
 
 TEST(ErrorLog, StartUpRemovesAnOldLogFromTheWorkingDirectoryOnly) {
+    const TOwnFolder folder;
     { std::ofstream("fuckedup.log") << "stale\r\n"; }
     ErrorStartup();
     EXPECT_FALSE(std::filesystem::exists("fuckedup.log"));
@@ -57,8 +84,8 @@ TEST(ErrorLog, SaveConsoleReportsAFolderThatCannotBeWritten) {
 // An installed program's folder is not writable: the log goes to the next folder that takes it,
 // and the path returned is the one written.
 TEST(ErrorLog, FallsBackToTheNextFolderAndNamesTheFileWritten) {
-    const std::string folder = testing::TempDir() + "/";
-    std::filesystem::remove(folder + "fuckedup.log");
+    const TOwnFolder own;
+    const std::string folder = own.Path().string() + "/";
     EXPECT_EQ(SaveErrorLog({"/nonexistent-folder/", "", folder}), folder + "fuckedup.log");
     EXPECT_TRUE(std::filesystem::exists(folder + "fuckedup.log"));
     EXPECT_EQ(SaveErrorLog({"/nonexistent-folder/", "/proc/"}), "");
