@@ -264,6 +264,15 @@ std::vector<std::string> FindTornSaves(const TTimelineEdit& model, const TSaveTa
         torn.push_back(dat + " and " + text + " differ (a save was cut short, or one was changed without the other); " +
                        ParameterFileName(effect) + " is what is loaded");
     }
+    // The production file is saved into both folders as well, byte for byte the same.
+    const std::string data = Join(targets.DataFolder, kProductionFileName);
+    const std::string source = Join(ProductionSourceFolder(targets.TimelineFolder), kProductionFileName);
+    std::vector<uint8_t> dataBytes, sourceBytes;
+    std::string error;
+    if (ReadRegularFile(data, kMaxProductionFileBytes, false, dataBytes, error) &&
+        ReadRegularFile(source, kMaxProductionFileBytes, false, sourceBytes, error) && dataBytes != sourceBytes)
+        torn.push_back(data + " and " + source + " differ (a save was cut short, or one was changed without the other); " +
+                       data + " is what is loaded");
     return torn;
 }
 

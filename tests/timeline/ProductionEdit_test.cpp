@@ -326,6 +326,18 @@ TEST_F(ProductionSaveTest, TheListIsSavedWithItsEffectsAndADeletedEffectsFileGoe
     EXPECT_NE(Text(data_ / "production.txt").find("\"Title\""), std::string::npos);
 }
 
+TEST_F(ProductionSaveTest, AProductionFileSavedIntoOneFolderOnlyIsFoundAtTheNextStart) {
+    ASSERT_TRUE(p_.Model.Apply(edit::TDuplicateEffect{0, "View 2"}).Ok);
+    ASSERT_TRUE(SaveProduction(p_.Model, targets_).Ok);
+    EXPECT_EQ(FindTornSaves(p_.Model, targets_), std::vector<std::string>{});
+    // As a save killed between its renames leaves it: the source folder's file is the old one.
+    std::ofstream(root_ / "sources" / "production.txt", std::ios::trunc) << kSmallProduction;
+    const std::vector<std::string> torn = FindTornSaves(p_.Model, targets_);
+    ASSERT_EQ(torn.size(), 1u);
+    EXPECT_NE(torn[0].find((data_ / "production.txt").string() + " and "), std::string::npos) << torn[0];
+    EXPECT_NE(torn[0].find("differ"), std::string::npos) << torn[0];
+}
+
 TEST_F(ProductionSaveTest, AFileThatCannotBeWrittenLeavesEveryOldFileAndTheListUnsaved) {
     ASSERT_TRUE(p_.Model.Apply(edit::TDuplicateEffect{0, "View 2"}).Ok);
     ASSERT_TRUE(p_.Model.Apply(edit::TDeleteEffect{4}).Ok);
