@@ -106,6 +106,8 @@ async function main() {
     console.log(`native:  demo_bench gles3 over the whole timeline: ${f(native.medianFps)} fps median, ` +
                 `${f(native.lowestFps)} fps lowest; first frame ${f(native.firstFrameMs)} ms after Go`);
     console.log(`ratio browser/native (median frame rates): ${(web.medianFps / native.medianFps).toFixed(2)}`);
+    if (options.span !== null)
+        console.log('(the browser played a part of the production, the native figure is of the whole: without --span both are)');
 }
 
 main().catch((error) => {

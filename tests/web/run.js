@@ -216,7 +216,7 @@ async function expectSentence(context, url, label, problems, mustMention) {
     if (check(problems, state === 'error', `${label}: state ${state} after ${kErrorTimeoutMs / 1000} s, not "error"`)) {
         check(problems, await page.locator('#message').isVisible(), `${label}: #message is not shown`);
         check(problems, isOneSentence(said.message), `${label}: #message is not one sentence: "${said.message}"`);
-        check(problems, said.error === said.message.trim(), `${label}: tarvex.error "${said.error}" is not the message`);
+        check(problems, said.error === (said.message || '').trim(), `${label}: tarvex.error "${said.error}" is not the message`);
         check(problems, !(await page.locator('#gauge').isVisible()), `${label}: the gauge is still shown`);
         if (mustMention) check(problems, mustMention.test(said.message), `${label}: "${said.message}" does not say ${mustMention}`);
         console.log(`  ${label}: "${said.message}"`);
