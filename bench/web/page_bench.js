@@ -2,7 +2,7 @@
 // The page's frame rate in headless Chromium against the native program's, on this machine, in one run.
 //
 //   node bench/web/page_bench.js [--site build-web/site] [--bin build/bin] [--size 640x384] [--span SECONDS]
-//                                [--capped]
+//                                [--capped] [--gl llvmpipe|swiftshader]
 //
 // The browser: the site served on localhost, the page opened with ?size=WxH&nosound=1, Go clicked, and
 // the production played for SPAN seconds of demo time (default: to its end). Its frame rate is the
@@ -10,6 +10,9 @@
 // of the rates of single frames (the gaps between animation frames, which the page draws one frame
 // each); the first frame after Go is the page's firstFrameMs. Chromium runs without its frame-rate
 // limit and vsync, as the native benchmark draws flat out; --capped keeps the display's limit.
+// The browser's WebGL: by default Mesa's llvmpipe through ANGLE's EGL back end (--gl llvmpipe), the
+// rasteriser the native program draws with here, so the ratio is that of the two programs rather
+// than of two software rasterisers; --gl swiftshader takes Chromium's own, as the tests do.
 // The native side: demo_bench on the gles3 renderer at the same size, whose "all" row is the median
 // rate of frames every 0.5 s over the whole timeline, and its "Go to first frame" time.
 const childProcess = require('child_process');
@@ -17,14 +20,20 @@ const path = require('path');
 const { serve } = require('../../tests/web/serve');
 const { launch } = require('../../tests/web/browser');
 
+const kGlFlags = {
+    llvmpipe: ['--use-angle=gl-egl', '--ignore-gpu-blocklist'],
+    swiftshader: [],
+};
+
 function parseArguments(argv) {
-    const options = { site: 'build-web/site', bin: 'build/bin', size: '640x384', span: null, capped: false };
+    const options = { site: 'build-web/site', bin: 'build/bin', size: '640x384', span: null, capped: false, gl: 'llvmpipe' };
     for (let i = 0; i < argv.length; ++i) {
         const key = argv[i].replace(/^--/, '');
         if (key === 'capped') { options.capped = true; continue; }
         if (!(key in options) || i + 1 >= argv.length) throw new Error(`unknown option or missing value: ${argv[i]}`);
         options[key] = argv[++i];
     }
+    if (!(options.gl in kGlFlags)) throw new Error(`--gl takes llvmpipe or swiftshader, not ${options.gl}`);
     if (!/^\d+x\d+$/.test(options.size)) throw new Error(`--size takes WxH, not ${options.size}`);
     if (options.span !== null && !(Number(options.span) > 0)) throw new Error(`--span takes seconds, not ${options.span}`);
     return options;
@@ -50,7 +59,7 @@ function nativeFigures(options) {
 
 async function browserFigures(options) {
     const server = await serve([path.resolve(options.site)]);
-    const flags = options.capped ? [] : ['--disable-frame-rate-limit', '--disable-gpu-vsync'];
+    const flags = [...kGlFlags[options.gl], ...(options.capped ? [] : ['--disable-frame-rate-limit', '--disable-gpu-vsync'])];
     const browser = await launch(flags);
     try {
         const page = await browser.context.newPage();
