@@ -145,6 +145,8 @@ async function playCase({ context, site, options, problems }) {
     const log = watch(page);
     await page.goto(`${site}/index.html`);
     check(problems, (await pageState(page)) === 'start', `the page starts in state ${await pageState(page)}`);
+    // The dialog's picture comes from the program, once the browser has compiled it.
+    await page.locator('#picture').waitFor({ state: 'visible', timeout: kLoadTimeoutMs }).catch(() => {});
     for (const id of ['start', 'picture', 'go', 'quit', 'fullscreen'])
         check(problems, await page.locator(`#${id}`).isVisible(), `#${id} is not shown on the start page`);
 
@@ -224,6 +226,24 @@ async function expectSentence(context, url, label, problems, mustMention) {
     await page.close();
 }
 
+// Go clicked while the program is still arriving (held back here for two seconds, as a slow line
+// would): the click is kept and the demo starts once the program is there.
+async function earlyGoCase({ context, site, problems }) {
+    const page = await context.newPage();
+    await page.route('**/tarvex.wasm', async (route) => {
+        await new Promise((resolve) => setTimeout(resolve, 2000));
+        await route.continue();
+    });
+    await page.goto(`${site}/index.html?nosound=1`, { waitUntil: 'commit' });
+    await page.waitForSelector('#go', { state: 'attached' });
+    await page.click('#go', { force: true });
+    const early = await page.evaluate(() => !document.getElementById('picture').getAttribute('src'));
+    check(problems, early, 'the program had arrived before Go: the case shows nothing');
+    const state = await waitForState(page, ['playing', 'error', 'done'], kLoadTimeoutMs);
+    check(problems, state === 'playing', `after an early Go the state is ${state}: ${await page.evaluate(() => window.tarvex.error)}`);
+    await page.close();
+}
+
 async function badInputCase({ context, site, options, problems, badFolder }) {
     const archive = fs.readFileSync(path.join(options.site, 'data.plk'));
     fs.writeFileSync(path.join(badFolder, 'short.plk'), archive.subarray(0, archive.length >> 1));
@@ -268,6 +288,7 @@ async function songCase({ options, problems }) {
 const kCases = [
     { name: 'capture', title: 'the capture mode\'s stills match the native gles3 stills', run: captureCase, browser: true },
     { name: 'play', title: 'a run clicked through: Go, the gauge, play with sound, Escape, Quit', run: playCase, browser: true },
+    { name: 'early-go', title: 'Go clicked before the program has arrived starts the demo once it has', run: earlyGoCase, browser: true },
     { name: 'bad-input', title: 'a missing or damaged archive is said in one sentence', run: badInputCase, browser: true },
     { name: 'no-webgl2', title: 'a browser without WebGL 2 is told so in one sentence', run: noWebGl2Case },
     { name: 'song', title: 'the song under Node is the native render byte for byte', run: songCase },
