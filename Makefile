@@ -45,11 +45,13 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 # The whole suite, fuzz corpus replays included, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a folder of its own (no benchmarks: nothing runs them there).
+# UndefinedBehaviorSanitizer in a folder of its own (no benchmarks: nothing runs them there); not the
+# tests on a real X server (label x11), whose real-time waits a sanitizer build on a small machine
+# cannot meet (the native suite runs them).
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DTARVEX_SANITIZE=ON -DTARVEX_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD) -j$(JOBS)
-	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j$(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest -LE x11 --output-on-failure -j$(JOBS)
 
 # The tests labelled "thread" under ThreadSanitizer: only they are built.
 test-tsan: deps
