@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "common/QuotedText.h"
 #include "engine/Console.h"
 #include "timeline/Track.h"
 
@@ -12,15 +13,6 @@ namespace {
 // A key this close to the time asked about is the one the playhead stands on: a seek to a key's
 // time gives back that time, but the track's float arithmetic may not to the last bit.
 constexpr double kOnKeySeconds = 1e-6;
-
-std::string Quoted(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
 
 std::string SecondsText(double seconds) {
     char text[32];
@@ -67,21 +59,21 @@ TBookmarkResult TBookmarkActions::Set(double seconds, const std::string& name) {
     int index = -1;
     if (auto why = list_.Add(seconds, given, &index); !why.empty()) return Refused(why);
     const TBookmark& added = list_.Items()[size_t(index)];
-    return Changed("Bookmark " + Quoted(added.Name) + " at " + SecondsText(added.Seconds()) + " s", index);
+    return Changed("Bookmark " + QuotedText(added.Name) + " at " + SecondsText(added.Seconds()) + " s", index);
 }
 
 TBookmarkResult TBookmarkActions::Rename(int index, const std::string& name) {
     if (index < 0 || size_t(index) >= list_.Count()) return Refused("no such bookmark");
     const std::string old = list_.Items()[size_t(index)].Name;
     if (auto why = list_.Rename(index, name); !why.empty()) return Refused(why);
-    return Changed("Bookmark " + Quoted(old) + " renamed " + Quoted(name), index);
+    return Changed("Bookmark " + QuotedText(old) + " renamed " + QuotedText(name), index);
 }
 
 TBookmarkResult TBookmarkActions::Delete(int index) {
     if (index < 0 || size_t(index) >= list_.Count()) return Refused("no such bookmark");
     const std::string old = list_.Items()[size_t(index)].Name;
     list_.Remove(index);
-    return Changed("Bookmark " + Quoted(old) + " deleted", -1);
+    return Changed("Bookmark " + QuotedText(old) + " deleted", -1);
 }
 
 std::optional<double> TBookmarkActions::Jump(double seconds, int direction) const {

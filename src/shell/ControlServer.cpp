@@ -10,6 +10,7 @@
 #include "common/FileCheck.h"
 #include "common/OutputFile.h"
 #include "common/PngWriter.h"
+#include "common/QuotedText.h"
 #include "engine/FramePixels.h"
 #include "engine/GLBinding.h"
 #include "shell/EditMode.h"
@@ -22,15 +23,6 @@ std::string Number(double value) {
     char text[40];
     std::snprintf(text, sizeof text, "%.9g", value);
     return text;
-}
-
-std::string Quote(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
 }
 
 }  // namespace
@@ -121,10 +113,10 @@ std::string TControlServer::Execute(const std::string& line) {
     int effect = -1, track = -1;
     auto findTrack = [&](const std::string& effectName, const std::string* trackName) -> std::string {
         effect = edits.FindEffect(effectName);
-        if (effect < 0) return "error: no effect " + Quote(effectName);
+        if (effect < 0) return "error: no effect " + QuotedText(effectName);
         if (!trackName) return {};
         track = edits.FindTrack(effect, *trackName);
-        if (track < 0) return "error: effect " + Quote(effectName) + " has no track " + Quote(*trackName);
+        if (track < 0) return "error: effect " + QuotedText(effectName) + " has no track " + QuotedText(*trackName);
         return {};
     };
     // Every accepted command is one undo step, or says that it changed nothing (and so is none).
@@ -233,7 +225,7 @@ std::string TControlServer::Execute(const std::string& line) {
         if (auto usage = arguments(1, "take-disk \"EFFECT\""); !usage.empty()) return usage;
         if (auto why = findTrack(words[1], nullptr); !why.empty()) return why;
         const TEditResult result = session_.TakeDiskVersion(effect);
-        return answer(result, "ok took " + Quote(words[1]) + " from disk, " + std::to_string(session_.UnsavedCount()) +
+        return answer(result, "ok took " + QuotedText(words[1]) + " from disk, " + std::to_string(session_.UnsavedCount()) +
                                   " unsaved");
     }
     if (verb == "recover" || verb == "discard-recovery") {
@@ -256,7 +248,7 @@ std::string TControlServer::Execute(const std::string& line) {
         return kept.empty() ? "ok quit" : "ok quit, " + kept;
     }
     if (std::optional<std::string> reply = ExecuteEffectListVerb(session_, words, ParseProtocolNumber)) return *reply;
-    return "error: unknown command " + Quote(verb);
+    return "error: unknown command " + QuotedText(verb);
 }
 
 std::string TControlServer::BookmarkCommand(const std::vector<std::string>& words) {
@@ -269,17 +261,17 @@ std::string TControlServer::BookmarkCommand(const std::vector<std::string>& word
     // A bookmark by its name: -1 and `why` when there is none of that name.
     auto named = [&](const std::string& name, std::string& why) {
         const int index = list.Find(name);
-        if (index < 0) why = "error: no bookmark " + Quote(name);
+        if (index < 0) why = "error: no bookmark " + QuotedText(name);
         return index;
     };
     auto described = [&](int index) {
         const TBookmark& bookmark = list.Items()[size_t(index)];
-        return Quote(bookmark.Name) + " at " + Number(bookmark.Seconds());
+        return QuotedText(bookmark.Name) + " at " + Number(bookmark.Seconds());
     };
     if (verb == "bookmarks") {
         if (auto why = usage(0, "bookmarks"); !why.empty()) return why;
         std::string reply = "ok";
-        for (const TBookmark& bookmark : list.Items()) reply += " " + Number(bookmark.Seconds()) + " " + Quote(bookmark.Name);
+        for (const TBookmark& bookmark : list.Items()) reply += " " + Number(bookmark.Seconds()) + " " + QuotedText(bookmark.Name);
         return reply;
     }
     if (verb == "bookmark") {
@@ -306,7 +298,7 @@ std::string TControlServer::BookmarkCommand(const std::vector<std::string>& word
         const int index = named(words[1], why);
         if (index < 0) return why;
         const TBookmarkResult result = bookmarks.Delete(index);
-        return "ok deleted " + Quote(words[1]) + ", " + std::to_string(list.Count()) + " left" + result.NotKept;
+        return "ok deleted " + QuotedText(words[1]) + ", " + std::to_string(list.Count()) + " left" + result.NotKept;
     }
     // jump-bookmark
     if (auto bad = usage(1, "jump-bookmark \"NAME\""); !bad.empty()) return bad;

@@ -5,19 +5,11 @@
 #include <cmath>
 #include <map>
 
+#include "common/QuotedText.h"
 #include "production/Production.h"
 #include "shell/EditMode.h"
 
 namespace {
-
-std::string Quote(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
 
 std::string KindList() {
     std::string list;
@@ -56,7 +48,7 @@ std::string ReadFields(const std::vector<std::string>& words, size_t first, cons
         const size_t equals = word.find('=');
         if (equals == std::string::npos || equals == 0) return "not FIELD=VALUE: " + word;
         const std::string key = word.substr(0, equals);
-        if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) return "unknown field " + Quote(key);
+        if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) return "unknown field " + QuotedText(key);
         if (!fields.Values.emplace(key, word.substr(equals + 1)).second) return key + " given twice";
     }
     return {};
@@ -139,7 +131,7 @@ std::optional<std::string> ExecuteEffectListVerb(TEditSession& session, const st
     int effect = -1;
     const auto find = [&](const std::string& name) -> std::string {
         effect = model.FindEffect(name);
-        return effect < 0 ? "error: no effect " + Quote(name) : std::string();
+        return effect < 0 ? "error: no effect " + QuotedText(name) : std::string();
     };
     const auto position = [&](int e) {
         return std::to_string(e + 1) + " of " + std::to_string(model.EffectCount());
@@ -148,7 +140,7 @@ std::optional<std::string> ExecuteEffectListVerb(TEditSession& session, const st
     if (verb == "effects") {
         if (auto why = usage(0, 0, "effects"); !why.empty()) return why;
         std::string answer = "ok " + std::to_string(model.EffectCount());
-        for (int e = 0; e < model.EffectCount(); ++e) answer += " " + Quote(model.Effect(e).Name);
+        for (int e = 0; e < model.EffectCount(); ++e) answer += " " + QuotedText(model.Effect(e).Name);
         return answer;
     }
     if (verb == "effect") {
@@ -163,7 +155,7 @@ std::optional<std::string> ExecuteEffectListVerb(TEditSession& session, const st
         TProductionEffect row;
         row.Name = words[1];
         const std::optional<TEffectKind> kind = FindEffectKind(words[2]);
-        if (!kind) return "error: unknown kind " + Quote(words[2]) + " (" + KindList() + ")";
+        if (!kind) return "error: unknown kind " + QuotedText(words[2]) + " (" + KindList() + ")";
         row.Kind = *kind;
         edit::TAddEffect add;
         std::string error;
@@ -185,26 +177,26 @@ std::optional<std::string> ExecuteEffectListVerb(TEditSession& session, const st
         if (auto why = ApplyFields(fields, row, readNumber); !why.empty()) return "error: " + why;
         add.Row = row;
         const TEditResult result = session.Apply(add);
-        return Tell(result, "ok added " + Quote(row.Name) + " " + (result.Ok ? position(result.Effect) : ""));
+        return Tell(result, "ok added " + QuotedText(row.Name) + " " + (result.Ok ? position(result.Effect) : ""));
     }
     if (verb == "duplicate-effect") {
         if (auto why = usage(2, 2, "duplicate-effect \"EFFECT\" \"NEW NAME\""); !why.empty()) return why;
         if (auto why = find(words[1]); !why.empty()) return why;
         const TEditResult result = session.Apply(edit::TDuplicateEffect{effect, words[2]});
-        return Tell(result, "ok duplicated as " + Quote(words[2]) + " " + (result.Ok ? position(result.Effect) : ""));
+        return Tell(result, "ok duplicated as " + QuotedText(words[2]) + " " + (result.Ok ? position(result.Effect) : ""));
     }
     if (verb == "delete-effect") {
         if (auto why = usage(1, 1, "delete-effect \"EFFECT\""); !why.empty()) return why;
         if (auto why = find(words[1]); !why.empty()) return why;
         const TEditResult result = session.Apply(edit::TDeleteEffect{effect});
-        return Tell(result, "ok deleted " + Quote(words[1]) + ", " + std::to_string(model.EffectCount()) + " effects");
+        return Tell(result, "ok deleted " + QuotedText(words[1]) + ", " + std::to_string(model.EffectCount()) + " effects");
     }
     if (verb == "move-effect") {
         if (auto why = usage(2, 2, "move-effect \"EFFECT\" up|down"); !why.empty()) return why;
         if (words[2] != "up" && words[2] != "down") return "error: up or down, not " + words[2];
         if (auto why = find(words[1]); !why.empty()) return why;
         const TEditResult result = session.Apply(edit::TMoveEffect{effect, words[2] == "up" ? -1 : 1});
-        return Tell(result, "ok moved " + Quote(words[1]) + " to " + (result.Ok ? position(result.Effect) : ""));
+        return Tell(result, "ok moved " + QuotedText(words[1]) + " to " + (result.Ok ? position(result.Effect) : ""));
     }
     if (verb == "set-files" || verb == "set-placement") {
         const bool files = verb == "set-files";

@@ -9,6 +9,7 @@
 
 #include "common/FileCheck.h"
 #include "common/OutputFile.h"
+#include "common/QuotedText.h"
 
 namespace {
 
@@ -22,15 +23,6 @@ std::string SecondsText(int64_t milliseconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%" PRId64 ".%03" PRId64, milliseconds / 1000, milliseconds % 1000);
     return text;
-}
-
-std::string Quoted(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
 }
 
 // SECONDS as the file writes it: digits, then at most three decimals after a '.'.
@@ -146,10 +138,10 @@ std::string TBookmarkList::Add(double seconds, const std::string& name, int* ind
     if (!std::isfinite(seconds) || seconds < 0 || ToMilliseconds(seconds) > ToMilliseconds(endSeconds_))
         return "outside the timeline 0 .. " + SecondsText(ToMilliseconds(endSeconds_)) + " s";
     if (auto why = BookmarkNameFault(name); !why.empty()) return why;
-    if (Find(name) >= 0) return "a bookmark is already named " + Quoted(name);
+    if (Find(name) >= 0) return "a bookmark is already named " + QuotedText(name);
     const int64_t ms = ToMilliseconds(seconds);
     if (const int there = At(seconds); there >= 0)
-        return "bookmark " + Quoted(items_[size_t(there)].Name) + " is already at " + SecondsText(ms) + " s";
+        return "bookmark " + QuotedText(items_[size_t(there)].Name) + " is already at " + SecondsText(ms) + " s";
     if (items_.size() >= kMaxBookmarkCount) return "at most " + std::to_string(kMaxBookmarkCount) + " bookmarks";
     const auto place = std::find_if(items_.begin(), items_.end(), [&](const TBookmark& b) { return b.Milliseconds > ms; });
     const auto added = items_.insert(place, TBookmark{ms, name});
@@ -161,7 +153,7 @@ std::string TBookmarkList::Rename(int index, const std::string& name) {
     if (index < 0 || size_t(index) >= items_.size()) return "no such bookmark";
     if (auto why = BookmarkNameFault(name); !why.empty()) return why;
     const int named = Find(name);
-    if (named >= 0 && named != index) return "a bookmark is already named " + Quoted(name);
+    if (named >= 0 && named != index) return "a bookmark is already named " + QuotedText(name);
     items_[size_t(index)].Name = name;
     return {};
 }
@@ -172,7 +164,7 @@ void TBookmarkList::Remove(int index) {
 
 std::string FormatBookmarks(const TBookmarkList& list) {
     std::string text = kHeading;
-    for (const TBookmark& bookmark : list.Items()) text += SecondsText(bookmark.Milliseconds) + " " + Quoted(bookmark.Name) + "\n";
+    for (const TBookmark& bookmark : list.Items()) text += SecondsText(bookmark.Milliseconds) + " " + QuotedText(bookmark.Name) + "\n";
     return text;
 }
 
